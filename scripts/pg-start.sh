@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Starts a throwaway PostgreSQL cluster on loopback in the given folder and
+# writes the connection settings the tests read into FOLDER/env.
+set -euo pipefail
+dir=$1
+port=${VANTORELL_PG_PORT:-$((20000 + RANDOM % 20000))}
+bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+mkdir -p "$dir"
+chown postgres "$dir"
+runuser -u postgres -- "$bin/initdb" -D "$dir/data" -A trust -U postgres --no-sync >"$dir/initdb.log" 2>&1
+runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+  -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start \
+  </dev/null >>"$dir/pg_ctl.log" 2>&1
+cat >"$dir/env" <<ENV
+export VANTORELL_PG_HOST=127.0.0.1
+export VANTORELL_PG_PORT=$port
+export VANTORELL_PG_USER=postgres
+ENV
+echo "PostgreSQL on 127.0.0.1:$port"

@@ -1,0 +1,88 @@
+#pragma once
+#include "engine/FieldDefs.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// The narrow interface between the engine's generic layer (sessions,
+// databases, datasets, queries) and a back end. A back end runs SQL that the
+// generic layer has already put into the back end's own dialect (engine/Sql*.h
+// translate the program's portable SQL); it knows nothing of cursors, record
+// order, filters or field events.
+//
+// Placeholders in SQL handed to a connection are $1, $2, ... (a number may
+// repeat); params[0] binds $1. Values: an invalid QVariant binds NULL; bool,
+// qint64/int, double, QString, QByteArray, QDate, QTime, QDateTime bind as
+// their natural SQL types (dates as ISO text on SQLite).
+//
+// Every failure raises EDBISAMEngineError (engine/EngineError.h).
+namespace engine {
+
+enum class BackendKind { Sqlite, Postgres };
+
+class RowSet
+{
+public:
+    virtual ~RowSet() = default;
+    // Moves to the next row; false after the last one. Call before the first row.
+    virtual bool next() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // NULL gives an invalid QVariant; integers come as qint64, reals as
+    // double, texts as QString, blobs as QByteArray (the caller converts to
+    // the field's type).
+    virtual QVariant value(int column) const = 0;
+};
+
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+    virtual BackendKind kind() const = 0;
+
+    // Runs a statement; returns the number of rows it changed.
+    virtual qint64 exec(const QString &sql, const QVariantList &params = {}) = 0;
+    virtual std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) = 0;
+    // The value given to an INTEGER PRIMARY KEY / identity column by the last
+    // insert on this connection.
+    virtual qint64 lastInsertId(const QString &table, const QString &column) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;      // durable when it returns
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // Physical table names of this database (the generic layer's own
+    // catalog tables included).
+    virtual QStringList tableNames() = 0;
+    // The column type a field is stored with.
+    virtual QString columnType(FieldType type, int size) const = 0;
+
+    // Advisory locks that vanish with the connection and with its process.
+    // Shared and exclusive; tryLock never waits (the generic layer retries).
+    // A connection holding a lock may take it again; unlock releases it.
+    virtual bool tryLock(qint64 space, qint64 key, bool exclusive) = 0;
+    virtual void unlock(qint64 space, qint64 key) = 0;
+};
+
+// Where a database lies on a remote session.
+struct RemoteSettings {
+    QString host;                 // host name, tried when address is empty
+    QString address;              // IPv4 address
+    int port = 12005;             // PostgreSQL's port
+    QString user;
+    QString password;
+    bool encryption = false;      // require TLS
+    QString encryptionPassword;   // kept; not used by PostgreSQL
+    int compression = 0;          // kept; not used by PostgreSQL
+};
+
+// A folder database: one SQLite file in the folder (created on first use).
+std::unique_ptr<Connection> openSqliteFolder(const QString &folder);
+// The process-wide in-memory database "Memory" (one connection for the run).
+Connection &memoryConnection();
+// A named database on the server (see engine/README.md, "Server databases").
+std::unique_ptr<Connection> openServerDatabase(const RemoteSettings &server, const QString &database);
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/Catalog.h"
+#include "engine/Connection.h"
+
+#include <QStringList>
+
+// Turns the program's portable SQL (engine/README.md, "SQL dialect") and
+// filter expressions into the SQL of one back end.
+namespace engine {
+
+enum class StatementKind { Select, Insert, Update, Delete, Other };
+
+struct TranslatedSql {
+    StatementKind kind = StatementKind::Other;
+    QString sql;                  // back-end SQL with $1..$n placeholders
+    QStringList paramNames;       // paramNames[i] is bound to $(i+1); a name may repeat
+    QStringList columnLabels;     // SELECT: the label of each result column, as the program names it
+                                  // (alias as written, else the field's logical name, else the expression text)
+    QString baseTable;            // SELECT over one table without grouping or aggregates: its logical name
+                                  // (the result can be edited: "live"); else empty
+    int recordIdColumn = -1;      // with wantRecordIds and a baseTable: the result column of that
+                                  // table's hidden recordid (not in columnLabels); else -1
+    QString intoMemoryTable;      // SELECT ... INTO "memory\name": the memory table to create (name only)
+    bool readsMemory = false;     // FROM "memory\name": the statement must run on the memory database
+};
+
+struct TranslateOptions {
+    BackendKind backend = BackendKind::Sqlite;
+    TableLookup lookup;           // tables of the database the statement runs on
+    bool wantRecordIds = false;   // add the hidden recordid of a single base table to the result
+};
+
+// Raises EDBISAMEngineError(InvalidSql) for text it cannot understand.
+TranslatedSql translateSql(const QString &portableSql, const TranslateOptions &options);
+
+// A dataset filter expression over one table ("ResourceID = 5", "Folder = 'Inbox'",
+// "(Date >= 150000) and (Date <= 150100)", "Delete <> True") as a WHERE fragment
+// (without the word WHERE). A Boolean field never set counts as false.
+// Raises EDBISAMEngineError(InvalidSql) for text it cannot understand.
+struct TranslatedFilter {
+    QString sql;
+    QVariantList params;          // literal values, bound as $(firstParam) onwards
+};
+TranslatedFilter translateFilter(const QString &expression, const TableInfo &table, BackendKind backend,
+                                 int firstParam = 1);
+
+}

@@ -57,5 +57,5 @@ function(vantorell_test name)
   vantorell_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -1,15 +1,17 @@
+#include "app/CRMDesktop.h"
+#include "app/ProgramEntry.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantorell"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vantorell CRM"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.resize(1024, 700);
-    window.show();
+    ProgramEntry program;
+    if (program.endRequested())
+        return 0;
+    QObject::connect(program.mainWindow(), &TForm1::endRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    program.showMainWindow();
+    program.showSplash();
     return app.exec();
 }

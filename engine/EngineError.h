@@ -19,8 +19,10 @@ namespace engine {
 
 // Error codes (see engine/README.md).
 enum ErrorCodes : int {
+    RecordChanged = 8708,         // the record was deleted by another session since it was read
     KeyViolation = 9729,          // a unique index already holds the key
     RequiredFieldMissing = 9732,  // a required field is empty on Post
+    DatabaseBusy = 10229,         // another session's transaction holds the database (after the wait)
     ReadOnlyTable = 10241,        // the table or result set cannot be changed
     TableInUse = 10243,           // exclusive open or delete while another session holds the table
     RecordLocked = 10258,         // the record is locked by another session (after the retries)

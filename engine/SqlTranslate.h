@@ -4,8 +4,9 @@
 
 #include <QStringList>
 
-// Turns the program's portable SQL (engine/README.md, "SQL dialect") and
-// filter expressions into the SQL of one back end.
+// Turns the program's portable SQL and filter expressions into the SQL of one
+// back end. engine/sql/README.md describes the dialect and how each construct
+// maps to SQLite and PostgreSQL.
 namespace engine {
 
 enum class StatementKind { Select, Insert, Update, Delete, Other };
@@ -17,16 +18,22 @@ struct TranslatedSql {
     QStringList columnLabels;     // SELECT: the label of each result column, as the program names it
                                   // (alias as written, else the field's logical name, else the expression text)
     QString baseTable;            // SELECT over one table without grouping or aggregates: its logical name
-                                  // (the result can be edited: "live"); else empty
+                                  // (the result can be edited: "live"); INSERT, UPDATE, DELETE: the
+                                  // table changed; else empty
     int recordIdColumn = -1;      // with wantRecordIds and a baseTable: the result column of that
                                   // table's hidden recordid (not in columnLabels); else -1
     QString intoMemoryTable;      // SELECT ... INTO "memory\name": the memory table to create (name only)
-    bool readsMemory = false;     // FROM "memory\name": the statement must run on the memory database
+    bool readsMemory = false;     // FROM "memory\name": the statement must run on the memory database;
+                                  // its sql is then SQLite's whatever options.backend says
+    std::vector<FieldDef> columnDefs; // SELECT: one per columnLabels entry (name = label, type, size):
+                                      // what INTO creates the memory table with
 };
 
 struct TranslateOptions {
     BackendKind backend = BackendKind::Sqlite;
     TableLookup lookup;           // tables of the database the statement runs on
+    TableLookup memoryLookup;     // tables of the memory database ("memory\name"); when empty,
+                                  // such names are looked up through lookup
     bool wantRecordIds = false;   // add the hidden recordid of a single base table to the result
 };
 
@@ -35,8 +42,9 @@ TranslatedSql translateSql(const QString &portableSql, const TranslateOptions &o
 
 // A dataset filter expression over one table ("ResourceID = 5", "Folder = 'Inbox'",
 // "(Date >= 150000) and (Date <= 150100)", "Delete <> True") as a WHERE fragment
-// (without the word WHERE). A Boolean field never set counts as false.
-// Raises EDBISAMEngineError(InvalidSql) for text it cannot understand.
+// (without the word WHERE), its columns unqualified physical names. A Boolean
+// field never set counts as false. A blank expression gives an empty sql (no
+// condition). Raises EDBISAMEngineError(InvalidSql) for text it cannot understand.
 struct TranslatedFilter {
     QString sql;
     QVariantList params;          // literal values, bound as $(firstParam) onwards

@@ -8,7 +8,9 @@ data=${1:-$HOME/VantorellData}
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
 build=${BUILD_DIR:-$root/build}
-[ -x "$build/app/vantorell" ] || "$root/scripts/build.sh"
+"$root/scripts/build.sh" >/dev/null
+# The embedded default: a first run connects locally (folder databases).
+[ -n "$(find "$data" -maxdepth 1 -iname Tolva.Ini)" ] || printf '[Client Settings]\r\nConnection=0\r\n' > "$data/Tolva.Ini"
 export VANTORELL_PROGRAM_DIR="$data" VANTORELL_INI_DIR="$data"
 cd "$data"
 exec "$build/app/vantorell"

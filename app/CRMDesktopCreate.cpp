@@ -1,0 +1,150 @@
+// The main window's creation: the steps from the help files to the
+// background-alerts window, the connection-failure path and the
+// administration probe.
+#include "app/CRMDesktop.h"
+
+#include "app/NavigationBarStandIn.h"
+#include "app/StartupRules.h"
+#include "core/CRMData.h"
+#include "core/CRMPrjConst.h"
+#include "core/CurrencySettings.h"
+#include "core/NetSettings.h"
+#include "core/SalesTaxSettings.h"
+#include "core/SettingsFiles.h"
+#include "core/TolvaVars.h"
+#include "engine/EngineError.h"
+#include "engine/ServerAdmin.h"
+#include "engine/Session.h"
+#include "planner/BackgroundAlerts.h"
+#include "platform/DialogService.h"
+#include "platform/HelpRouter.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "sales/SalesTaxSelect.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <optional>
+
+void TForm1::FormCreate()
+{
+    using namespace TolvaVars;
+    // A. Help files.
+    HelpRouter::setHelpFile(StartupRules::helpFile(StartupDir));
+    HelpRouter::setPopupHelpFile(StartupRules::popupHelpFile(StartupDir));
+    // B. The navigation bar's drawing comes with the shared bar widget.
+    // C, D. The look.
+    decideLook();
+    // E. Size.
+    sizeToScreen();
+    // F. The settings file, held until the end of the creation.
+    auto ini = std::make_unique<IniFile>(SettingsFiles::tolvaIni());
+    // G. Sales tax, H. currency.
+    readSalesTax(*ini);
+    readCurrencySettings(*ini);
+    // I. Network settings.
+    showStartupNetDialog(*ini);
+    // J. Main session.
+    if (!openMainSession(*ini))
+        connectionFailed(ini);
+    // K. Administration probe.
+    if (!m_endRequested)
+        probeAdministration();
+    // L. The background-alerts window; then the settings file goes.
+    BackgroundAlerts = new TBackgroundAlerts(this);
+    ini.reset();
+}
+
+void TForm1::decideLook()
+{
+    Registry registry;
+    TolvaVars::ThemesDisabled = StartupRules::themesDisabled(registry, QCoreApplication::applicationFilePath());
+    TolvaVars::GradientStartColor = StartupRules::standardHeaderStartColor();
+    TolvaVars::GradientEndColor = StartupRules::standardHeaderEndColor();
+}
+
+void TForm1::sizeToScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    resize(StartupRules::mainWindowSize(s->geometry().size(), size()));
+}
+
+void TForm1::readSalesTax(IniFile &ini)
+{
+    readSalesTaxAtStartup(ini, [this](const SalesTaxChoice &prefill) -> std::optional<SalesTaxChoice> {
+        TSalesTaxSelect dialog(this);
+        dialog.setChoice(prefill);
+        if (Dialogs::showModal(dialog) != mrOk)
+            return std::nullopt;
+        return dialog.choice();
+    });
+}
+
+void TForm1::showStartupNetDialog(IniFile &ini)
+{
+    const ClientSettings settings = readClientSettings(ini);
+    if (!settings.showNetLogon)
+        return;
+    // Kept until the main session is open: the session takes its password.
+    m_startupNetDialog = std::make_unique<TNetLogOn>(this);
+    m_startupNetDialog->fill(settings);
+    m_startupNetDialog->CheckBox2->setChecked(true);
+    if (Dialogs::showModal(*m_startupNetDialog) == mrOk)
+        m_startupNetDialog->write(ini);
+}
+
+bool TForm1::openMainSession(IniFile &ini)
+{
+    std::optional<QString> typedPassword;
+    if (m_startupNetDialog)
+        typedPassword = m_startupNetDialog->Edit3->text();
+    bool opened = true;
+    try {
+        CRMDataModule->OpenMainSessionAtStartup(readClientSettings(ini), *DBISAMSession2, typedPassword);
+    } catch (...) {
+        opened = false;
+    }
+    m_startupNetDialog.reset();
+    return opened;
+}
+
+void TForm1::connectionFailed(std::unique_ptr<IniFile> &ini)
+{
+    Dialogs::messageDlg(CRMPrjConst::connectionFailureMessage(), mtError, mbOK);
+    ini.reset();
+    m_startupNetDialog.reset();
+    JvOutlookBar1Pages5Buttons0Click(nullptr);
+    requestApplicationEnd();
+    QCoreApplication::processEvents();
+}
+
+void TForm1::probeAdministration()
+{
+    try {
+        if (DBISAMSession2->sessionType() == engine::SessionType::Local) {
+            DBISAMSession2->open();
+        } else {
+            // On the server, administration is a connection of its own on the
+            // administration port; it is refused (11289) to a user without the right.
+            engine::ServerAdmin admin(DBISAMSession2->remoteSettings());
+        }
+        for (QAction *a : {CreateCompany1, DeleteCompany1, BackupDataFiles1, RestoreDataFiles1})
+            a->setVisible(true);
+    } catch (const EDBISAMEngineError &e) {
+        if (e.ErrorCode == engine::AdminRefused) {
+            QStringList &tools = JvOutlookBar1->Pages[TNavigationBarStandIn::ToolsPage].buttons;
+            tools.removeAt(TNavigationBarStandIn::RestoreButton);
+            tools.removeAt(TNavigationBarStandIn::BackupButton);
+        } else {
+            Dialogs::showMessage(CRMPrjConst::unexpectedEngineErrorMessage(e.ErrorCode));
+        }
+    } catch (...) {
+        // Other failures of the probe leave the window as it is.
+    }
+    DBISAMSession2->close();
+}

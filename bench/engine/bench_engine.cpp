@@ -1,0 +1,301 @@
+// Engine datasets against raw SQLite on the same folder database:
+//   BM_Append*        100,000 rows appended in one transaction
+//   BM_Locate*/FindKey/RawIndexedSelect   one search in a 100,000-row table
+//   BM_OpenRead50/N   open an N-row table and read its first 50 rows
+// With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
+// (the "/pg" variants). Report ratios from one run.
+#include "engine/Connection.h"
+#include "engine/Database.h"
+#include "engine/EngineError.h"
+#include "engine/Session.h"
+#include "engine/Table.h"
+#include "engine/ServerAdmin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace engine;
+
+namespace {
+
+constexpr int bigRows = 100000;
+
+FieldDef field(const QString &name, FieldType type, int size = 0)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    return f;
+}
+
+// "Ledger": ID Integer (primary), Name String 40, Amount Float, Paid Boolean;
+// a secondary index on Name.
+TableDef ledger(const QString &name)
+{
+    TableDef d;
+    d.name = name;
+    d.fields = {field(QStringLiteral("ID"), FieldType::Integer), field(QStringLiteral("Name"), FieldType::String, 40),
+                field(QStringLiteral("Amount"), FieldType::Float), field(QStringLiteral("Paid"), FieldType::Boolean)};
+    IndexDef primary;
+    primary.primary = true;
+    primary.unique = true;
+    primary.fields = QStringLiteral("ID");
+    IndexDef byName;
+    byName.name = QStringLiteral("ByName");
+    byName.fields = QStringLiteral("Name");
+    d.indexes = {primary, byName};
+    return d;
+}
+
+QString nameOf(int i) { return QStringLiteral("Customer %1").arg((i * 7919) % bigRows, 6, 10, QLatin1Char('0')); }
+
+// The databases of the run: a folder (SQLite) and, when a server is given, a
+// server database; each with tables of 1,000 and 100,000 rows.
+struct Place {
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Database> db;
+    QString serverDatabase;
+};
+
+QTemporaryDir *folder = nullptr;
+Place sqlitePlace;
+Place pgPlace;
+int appendRound = 0;
+
+RemoteSettings server()
+{
+    RemoteSettings s;
+    s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
+    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
+    return s;
+}
+
+void fill(Database &db, const QString &table, int rows)
+{
+    Table t(db, table);
+    t.definition() = ledger(table);
+    t.createTable();
+    t.open();
+    TransactionGuard guard(db);
+    for (int i = 1; i <= rows; ++i) {
+        t.append();
+        t.field(0).setValue(i);
+        t.field(1).setValue(nameOf(i));
+        t.field(2).setValue(i * 0.25);
+        t.field(3).setValue(i % 2 == 0);
+        t.post();
+    }
+    guard.commit();
+}
+
+void preparePlace(Place &p, bool postgres)
+{
+    p.session = std::make_unique<Session>(postgres ? QStringLiteral("BenchPg") : QStringLiteral("BenchSqlite"));
+    p.db = std::make_unique<Database>(*p.session, QStringLiteral("Bench"));
+    if (postgres) {
+        p.session->setSessionType(SessionType::Remote);
+        p.session->setRemoteSettings(server());
+        p.serverDatabase = QStringLiteral("bench_engine_%1").arg(QCoreApplication::applicationPid());
+        ServerAdmin(server()).addDatabase(p.serverDatabase, QStringLiteral("benchmark"),
+                                          QStringLiteral("/bench/") + p.serverDatabase);
+        p.db->setRemoteDatabase(p.serverDatabase);
+    } else {
+        p.db->setDirectory(folder->path());
+    }
+    fill(*p.db, QStringLiteral("Small"), 1000);
+    fill(*p.db, QStringLiteral("Big"), bigRows);
+    // Planner statistics, as a database in use has them (PostgreSQL's
+    // autovacuum would gather them a little later).
+    p.db->connection().exec(QStringLiteral("ANALYZE"));
+}
+
+Database *placeFor(const benchmark::State &state) { return state.range(0) == 1 ? pgPlace.db.get() : sqlitePlace.db.get(); }
+
+bool skipWithoutServer(benchmark::State &state)
+{
+    if (state.range(0) == 1 && !pgPlace.db) {
+        state.SkipWithError("VANTORELL_PG_PORT is not set");
+        return true;
+    }
+    return false;
+}
+
+// ---- appending ----
+
+void BM_AppendEngine(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    Database &db = *placeFor(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("Append%1").arg(++appendRound);
+        Table t(db, name);
+        t.definition() = ledger(name);
+        t.createTable();
+        t.open();
+        state.ResumeTiming();
+        TransactionGuard guard(db);
+        for (int i = 1; i <= bigRows; ++i) {
+            t.append();
+            t.field(0).setValue(i);
+            t.field(1).setValue(QStringLiteral("Customer"));
+            t.field(2).setValue(i * 0.25);
+            t.field(3).setValue(i % 2 == 0);
+            t.post();
+        }
+        guard.commit();
+        state.PauseTiming();
+        t.close();
+        t.deleteTable();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * bigRows);
+}
+
+void BM_AppendRawSqlite(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QDir(folder->path()).filePath(QStringLiteral("raw.db")).toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db,
+                     "DROP TABLE IF EXISTS t; CREATE TABLE t (recordid INTEGER PRIMARY KEY AUTOINCREMENT, id INTEGER, "
+                     "name VARCHAR(40), amount DOUBLE, paid BOOLEAN); CREATE UNIQUE INDEX ti ON t (id); "
+                     "CREATE INDEX tn ON t (name)",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO t (id, name, amount, paid) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+        for (int i = 1; i <= bigRows; ++i) {
+            const QByteArray name = QByteArrayLiteral("Customer");
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i * 0.25);
+            sqlite3_bind_int(st, 4, i % 2 == 0);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * bigRows);
+}
+
+// ---- searching ----
+
+void BM_LocateEngine(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    Table t(*placeFor(state), QStringLiteral("Big"));
+    t.open();
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 4099) % bigRows;
+        if (!t.locate(QStringLiteral("Name"), nameOf(i + 1)))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_FindKeyEngine(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    Table t(*placeFor(state), QStringLiteral("Big"));
+    t.setIndexName(QStringLiteral("ByName"));
+    t.open();
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 4099) % bigRows;
+        if (!t.findKey({nameOf(i + 1)}))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_RawIndexedSelect(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QDir(folder->path()).filePath(QStringLiteral("vantorell.db")).toUtf8().constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT recordid, id, name, amount, paid FROM big WHERE name = ? ORDER BY name, recordid LIMIT 1",
+                       -1, &st, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 4099) % bigRows;
+        const QByteArray name = nameOf(i + 1).toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_ROW)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(sqlite3_column_int(st, 1));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// ---- opening ----
+
+void BM_OpenRead50(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    const QString table = state.range(1) == bigRows ? QStringLiteral("Big") : QStringLiteral("Small");
+    Table t(*placeFor(state), table);
+    t.setIndexName(QStringLiteral("ByName"));
+    for (auto _ : state) {
+        t.open();
+        double sum = 0;
+        for (int n = 0; n < 50 && !t.eof(); ++n, t.next())
+            sum += t.field(2).asFloat();
+        benchmark::DoNotOptimize(sum);
+        t.close();
+    }
+}
+
+}
+
+BENCHMARK(BM_AppendEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AppendRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LocateEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindKeyEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenRead50)->ArgNames({"pg", "rows"})->ArgsProduct({{0, 1}, {1000, bigRows}})->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    int rc = 0;
+    try {
+        preparePlace(sqlitePlace, false);
+        if (!qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT"))
+            preparePlace(pgPlace, true);
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const EDBISAMEngineError &e) {
+        std::fprintf(stderr, "engine error %d: %s\n", e.ErrorCode, qPrintable(e.Message));
+        rc = 1;
+    }
+    benchmark::Shutdown();
+    for (Place *p : {&sqlitePlace, &pgPlace}) {
+        p->db.reset();
+        p->session.reset();
+        if (!p->serverDatabase.isEmpty()) {
+            try {
+                ServerAdmin(server()).removeDatabase(p->serverDatabase, true);
+            } catch (const EDBISAMEngineError &) {
+            }
+        }
+    }
+    return rc;
+}

@@ -1,0 +1,63 @@
+#include "core/CompanySchema.h"
+
+#include "engine/Database.h"
+#include "engine/Table.h"
+
+namespace CompanySchema {
+
+std::vector<CompanyTable> companyTables(const QString &stub, const QString &core, const CompanyDetails &company)
+{
+    std::vector<CompanyTable> tables = ledgerTables(core);
+    std::vector<CompanyTable> crm = crmTables(stub, company);
+    tables.insert(tables.end(), std::make_move_iterator(crm.begin()), std::make_move_iterator(crm.end()));
+    return tables;
+}
+
+QString mailDomain(const QString &address)
+{
+    const qsizetype at = address.indexOf(u'@');
+    return at < 0 ? address : address.mid(at + 1);
+}
+
+namespace {
+
+// Creates the table with its seed rows as one unit: a failure part-way leaves
+// no table behind, so a later run makes it again with all its rows (a table
+// that exists is never seeded). Inside a transaction of the caller's, the
+// caller's rollback does the same.
+void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
+{
+    engine::Table table(db, entry.definition.name);
+    if (table.exists())
+        return;
+    engine::TransactionGuard transaction(db, true);
+    table.definition() = entry.definition;
+    table.createTable();
+    if (!entry.seedRows.empty()) {
+        table.open();
+        for (const SeedRow &row : entry.seedRows) {
+            table.append();
+            for (const auto &[field, value] : row.values)
+                table.fieldByName(field).setValue(value);
+            table.post();
+        }
+        table.close();
+    }
+    transaction.commit();
+}
+
+}
+
+void createCompanyTables(engine::Database &db, const QString &stub, const QString &core,
+                         const CompanyDetails &company, const std::function<void(int gauge)> &progress)
+{
+    int gauge = 0;
+    for (const CompanyTable &entry : companyTables(stub, core, company)) {
+        createWithSeedRows(db, entry);
+        gauge += entry.gaugeSteps;
+        if (progress)
+            progress(gauge);
+    }
+}
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "engine/Catalog.h"
+
+#include <optional>
+
+// The engine's own metadata table, present in every database: one row per
+// table with its logical name, field and index definitions (JSON), table
+// properties and the last auto-increment value. Its name is not a name the
+// program can give a table, and it never shows in the table lists.
+namespace engine {
+
+class Connection;
+
+struct StoredTable {
+    qint64 id = 0;                    // the table's lock space and index-name stem
+    TableInfo info;
+    std::vector<QString> indexNames;  // physical name of each info.indexes entry (empty: none needed)
+    int nextIndexNumber = 1;
+};
+
+namespace catalog {
+
+QString tableName();                  // the catalog table's physical name
+bool isEngineTable(const QString &physicalName);
+
+void ensure(Connection &c);           // creates the catalog table when missing
+std::optional<StoredTable> load(Connection &c, const QString &logicalName);
+std::vector<StoredTable> loadAll(Connection &c);
+void insert(Connection &c, StoredTable &table);   // assigns table.id
+void update(Connection &c, const StoredTable &table);
+void remove(Connection &c, qint64 id);
+
+// Auto-increment counter: the next value (stored as the last one), in the
+// caller's transaction.
+qint64 nextAutoInc(Connection &c, qint64 id);
+// Raises the stored last value to at least `value` (an explicitly given AutoInc value).
+void raiseAutoInc(Connection &c, qint64 id, qint64 value);
+void setLastAutoInc(Connection &c, qint64 id, qint64 value);
+qint64 lastAutoInc(Connection &c, qint64 id);
+
+}
+}

@@ -1,0 +1,290 @@
+#include "engine/Database.h"
+#include "engine/Connection.h"
+#include "engine/Dataset.h"
+#include "engine/EngineError.h"
+#include "engine/Session.h"
+
+#include <QThread>
+#include <algorithm>
+#include <map>
+
+namespace engine {
+
+Database::Database(Session &session, const QString &name) : m_session(session), m_name(name.trimmed())
+{
+    if (m_name.isEmpty())
+        raise(InvalidOperation, QStringLiteral("A database needs a name"));
+    if (m_name.compare(QLatin1String("Memory"), Qt::CaseInsensitive) == 0)
+        raise(InvalidOperation, QStringLiteral("Memory is the name of the in-memory database"));
+    for (const QString &other : session.databaseNames())
+        if (other.compare(m_name, Qt::CaseInsensitive) == 0)
+            raise(InvalidOperation, QStringLiteral("The session %1 already has a database %2")
+                                        .arg(session.sessionName(), m_name));
+    m_registered = true;
+    session.attach(this);
+}
+
+Database::Database(Session &session, Memory) : m_session(session), m_name(QStringLiteral("Memory")), m_memory(true) {}
+
+Database::Database(Session &session, const QString &name, bool) : m_session(session), m_name(name) {}
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    if (m_registered)
+        m_session.detach(this);
+}
+
+void Database::checkDisconnected(bool changing) const
+{
+    if (changing && isConnected())
+        raise(InvalidOperation,
+              QStringLiteral("The database %1 cannot be re-pointed while it is connected").arg(m_name));
+}
+
+void Database::setDirectory(const QString &folder)
+{
+    checkDisconnected(folder != m_directory);
+    m_directory = folder;
+}
+
+void Database::setRemoteDatabase(const QString &name)
+{
+    checkDisconnected(name != m_remoteDatabase);
+    m_remoteDatabase = name;
+}
+
+void Database::open()
+{
+    if (m_connection)
+        return;
+    if (m_memory) {
+        m_connection = &memoryConnection();
+        static bool catalogReady = false;
+        if (!catalogReady) {
+            catalog::ensure(*m_connection);
+            catalogReady = true;
+        }
+        return;
+    }
+    m_session.open();
+    if (m_session.sessionType() == SessionType::Local) {
+        if (m_directory.isEmpty())
+            raise(ConnectionFailed, QStringLiteral("The database %1 has no folder").arg(m_name));
+        m_owned = openSqliteFolder(m_directory);
+    } else {
+        if (m_remoteDatabase.isEmpty())
+            raise(ConnectionFailed, QStringLiteral("The database %1 names no server database").arg(m_name));
+        m_owned = openServerDatabase(m_session.remoteSettings(), m_remoteDatabase);
+    }
+    catalog::ensure(*m_owned);
+    m_connection = m_owned.get();
+}
+
+void Database::close()
+{
+    if (!m_connection)
+        return;
+    // Closing a dataset detaches it from this list.
+    while (!m_datasets.empty())
+        m_datasets.back()->close();
+    if (!m_memory && m_connection->inTransaction()) {
+        try {
+            m_connection->rollback();
+        } catch (...) {
+        }
+    }
+    for (auto it = m_locks.cbegin(); it != m_locks.cend(); ++it)
+        m_connection->unlock(it.key().first, it.key().second);
+    m_locks.clear();
+    m_pending.clear();
+    m_connection = nullptr;
+    m_owned.reset();   // locks of a folder vanish with its lock file description
+}
+
+Connection &Database::connection()
+{
+    open();
+    return *m_connection;
+}
+
+void Database::startTransaction()
+{
+    Connection &c = connection();
+    if (c.inTransaction())
+        raise(InvalidOperation, QStringLiteral("A transaction is already active on the database %1").arg(m_name));
+    c.begin();
+}
+
+void Database::commit()
+{
+    Connection &c = connection();
+    if (!c.inTransaction())
+        raise(InvalidOperation, QStringLiteral("No transaction is active on the database %1").arg(m_name));
+    c.commit();
+    releasePendingLocks();
+}
+
+void Database::rollback()
+{
+    Connection &c = connection();
+    c.rollback();
+    releasePendingLocks();
+}
+
+bool Database::inTransaction() { return m_connection && m_connection->inTransaction(); }
+
+QStringList Database::tableNames()
+{
+    QStringList names;
+    for (const StoredTable &t : catalog::loadAll(connection()))
+        names << t.info.logicalName;
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+bool Database::tableExists(const QString &name) { return findTable(name).has_value(); }
+
+std::optional<StoredTable> Database::findTable(const QString &name)
+{
+    return catalog::load(connection(), name);
+}
+
+StoredTable Database::table(const QString &name)
+{
+    auto t = findTable(name);
+    if (!t)
+        raise(TableMissing, QStringLiteral("Table %1 does not exist in the database %2").arg(name, m_name));
+    return *t;
+}
+
+TableLookup Database::tableLookup()
+{
+    auto cache = std::make_shared<std::map<QString, std::optional<StoredTable>>>();
+    Connection *c = &connection();
+    return [cache, c](const QString &name) -> const TableInfo * {
+        const QString key = physicalName(name);
+        auto it = cache->find(key);
+        if (it == cache->end())
+            it = cache->emplace(key, catalog::load(*c, name)).first;
+        return it->second ? &it->second->info : nullptr;
+    };
+}
+
+bool Database::tryAcquireLock(qint64 space, qint64 key, bool exclusive)
+{
+    Connection &c = connection();
+    const QPair<qint64, qint64> k(space, key);
+    LockCount &count = m_locks[k];
+    bool ok = true;
+    if (exclusive) {
+        if (count.exclusive == 0)
+            ok = c.tryLock(space, key, true);
+        if (ok)
+            ++count.exclusive;
+    } else {
+        if (count.exclusive == 0 && count.shared == 0)
+            ok = c.tryLock(space, key, false);
+        if (ok)
+            ++count.shared;
+    }
+    if (count.exclusive == 0 && count.shared == 0)
+        m_locks.remove(k);
+    return ok;
+}
+
+void Database::acquireLock(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message)
+{
+    const int retries = m_session.lockRetryCount();
+    for (int attempt = 0;; ++attempt) {
+        if (tryAcquireLock(space, key, exclusive))
+            return;
+        if (attempt >= retries)
+            break;
+        QThread::msleep(ulong(m_session.lockWaitTime()));
+    }
+    raise(failCode, message);
+}
+
+void Database::releaseLock(qint64 space, qint64 key, bool exclusive)
+{
+    if (!m_connection)
+        return;
+    const QPair<qint64, qint64> k(space, key);
+    auto it = m_locks.find(k);
+    if (it == m_locks.end())
+        return;
+    LockCount &count = it.value();
+    if (exclusive && count.exclusive > 0)
+        --count.exclusive;
+    else if (!exclusive && count.shared > 0)
+        --count.shared;
+    else
+        return;
+    if (count.exclusive == 0 && count.shared == 0) {
+        m_locks.erase(it);
+        m_connection->unlock(space, key);
+    } else if (exclusive && count.exclusive == 0) {
+        // Back to the shared hold the other holders still need.
+        m_connection->unlock(space, key);
+        m_connection->tryLock(space, key, false);
+    }
+}
+
+void Database::releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclusive)
+{
+    if (inTransaction())
+        m_pending.push_back({space, key, exclusive});
+    else
+        releaseLock(space, key, exclusive);
+}
+
+void Database::releasePendingLocks()
+{
+    std::vector<PendingLock> pending;
+    pending.swap(m_pending);
+    for (const PendingLock &p : pending)
+        releaseLock(p.space, p.key, p.exclusive);
+}
+
+void Database::attachDataset(Dataset *d)
+{
+    if (std::find(m_datasets.begin(), m_datasets.end(), d) == m_datasets.end())
+        m_datasets.push_back(d);
+}
+
+void Database::detachDataset(Dataset *d)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), d), m_datasets.end());
+}
+
+TransactionGuard::TransactionGuard(Database &db, bool joinActive) : m_db(db)
+{
+    if (joinActive && db.inTransaction())
+        return;
+    db.startTransaction();
+    m_owner = true;
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_owner && !m_done) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TransactionGuard::commit()
+{
+    if (m_owner && !m_done)
+        m_db.commit();
+    m_done = true;
+}
+
+}

@@ -1,0 +1,112 @@
+#pragma once
+#include "engine/CatalogStore.h"
+
+#include <QHash>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A database of a session: a folder (local session), a named database on the
+// server (remote session) or the in-memory database "Memory". Connected on
+// first use or by open(); transactions are the database's. The connection
+// settings (folder, server database) cannot change while connected.
+namespace engine {
+
+class Connection;
+class Dataset;
+class Session;
+
+class Database
+{
+public:
+    // Registers the database on the session under `name` (case-blind).
+    Database(Session &session, const QString &name);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Session &session() const { return m_session; }
+    QString databaseName() const { return m_name; }
+    bool isMemory() const { return m_memory; }
+
+    QString directory() const { return m_directory; }
+    void setDirectory(const QString &folder);
+    QString remoteDatabase() const { return m_remoteDatabase; }
+    void setRemoteDatabase(const QString &name);
+
+    bool isConnected() const { return m_connection != nullptr; }
+    void open();
+    // Rolls back an active transaction and closes every dataset of the database.
+    void close();
+    void setConnected(bool on) { on ? open() : close(); }
+
+    // Raises InvalidOperation when a transaction is already active.
+    void startTransaction();
+    void commit();      // durable when it returns
+    void rollback();
+    bool inTransaction();
+
+    QStringList tableNames();      // logical names as created, sorted case-blind
+    bool tableExists(const QString &name);
+
+    // For the engine's datasets and tools.
+    Connection &connection();      // connects when needed
+    std::optional<StoredTable> findTable(const QString &name);
+    StoredTable table(const QString &name);   // raises TableMissing
+    TableLookup tableLookup();     // catalog lookups for one SQL translation
+
+    // Advisory locks, counted per (space, key) so that several datasets of
+    // this database may hold the same lock. acquire retries as the session
+    // says, then raises failCode with the message.
+    void acquireLock(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message);
+    bool tryAcquireLock(qint64 space, qint64 key, bool exclusive);
+    void releaseLock(qint64 space, qint64 key, bool exclusive);
+    // Releases at the end of the current transaction, or now when none is active.
+    void releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclusive);
+
+    void attachDataset(Dataset *d);
+    void detachDataset(Dataset *d);
+
+private:
+    friend class Session;
+    struct Memory {};
+    Database(Session &session, Memory);   // the session's "Memory"
+    Database(Session &session, const QString &name, bool implicit);
+    void checkDisconnected(bool changing) const;
+    void releasePendingLocks();
+
+    struct LockCount { int shared = 0; int exclusive = 0; };
+    struct PendingLock { qint64 space; qint64 key; bool exclusive; };
+
+    Session &m_session;
+    QString m_name;
+    bool m_memory = false;
+    bool m_registered = false;
+    QString m_directory;
+    QString m_remoteDatabase;
+    Connection *m_connection = nullptr;              // m_owned.get() or the memory connection
+    std::unique_ptr<Connection> m_owned;
+    QHash<QPair<qint64, qint64>, LockCount> m_locks;
+    std::vector<PendingLock> m_pending;
+    std::vector<Dataset *> m_datasets;
+};
+
+// Starts a transaction and rolls it back on destruction unless committed.
+// With joinActive, an already active transaction is used as it is and left to
+// its owner (neither committed nor rolled back here).
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(Database &db, bool joinActive = false);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
+}

@@ -1,0 +1,78 @@
+#include "engine/KeysetSql.h"
+#include "engine/Connection.h"
+#include "engine/Dialect.h"
+
+namespace engine {
+
+namespace {
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+QString valueExpr(const KeyColumn &c, const QVariant &v, bool raw, SqlParams &p)
+{
+    const QString mark = p.add(v);
+    return raw && c.caseInsensitive ? QStringLiteral("lower(CAST(%1 AS TEXT))").arg(mark) : mark;
+}
+
+QString equal(const KeyColumn &c, const QVariant &v, bool raw, SqlParams &p)
+{
+    if (isNull(v))
+        return c.expr + QStringLiteral(" IS NULL");
+    return QStringLiteral("%1 = %2").arg(c.expr, valueExpr(c, v, raw, p));
+}
+
+// Strictly later (after = true) or earlier in the column's own order; empty
+// when no value can be.
+QString strict(const KeyColumn &c, const QVariant &v, bool after, bool raw, SqlParams &p)
+{
+    const bool greater = after != c.descending;   // towards larger values
+    if (isNull(v))
+        return greater ? c.expr + QStringLiteral(" IS NOT NULL") : QString();
+    const QString value = valueExpr(c, v, raw, p);
+    if (greater)
+        return QStringLiteral("%1 > %2").arg(c.expr, value);
+    if (!c.nullable)
+        return QStringLiteral("%1 < %2").arg(c.expr, value);
+    return QStringLiteral("(%1 < %2 OR %1 IS NULL)").arg(c.expr, value);
+}
+}
+
+QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVariantList &values, KeyCompare how,
+                     bool raw, SqlParams &p)
+{
+    if (count <= 0)
+        return QStringLiteral("1=1");
+    if (how == KeyCompare::Equal) {
+        QStringList terms;
+        for (int i = 0; i < count; ++i)
+            terms << equal(key[size_t(i)], values.value(i), raw, p);
+        return terms.join(QStringLiteral(" AND "));
+    }
+    const bool after = how == KeyCompare::After || how == KeyCompare::AtOrAfter;
+    const bool orEqual = how == KeyCompare::AtOrAfter || how == KeyCompare::AtOrBefore;
+    QStringList alternatives;
+    QStringList prefix;
+    for (int i = 0; i < count; ++i) {
+        const QString s = strict(key[size_t(i)], values.value(i), after, raw, p);
+        if (!s.isEmpty()) {
+            QStringList terms = prefix;
+            terms << s;
+            alternatives << (terms.size() == 1 ? terms.first() : u'(' + terms.join(QStringLiteral(" AND ")) + u')');
+        }
+        prefix << equal(key[size_t(i)], values.value(i), raw, p);
+    }
+    if (orEqual)
+        alternatives << (prefix.size() == 1 ? prefix.first() : u'(' + prefix.join(QStringLiteral(" AND ")) + u')');
+    if (alternatives.isEmpty())
+        return QStringLiteral("1=0");
+    return alternatives.size() == 1 ? alternatives.first() : u'(' + alternatives.join(QStringLiteral(" OR ")) + u')';
+}
+
+QString keyOrder(const std::vector<KeyColumn> &key, bool reverse, BackendKind kind)
+{
+    QStringList terms;
+    for (const KeyColumn &c : key)
+        terms << dialect::orderTerm(c.expr, c.descending != reverse, kind);
+    return terms.join(QStringLiteral(", "));
+}
+
+}

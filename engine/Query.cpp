@@ -1,0 +1,495 @@
+#include "engine/Query.h"
+#include "engine/Connection.h"
+#include "engine/DataSource.h"
+#include "engine/Database.h"
+#include "engine/EngineError.h"
+#include "engine/Session.h"
+#include "engine/SqlTranslate.h"
+#include "engine/TableSchema.h"
+#include "engine/Values.h"
+#include "engine/WriteScope.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+QVariant leniently(const QVariant &raw, FieldType type)
+{
+    try {
+        return toFieldValue(raw, type);
+    } catch (const EDBISAMEngineError &) {
+        return raw;   // an expression whose values do not fit the type it was given
+    }
+}
+}
+
+Query::Query() = default;
+
+Query::Query(Database &db) { setDatabase(&db); }
+
+Query::~Query()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    QObject::disconnect(m_sourceData);
+    QObject::disconnect(m_sourceGone);
+}
+
+// ---- SQL lines ----
+
+void Query::sqlChanged() { close(); }
+
+void Query::setSql(const QStringList &lines)
+{
+    sqlChanged();
+    m_lines = lines;
+}
+
+void Query::addLine(const QString &text)
+{
+    sqlChanged();
+    m_lines << text;
+}
+
+void Query::insertLine(int index, const QString &text)
+{
+    if (index < 0 || index > m_lines.size())
+        raise(InvalidOperation, QStringLiteral("SQL line %1 out of range").arg(index));
+    sqlChanged();
+    m_lines.insert(index, text);
+}
+
+void Query::deleteLine(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        raise(InvalidOperation, QStringLiteral("SQL line %1 out of range").arg(index));
+    sqlChanged();
+    m_lines.removeAt(index);
+}
+
+void Query::replaceLine(int index, const QString &text)
+{
+    if (index < 0 || index >= m_lines.size())
+        raise(InvalidOperation, QStringLiteral("SQL line %1 out of range").arg(index));
+    sqlChanged();
+    m_lines[index] = text;
+}
+
+void Query::clearSql()
+{
+    sqlChanged();
+    m_lines.clear();
+}
+
+void Query::setRequestLive(bool on)
+{
+    if (on != m_requestLive)
+        sqlChanged();
+    m_requestLive = on;
+}
+
+void Query::setParamsSource(DataSource *source)
+{
+    QObject::disconnect(m_sourceData);
+    QObject::disconnect(m_sourceGone);
+    m_paramsSource = source;
+    if (!source)
+        return;
+    m_sourceData = QObject::connect(source, &DataSource::dataChanged, source, [this](Field *f) {
+        if (f || !isActive())
+            return;
+        checkBrowseMode();
+        run(*openDatabase(), false);
+        first();
+    });
+    m_sourceGone = QObject::connect(source, &QObject::destroyed, [this] { m_paramsSource = nullptr; });
+}
+
+// ---- translation and running ----
+
+TranslatedSql Query::translate(Database &db, bool wantRecordIds)
+{
+    if (m_lines.join(QString()).trimmed().isEmpty())
+        raise(InvalidSql, QStringLiteral("The query has no SQL"));
+    TranslateOptions o;
+    o.backend = db.connection().kind();
+    o.lookup = db.tableLookup();
+    o.memoryLookup = db.session().memoryDatabase().tableLookup();
+    o.wantRecordIds = wantRecordIds;
+    return translateSql(m_lines.join(u'\n'), o);
+}
+
+QVariantList Query::boundValues(const TranslatedSql &tr) const
+{
+    Dataset *master = m_paramsSource ? m_paramsSource->dataset() : nullptr;
+    QVariantList values;
+    for (const QString &name : tr.paramNames) {
+        Field *f = master && master->isActive() ? master->findField(name) : nullptr;
+        values << (f ? f->value() : m_params.value(name));
+    }
+    return values;
+}
+
+Database &Query::databaseFor(Database &db, const TranslatedSql &tr)
+{
+    return tr.readsMemory ? db.session().memoryDatabase() : db;
+}
+
+Connection &Query::connectionFor(Database &db, const TranslatedSql &tr) { return databaseFor(db, tr).connection(); }
+
+std::vector<FieldDef> Query::resultFields(Database &, const TranslatedSql &tr) const
+{
+    if (tr.columnDefs.size() == size_t(tr.columnLabels.size()))
+        return tr.columnDefs;
+    std::vector<FieldDef> defs;
+    for (const QString &label : tr.columnLabels) {
+        FieldDef d;
+        d.name = label;
+        d.type = FieldType::String;
+        defs.push_back(d);
+    }
+    return defs;
+}
+
+Row Query::readRow(RowSet &rows) const
+{
+    Row r;
+    if (m_recordIdColumn >= 0)
+        r.recordId = rows.value(m_recordIdColumn).toLongLong();
+    r.values.reserve(qsizetype(m_defs.size()));
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        r.values << leniently(rows.value(m_labelColumn[i]), m_defs[i].type);
+    return r;
+}
+
+void Query::run(Database &db, bool openingFields)
+{
+    const TranslatedSql tr = translate(db, m_requestLive);
+    if (tr.kind != StatementKind::Select)
+        raise(InvalidOperation, QStringLiteral("The statement gives no rows; run it with execSQL"));
+    Database &target = databaseFor(db, tr);
+    Connection &c = target.connection();
+    if (openingFields) {
+        m_defs = resultFields(db, tr);
+        setDataFields(m_defs);
+    }
+    m_recordIdColumn = tr.intoMemoryTable.isEmpty() ? tr.recordIdColumn : -1;
+    m_labelColumn.clear();
+    for (int col = 0; int(m_labelColumn.size()) < int(m_defs.size()); ++col)
+        if (col != tr.recordIdColumn)
+            m_labelColumn.push_back(col);
+
+    m_live = m_requestLive && !tr.baseTable.isEmpty() && tr.recordIdColumn >= 0 && tr.intoMemoryTable.isEmpty();
+    if (m_live) {
+        m_base = target.table(tr.baseTable);
+        m_target.db = &target;
+        m_target.table = &m_base;
+        m_target.columnOfField.clear();
+        for (const FieldDef &d : m_defs) {
+            const FieldDef *f = m_base.info.field(d.name);
+            m_target.columnOfField.push_back(f ? int(f - m_base.info.fields.data()) : -1);
+        }
+    }
+
+    QVariantList params = boundValues(tr);
+    QString sql = tr.sql;
+    if (filtered() && !filter().trimmed().isEmpty()) {
+        // The filter applies to the result's columns by their labels.
+        TableInfo columns;
+        columns.logicalName = QStringLiteral("Query");
+        QStringList names;
+        QSet<QString> seen;
+        int col = 0;
+        for (int i = 0; i < int(m_defs.size()) + (tr.recordIdColumn >= 0 ? 1 : 0); ++i) {
+            if (i == tr.recordIdColumn) {
+                names << QStringLiteral("\"vrecordid\"");
+                continue;
+            }
+            const FieldDef &d = m_defs[size_t(col++)];
+            QString n = physicalName(d.name);
+            if (seen.contains(n))
+                n += QStringLiteral("#%1").arg(i);
+            else
+                columns.fields.push_back(d);
+            seen.insert(n);
+            names << quoteIdentifier(n);
+        }
+        const BackendKind kind = tr.readsMemory ? BackendKind::Sqlite : c.kind();
+        const TranslatedFilter f = translateFilter(filter(), columns, kind, int(params.size()) + 1);
+        if (!f.sql.isEmpty()) {
+            sql = QStringLiteral("WITH \"vq\"(%1) AS (%2) SELECT * FROM \"vq\" WHERE %3")
+                      .arg(names.join(QStringLiteral(", ")), sql, f.sql);
+            params << f.params;
+        }
+    }
+
+    if (!tr.intoMemoryTable.isEmpty()) {
+        auto rs = c.select(sql, params);
+        std::vector<Row> rows;
+        while (rs->next())
+            rows.push_back(readRow(*rs));
+        rs.reset();
+        copyIntoMemory(db, tr, rows, m_defs);
+        m_cursor.reset(std::move(rows));
+        return;
+    }
+    Connection *conn = &c;
+    auto counter = [conn, sql, params]() -> qint64 {
+        auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(sql), params);
+        return r->next() ? r->value(0).toLongLong() : 0;
+    };
+    m_cursor.reset(c.select(sql, params), [this](RowSet &rs) { return readRow(rs); }, counter);
+}
+
+void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
+                           const std::vector<FieldDef> &defs)
+{
+    Database &memory = db.session().memoryDatabase();
+    Connection &mc = memory.connection();
+    TableDef def;
+    def.name = tr.intoMemoryTable;
+    def.fields = defs;
+    for (FieldDef &f : def.fields) {
+        if (f.type == FieldType::AutoInc)
+            f.type = FieldType::Integer;   // the copied values are plain numbers
+        if (f.type == FieldType::String && f.size <= 0)
+            f.size = 255;
+        f.required = false;
+        f.defaultValue = QVariant();
+    }
+    WriteScope scope(mc);
+    if (auto old = memory.findTable(def.name))
+        schema::dropTable(mc, *old);
+    const StoredTable t = schema::createTable(mc, def);
+    QStringList cols;
+    QStringList marks;
+    for (size_t i = 0; i < t.info.fields.size(); ++i) {
+        cols << sqlName(t.info.fields[i].name);
+        marks << QStringLiteral("$%1").arg(i + 1);
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoteIdentifier(t.info.physicalName), cols.join(QStringLiteral(", ")),
+                                    marks.join(QStringLiteral(", ")));
+    for (const Row &r : rows) {
+        QVariantList values;
+        for (size_t i = 0; i < t.info.fields.size(); ++i)
+            values << leniently(r.values.value(qsizetype(i)), t.info.fields[i].type);
+        mc.exec(insert, values);
+    }
+    scope.commit();
+}
+
+void Query::doOpen(Database &db)
+{
+    m_live = false;
+    run(db, true);
+}
+
+void Query::doClose()
+{
+    m_cursor.clear();
+    m_live = false;
+}
+
+void Query::applyFilter()
+{
+    run(*openDatabase(), false);
+}
+
+void Query::doRefresh()
+{
+    const Bookmark b = m_cursor.hasRow() ? Bookmark{m_cursor.current().recordId, m_cursor.position()} : Bookmark();
+    run(*openDatabase(), false);
+    if (!b.isValid() || !doGotoBookmark(b))
+        m_cursor.first();
+}
+
+// ---- statements ----
+
+void Query::execSQL()
+{
+    Database &db = resolveDatabase();
+    db.open();
+    const TranslatedSql tr = translate(db, false);
+    Database &target = databaseFor(db, tr);
+    Connection &c = target.connection();
+    const QVariantList params = boundValues(tr);
+    if (tr.kind == StatementKind::Select) {
+        std::vector<FieldDef> defs = resultFields(db, tr);
+        std::vector<Row> rows;
+        {
+            const std::vector<FieldDef> saved = m_defs;
+            const std::vector<int> savedColumns = m_labelColumn;
+            const int savedRecordId = m_recordIdColumn;
+            m_defs = defs;
+            m_recordIdColumn = -1;
+            m_labelColumn.clear();
+            for (int col = 0; int(m_labelColumn.size()) < int(defs.size()); ++col)
+                m_labelColumn.push_back(col);
+            auto rs = c.select(tr.sql, params);
+            while (rs->next())
+                rows.push_back(readRow(*rs));
+            m_defs = saved;
+            m_labelColumn = savedColumns;
+            m_recordIdColumn = savedRecordId;
+        }
+        if (!tr.intoMemoryTable.isEmpty())
+            copyIntoMemory(db, tr, rows, defs);
+        m_rowsAffected = qint64(rows.size());
+        return;
+    }
+    const std::optional<StoredTable> base =
+        tr.kind == StatementKind::Insert && !tr.baseTable.isEmpty() ? target.findTable(tr.baseTable) : std::nullopt;
+    const bool numbers = base && std::any_of(base->info.fields.begin(), base->info.fields.end(),
+                                             [](const FieldDef &f) { return f.type == FieldType::AutoInc; });
+    if (!numbers) {
+        m_rowsAffected = c.exec(tr.sql, params);
+        return;
+    }
+    WriteScope scope(c);
+    m_rowsAffected = c.exec(tr.sql, params);
+    numberAutoIncs(c, *base);
+    scope.commit();
+}
+
+// Rows inserted by SQL get their AutoInc values as a post would give them.
+void Query::numberAutoIncs(Connection &c, const StoredTable &t)
+{
+    const QString table = quoteIdentifier(t.info.physicalName);
+    for (const FieldDef &f : t.info.fields) {
+        if (f.type != FieldType::AutoInc)
+            continue;
+        const QString col = sqlName(f.name);
+        {
+            auto m = c.select(QStringLiteral("SELECT MAX(%1) FROM %2").arg(col, table));
+            if (m->next() && m->value(0).isValid())
+                catalog::raiseAutoInc(c, t.id, m->value(0).toLongLong());
+        }
+        std::vector<qint64> ids;
+        {
+            auto r = c.select(QStringLiteral("SELECT \"recordid\" FROM %1 WHERE %2 IS NULL ORDER BY \"recordid\"").arg(table, col));
+            while (r->next())
+                ids.push_back(r->value(0).toLongLong());
+        }
+        for (qint64 id : ids)
+            c.exec(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE \"recordid\" = $2").arg(table, col),
+                   {catalog::nextAutoInc(c, t.id), id});
+    }
+}
+
+// ---- searching ----
+
+int Query::matchingRow(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    std::vector<int> index;
+    QVariantList wanted;
+    for (int i = 0; i < fields.size(); ++i) {
+        Field &f = fieldByName(fields.at(i));
+        if (f.isCalculated())
+            raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(f.fieldName()));
+        index.push_back(f.index());
+        wanted << toFieldValue(values.at(i), f.dataType());
+    }
+    for (qint64 r = 0;; ++r) {
+        const Row *row = m_cursor.rowAt(r);
+        if (!row)
+            return -1;
+        bool match = true;
+        for (size_t i = 0; i < index.size() && match; ++i) {
+            const QVariant &have = row->values.at(index[i]);
+            const QVariant &want = wanted.at(qsizetype(i));
+            if (!want.isValid()) {
+                match = !have.isValid();
+            } else if (!have.isValid()) {
+                match = false;
+            } else if (isTextType(m_defs[size_t(index[i])].type) && (options.caseInsensitive || options.partialKey)) {
+                const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                match = options.partialKey ? have.toString().startsWith(want.toString(), cs)
+                                           : have.toString().compare(want.toString(), cs) == 0;
+            } else {
+                match = have == want;
+            }
+        }
+        if (match)
+            return int(r);
+    }
+}
+
+bool Query::doLocate(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    const int r = matchingRow(fields, values, options);
+    return r >= 0 && m_cursor.moveTo(r);
+}
+
+QVariant Query::doLookup(const QStringList &keyFields, const QVariantList &keyValues, const QStringList &resultFields)
+{
+    const int r = matchingRow(keyFields, keyValues, LocateOptions());
+    if (r < 0)
+        return QVariant();
+    const Row *row = m_cursor.rowAt(r);
+    QVariantList result;
+    for (const QString &n : resultFields) {
+        Field &f = fieldByName(n);
+        result << (f.isCalculated() ? QVariant() : row->values.at(f.index()));
+    }
+    return result.size() == 1 ? result.first() : QVariant(result);
+}
+
+bool Query::doGotoBookmark(const Bookmark &b)
+{
+    if (b.recordId > 0) {
+        for (qint64 r = 0;; ++r) {
+            const Row *row = m_cursor.rowAt(r);
+            if (!row)
+                return false;
+            if (row->recordId == b.recordId)
+                return m_cursor.moveTo(r);
+        }
+    }
+    return m_cursor.moveTo(b.position);
+}
+
+// ---- live results ----
+
+bool Query::rereadCurrent()
+{
+    Row &row = m_cursor.current();
+    QStringList cols;
+    std::vector<size_t> fields;
+    for (size_t i = 0; i < m_target.columnOfField.size(); ++i) {
+        const int column = m_target.columnOfField[i];
+        if (column >= 0) {
+            cols << sqlName(m_base.info.fields[size_t(column)].name);
+            fields.push_back(i);
+        }
+    }
+    if (cols.isEmpty())
+        return true;
+    auto rs = m_target.db->connection().select(QStringLiteral("SELECT %1 FROM %2 WHERE \"recordid\" = $1")
+                                                   .arg(cols.join(QStringLiteral(", ")), quoteIdentifier(m_base.info.physicalName)),
+                                               {row.recordId});
+    if (!rs->next())
+        return false;
+    for (size_t k = 0; k < fields.size(); ++k)
+        row.values[qsizetype(fields[k])] = leniently(rs->value(int(k)), m_defs[fields[k]].type);
+    return true;
+}
+
+void Query::afterWrite(qint64 recordId, const Row &written, bool inserted)
+{
+    if (inserted) {
+        Row r = written;
+        r.recordId = recordId;
+        m_cursor.insertRow(std::move(r), appending());
+    } else {
+        m_cursor.current().values = written.values;
+    }
+}
+
+bool Query::afterRemove() { return m_cursor.removeCurrent(); }
+
+}

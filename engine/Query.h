@@ -1,0 +1,104 @@
+#pragma once
+#include "engine/CatalogStore.h"
+#include "engine/Dataset.h"
+#include "engine/Params.h"
+#include "engine/ResultCursor.h"
+
+#include <QMetaObject>
+
+// A query: SQL in the program's portable dialect held as numbered lines,
+// named parameters (:Name), results read as far as the caller moves, live
+// results that post back to their one base table, statements with the number
+// of rows they changed, and SELECT ... INTO "memory\name" copying a result
+// into the memory database.
+namespace engine {
+
+class Connection;
+class DataSource;
+class RowSet;
+struct TranslatedSql;
+
+class Query : public Dataset
+{
+public:
+    Query();
+    explicit Query(Database &db);
+    ~Query() override;
+
+    // The SQL lines. Every change closes the query.
+    QStringList sql() const { return m_lines; }
+    void setSql(const QStringList &lines);
+    int lineCount() const { return int(m_lines.size()); }
+    QString line(int index) const { return m_lines.value(index); }
+    void addLine(const QString &text);
+    void insertLine(int index, const QString &text);   // index == lineCount() appends
+    void deleteLine(int index);
+    void replaceLine(int index, const QString &text);
+    void clearSql();
+
+    Params &params() { return m_params; }
+    // Values of parameters named like a field of the source's dataset come
+    // from its current row; the query runs again whenever that row changes.
+    void setParamsSource(DataSource *source);
+    DataSource *paramsSource() const { return m_paramsSource; }
+
+    // Live results can be edited when the SELECT reads one table without
+    // grouping or aggregates; else the result is read-only.
+    bool requestLive() const { return m_requestLive; }
+    void setRequestLive(bool on);
+    bool canModify() const override { return m_live; }
+
+    // Runs a statement (INSERT, UPDATE, DELETE, SELECT ... INTO).
+    void execSQL();
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+protected:
+    void doOpen(Database &db) override;
+    void doClose() override;
+    RowCursor &cursor() override { return m_cursor; }
+    void applyFilter() override;
+    bool doLocate(const QStringList &fields, const QVariantList &values, LocateOptions options) override;
+    QVariant doLookup(const QStringList &keyFields, const QVariantList &keyValues,
+                      const QStringList &resultFields) override;
+    bool doGotoBookmark(const Bookmark &b) override;
+    void doRefresh() override;
+    const WriteTarget *writeTarget() const override { return m_live ? &m_target : nullptr; }
+    bool rereadCurrent() override;
+    void afterWrite(qint64 recordId, const Row &written, bool inserted) override;
+    bool afterRemove() override;
+
+private:
+    void sqlChanged();
+    TranslatedSql translate(Database &db, bool wantRecordIds);
+    QVariantList boundValues(const TranslatedSql &tr) const;
+    Connection &connectionFor(Database &db, const TranslatedSql &tr);
+    Database &databaseFor(Database &db, const TranslatedSql &tr);
+    // Runs the SELECT; openingFields builds the fields from its columns.
+    void run(Database &db, bool openingFields);
+    Row readRow(RowSet &rows) const;
+    std::vector<FieldDef> resultFields(Database &db, const TranslatedSql &tr) const;
+    void copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
+                        const std::vector<FieldDef> &defs);
+    void numberAutoIncs(Connection &c, const StoredTable &t);
+    // The first result row matching, read on as far as needed; -1 when none.
+    int matchingRow(const QStringList &fields, const QVariantList &values, LocateOptions options);
+
+    QStringList m_lines;
+    Params m_params;
+    bool m_requestLive = false;
+    qint64 m_rowsAffected = 0;
+    DataSource *m_paramsSource = nullptr;
+    QMetaObject::Connection m_sourceData;
+    QMetaObject::Connection m_sourceGone;
+
+    // While open.
+    ResultCursor m_cursor;
+    bool m_live = false;
+    StoredTable m_base;
+    WriteTarget m_target;
+    std::vector<int> m_labelColumn;   // data field -> result column
+    int m_recordIdColumn = -1;
+    std::vector<FieldDef> m_defs;
+};
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace engine {
+
+struct RemoteSettings;
+
+// The names of the server's databases (sorted without regard to case), as
+// any user of the server may read them; empty when none was ever added.
+QStringList serverDatabaseNames(const RemoteSettings &server);
+
+// Administration of the named databases of a database server (see
+// engine/postgres/README.md). A name is matched without regard to case; a
+// path is a folder's text ("C:\Data\CRMData3"): two names on one path share
+// their tables.
+class ServerAdmin
+{
+public:
+    // Opens the administration session (`server.port` is the administration
+    // port). Raises EDBISAMEngineError AdminRefused (11289) when the role may
+    // not administer the server: it is neither a superuser nor a member of
+    // the role "vantorell_admin".
+    explicit ServerAdmin(const RemoteSettings &server);
+    ~ServerAdmin();
+    ServerAdmin(const ServerAdmin &) = delete;
+    ServerAdmin &operator=(const ServerAdmin &) = delete;
+
+    QStringList databaseNames();
+    // The path and description of a name; ConnectionFailed for an unknown name.
+    QString databasePath(const QString &name);
+    QString databaseDescription(const QString &name);
+    // KeyViolation when the name is taken; InvalidOperation for an empty name or path.
+    void addDatabase(const QString &name, const QString &description, const QString &path);
+    // The tables on the old path stay there; ConnectionFailed for an unknown name.
+    void setDatabasePath(const QString &name, const QString &path);
+    // Removes the name; with dropSchemaData also the tables of its path, when
+    // no other name uses that path. ConnectionFailed for an unknown name.
+    void removeDatabase(const QString &name, bool dropSchemaData = false);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+}

@@ -1,0 +1,653 @@
+#include "engine/Table.h"
+#include "engine/Connection.h"
+#include "engine/DataSource.h"
+#include "engine/Database.h"
+#include "engine/EngineError.h"
+#include "engine/SqlTranslate.h"
+#include "engine/TableSchema.h"
+#include "engine/Values.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr qint64 tableLockKey = 0;   // record locks use row numbers, which start at 1
+
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+}
+
+Table::Table() = default;
+
+Table::Table(Database &db, const QString &tableName) : m_tableName(tableName) { setDatabase(&db); }
+
+Table::~Table()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    QObject::disconnect(m_masterData);
+    QObject::disconnect(m_masterGone);
+}
+
+void Table::checkClosed(const char *what) const
+{
+    if (isActive())
+        raise(InvalidOperation, QStringLiteral("Cannot %1 while the table is open").arg(QLatin1String(what)));
+}
+
+void Table::setTableName(const QString &name)
+{
+    if (name != m_tableName)
+        checkClosed("change the table name");
+    m_tableName = name;
+}
+
+void Table::setExclusive(bool on)
+{
+    if (on != m_exclusive)
+        checkClosed("change exclusive access");
+    m_exclusive = on;
+}
+
+void Table::setReadOnly(bool on)
+{
+    if (on != m_readOnly)
+        checkClosed("change read-only access");
+    m_readOnly = on;
+}
+
+// ---- opening and order ----
+
+void Table::doOpen(Database &db)
+{
+    if (m_tableName.trimmed().isEmpty())
+        raise(InvalidOperation, QStringLiteral("The table has no name"));
+    m_table = db.table(m_tableName);
+    db.acquireLock(m_table.id, tableLockKey, m_exclusive, TableInUse,
+                   QStringLiteral("Table %1 is in use by another user").arg(m_table.info.logicalName));
+    try {
+        m_open = true;
+        m_target.db = &db;
+        m_target.table = &m_table;
+        buildOrder();
+        setDataFields(m_table.info.fields);
+        m_target.columnOfField.clear();
+        for (size_t i = 0; i < m_table.info.fields.size(); ++i)
+            m_target.columnOfField.push_back(int(i));
+        m_cursor.clear();
+        // Filter and master range, as open() reads the first page next.
+        m_filterSql.clear();
+        m_filterParams.clear();
+        if (filtered() && !filter().trimmed().isEmpty()) {
+            const TranslatedFilter f = translateFilter(filter(), m_table.info, db.connection().kind(), 1);
+            m_filterSql = f.sql;
+            m_filterParams = f.params;
+        }
+        if (m_master) {
+            Dataset *master = m_master->dataset();
+            m_rangeEmpty = true;
+            if (master && master->isActive() && !master->isEmpty()) {
+                QVariantList values;
+                for (const QString &n : splitNames(m_masterFields))
+                    values << master->fieldByName(n).value();
+                setRange(values, values);
+            }
+        }
+    } catch (...) {
+        m_open = false;
+        db.releaseLock(m_table.id, tableLockKey, m_exclusive);
+        throw;
+    }
+}
+
+void Table::doClose()
+{
+    if (Database *db = openDatabase())
+        db->releaseLock(m_table.id, tableLockKey, m_exclusive);
+    m_cursor.clear();
+    m_open = false;
+}
+
+void Table::buildOrder()
+{
+    const TableInfo &info = m_table.info;
+    QStringList names;
+    bool nocase = false;
+    bool descending = false;
+    const IndexDef *index = nullptr;
+    if (!m_indexFieldNames.trimmed().isEmpty()) {
+        names = schema::indexFieldNames(m_indexFieldNames);
+        for (const IndexDef &x : info.indexes) {
+            const QStringList fields = schema::indexFieldNames(x.fields);
+            if (fields.size() < names.size())
+                continue;
+            bool match = true;
+            for (int i = 0; i < names.size() && match; ++i)
+                match = physicalName(fields.at(i)) == physicalName(names.at(i));
+            if (match) {
+                index = &x;
+                break;
+            }
+        }
+    } else if (!m_indexName.trimmed().isEmpty()) {
+        index = info.index(m_indexName);
+        if (!index)
+            raise(InvalidOperation, QStringLiteral("Index %1 not found in table %2").arg(m_indexName, info.logicalName));
+    } else {
+        index = info.primaryIndex();
+    }
+    if (index) {
+        if (m_indexFieldNames.trimmed().isEmpty())
+            names = schema::indexFieldNames(index->fields);
+        nocase = index->caseInsensitive;
+        descending = index->descending;
+    }
+    if (names.isEmpty())
+        names << QStringLiteral("RecordID");
+
+    m_key.clear();
+    m_keySource.clear();
+    int extra = 1 + int(info.fields.size());
+    bool haveRecordId = false;
+    for (const QString &n : names) {
+        KeyColumn c;
+        KeySource s;
+        c.descending = descending;
+        if (schema::isRecordIdName(n)) {
+            c.expr = schema::keyExpression(nullptr, false);
+            c.nullable = false;
+            haveRecordId = true;
+        } else {
+            const FieldDef *def = info.field(n);
+            if (!def)
+                raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
+            c.caseInsensitive = nocase && isTextType(def->type);
+            c.expr = schema::keyExpression(def, c.caseInsensitive);
+            if (c.caseInsensitive)
+                s.column = extra++;
+            else
+                s.field = int(def - info.fields.data());
+        }
+        m_key.push_back(c);
+        m_keySource.push_back(s);
+    }
+    m_indexColumns = int(m_key.size());
+    if (!haveRecordId) {
+        KeyColumn c;
+        c.expr = schema::keyExpression(nullptr, false);
+        c.nullable = false;
+        m_key.push_back(c);
+        m_keySource.push_back(KeySource());
+    }
+    // The fixed parts of every page and search statement.
+    const BackendKind kind = m_target.db->connection().kind();
+    m_selectList = makeSelectList();
+    m_quotedName = quoteIdentifier(info.physicalName);
+    m_orderUp = keyOrder(m_key, false, kind);
+    m_orderDown = keyOrder(m_key, true, kind);
+}
+
+int Table::indexKeyCount() const { return m_indexColumns; }
+
+void Table::setIndexName(const QString &name)
+{
+    if (name == m_indexName && m_indexFieldNames.isEmpty())
+        return;
+    if (isActive())
+        checkBrowseMode();
+    const QString oldName = m_indexName;
+    const QString oldFields = m_indexFieldNames;
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    if (isActive()) {
+        try {
+            buildOrder();
+        } catch (...) {
+            m_indexName = oldName;
+            m_indexFieldNames = oldFields;
+            buildOrder();
+            throw;
+        }
+        refresh();
+    }
+}
+
+void Table::setIndexFieldNames(const QString &fields)
+{
+    if (fields == m_indexFieldNames && m_indexName.isEmpty())
+        return;
+    if (isActive())
+        checkBrowseMode();
+    const QString oldName = m_indexName;
+    const QString oldFields = m_indexFieldNames;
+    m_indexFieldNames = fields;
+    m_indexName.clear();
+    if (isActive()) {
+        try {
+            buildOrder();
+        } catch (...) {
+            m_indexName = oldName;
+            m_indexFieldNames = oldFields;
+            buildOrder();
+            throw;
+        }
+        refresh();
+    }
+}
+
+// ---- reading ----
+
+QString Table::selectList() const { return m_selectList; }
+
+QString Table::makeSelectList() const
+{
+    QStringList cols{QStringLiteral("\"recordid\"")};
+    for (const FieldDef &f : m_table.info.fields)
+        cols << sqlName(f.name);
+    for (size_t i = 0; i < m_key.size(); ++i)
+        if (m_keySource[i].column >= 0)
+            cols << m_key[i].expr;
+    return cols.join(QStringLiteral(", "));
+}
+
+Row Table::rowFrom(RowSet &rows) const
+{
+    Row row;
+    row.recordId = rows.value(0).toLongLong();
+    const auto &fields = m_table.info.fields;
+    row.values.reserve(qsizetype(fields.size()));
+    for (size_t i = 0; i < fields.size(); ++i)
+        row.values << toFieldValue(rows.value(int(i) + 1), fields[i].type);
+    for (const KeySource &s : m_keySource) {
+        if (s.field >= 0)
+            row.keys << row.values.at(s.field);
+        else if (s.column >= 0)
+            row.keys << rows.value(s.column);
+        else
+            row.keys << row.recordId;
+    }
+    return row;
+}
+
+QString Table::baseCondition(SqlParams &params) const
+{
+    QStringList conds;
+    if (!m_filterSql.isEmpty()) {
+        params.values = m_filterParams;
+        conds << u'(' + m_filterSql + u')';
+    }
+    if (m_rangeEmpty) {
+        conds << QStringLiteral("1=0");
+    } else if (m_rangeOn) {
+        if (m_rangeStart.size() > m_indexColumns || m_rangeEnd.size() > m_indexColumns)
+            raise(InvalidOperation, QStringLiteral("A range has more values than the index has fields"));
+        if (!m_rangeStart.isEmpty())
+            conds << keyCondition(m_key, int(m_rangeStart.size()), typedKey(m_rangeStart), KeyCompare::AtOrAfter, true, params);
+        if (!m_rangeEnd.isEmpty())
+            conds << keyCondition(m_key, int(m_rangeEnd.size()), typedKey(m_rangeEnd), KeyCompare::AtOrBefore, true, params);
+    }
+    return conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND "));
+}
+
+std::vector<Row> Table::fetch(const QString &condition, SqlParams params, bool reverse, int limit)
+{
+    Connection &c = openDatabase()->connection();
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                      .arg(m_selectList, m_quotedName, condition, reverse ? m_orderDown : m_orderUp);
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    std::vector<Row> rows;
+    auto rs = c.select(sql, params.values);
+    while (rs->next())
+        rows.push_back(rowFrom(*rs));
+    return rows;
+}
+
+std::vector<Row> Table::firstRows(int n)
+{
+    SqlParams p;
+    const QString base = baseCondition(p);
+    return fetch(base, p, false, n);
+}
+
+std::vector<Row> Table::lastRows(int n)
+{
+    SqlParams p;
+    const QString base = baseCondition(p);
+    std::vector<Row> rows = fetch(base, p, true, n);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<Row> Table::fetchBeside(const Row &row, bool after, int n)
+{
+    SqlParams p;
+    const QString base = baseCondition(p);
+    const QString beside = keyCondition(m_key, int(m_key.size()), row.keys, after ? KeyCompare::After : KeyCompare::Before,
+                                        false, p);
+    // A bound on the first key column lets the back end seek in the index
+    // instead of scanning from an end; NULLs, which sort first, are read
+    // separately when the walk runs towards them.
+    const KeyColumn &k0 = m_key.front();
+    const QVariant &v0 = row.keys.value(0);
+    std::vector<Row> rows;
+    if (isNullValue(v0)) {
+        rows = fetch(base + QStringLiteral(" AND ") + beside, p, !after, n);
+    } else {
+        const bool towardsLarger = after != k0.descending;
+        SqlParams bounded = p;
+        const QString mark = bounded.add(v0);
+        const QString bound = QStringLiteral("%1 %2 %3").arg(k0.expr, towardsLarger ? QStringLiteral(">=") : QStringLiteral("<="), mark);
+        rows = fetch(base + QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + beside, bounded, !after, n);
+        if (!towardsLarger && k0.nullable && int(rows.size()) < n) {
+            std::vector<Row> nulls = fetch(base + QStringLiteral(" AND ") + k0.expr + QStringLiteral(" IS NULL AND ") + beside,
+                                           p, !after, n - int(rows.size()));
+            for (Row &r : nulls)
+                rows.push_back(std::move(r));
+        }
+    }
+    if (!after)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<Row> Table::rowsAfter(const Row &row, int n) { return fetchBeside(row, true, n); }
+
+std::vector<Row> Table::rowsBefore(const Row &row, int n) { return fetchBeside(row, false, n); }
+
+qint64 Table::countRows()
+{
+    SqlParams p;
+    const QString base = baseCondition(p);
+    auto rs = openDatabase()->connection().select(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(quoteIdentifier(m_table.info.physicalName), base), p.values);
+    return rs->next() ? rs->value(0).toLongLong() : 0;
+}
+
+std::optional<Row> Table::fetchRecord(qint64 recordId, bool withinBase)
+{
+    SqlParams p;
+    QString cond = withinBase ? baseCondition(p) + QStringLiteral(" AND ") : QString();
+    cond += QStringLiteral("\"recordid\" = ") + p.add(recordId);
+    std::vector<Row> rows = fetch(cond, p, false, 1);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+void Table::positionNear(qint64 recordId)
+{
+    if (auto row = fetchRecord(recordId, true)) {
+        m_cursor.setCurrent(std::move(*row));
+        return;
+    }
+    // The row left the filter or range (or is gone): its neighbour in the order.
+    if (auto raw = fetchRecord(recordId, false)) {
+        std::vector<Row> rows = fetchBeside(*raw, true, 1);
+        if (rows.empty())
+            rows = fetchBeside(*raw, false, 1);
+        if (!rows.empty()) {
+            m_cursor.setCurrent(std::move(rows.front()));
+            return;
+        }
+        m_cursor.clear();
+        return;
+    }
+    m_cursor.first();
+}
+
+// ---- searching ----
+
+bool Table::doLocate(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    SqlParams p;
+    QStringList conds{baseCondition(p)};
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDef *def = m_table.info.field(fields.at(i));
+        if (!def)
+            raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(fields.at(i)));
+        const QVariant v = toFieldValue(values.at(i), def->type);
+        const QString col = sqlName(def->name);
+        if (isNullValue(v)) {
+            conds << col + QStringLiteral(" IS NULL");
+        } else if (isTextType(def->type) && (options.caseInsensitive || options.partialKey)) {
+            const QString value = QStringLiteral("CAST(%1 AS TEXT)").arg(p.add(v));
+            QString left = options.partialKey ? QStringLiteral("substr(%1, 1, length(%2))").arg(col, value) : col;
+            QString right = value;
+            if (options.caseInsensitive) {
+                left = QStringLiteral("lower(%1)").arg(left);
+                right = QStringLiteral("lower(%1)").arg(right);
+            }
+            conds << left + QStringLiteral(" = ") + right;
+        } else {
+            conds << col + QStringLiteral(" = ") + p.add(v);
+        }
+    }
+    std::vector<Row> rows = fetch(conds.join(QStringLiteral(" AND ")), p, false, 1);
+    if (rows.empty())
+        return false;
+    m_cursor.setCurrent(std::move(rows.front()));
+    return true;
+}
+
+QVariant Table::doLookup(const QStringList &keyFields, const QVariantList &keyValues, const QStringList &resultFields)
+{
+    SqlParams p;
+    QStringList conds{baseCondition(p)};
+    for (int i = 0; i < keyFields.size(); ++i) {
+        const FieldDef *def = m_table.info.field(keyFields.at(i));
+        if (!def)
+            raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(keyFields.at(i)));
+        const QVariant v = toFieldValue(keyValues.at(i), def->type);
+        conds << (isNullValue(v) ? sqlName(def->name) + QStringLiteral(" IS NULL")
+                                 : sqlName(def->name) + QStringLiteral(" = ") + p.add(v));
+    }
+    std::vector<Row> rows = fetch(conds.join(QStringLiteral(" AND ")), p, false, 1);
+    if (rows.empty())
+        return QVariant();
+    QVariantList result;
+    for (const QString &n : resultFields) {
+        const FieldDef *def = m_table.info.field(n);
+        result << (def ? rows.front().values.at(int(def - m_table.info.fields.data())) : QVariant());
+    }
+    return result.size() == 1 ? result.first() : QVariant(result);
+}
+
+bool Table::doGotoBookmark(const Bookmark &b)
+{
+    if (b.recordId <= 0)
+        return false;
+    auto row = fetchRecord(b.recordId, true);
+    if (!row)
+        return false;
+    m_cursor.setCurrent(std::move(*row));
+    return true;
+}
+
+void Table::doRefresh()
+{
+    if (m_cursor.hasRow())
+        positionNear(m_cursor.current().recordId);
+    else
+        m_cursor.first();
+}
+
+QVariantList Table::typedKey(const QVariantList &values) const
+{
+    QVariantList typed;
+    for (int i = 0; i < values.size() && i < int(m_keySource.size()); ++i) {
+        const KeySource &s = m_keySource[size_t(i)];
+        const QVariant &v = values.at(i);
+        if (s.field >= 0)
+            typed << toFieldValue(v, m_table.info.fields[size_t(s.field)].type);
+        else if (s.column >= 0)
+            typed << toFieldValue(v, FieldType::String);
+        else
+            typed << (isNullValue(v) ? QVariant() : QVariant(v.toLongLong()));
+    }
+    return typed;
+}
+
+bool Table::findKey(const QVariantList &values)
+{
+    checkBrowseMode();
+    if (values.isEmpty() || values.size() > m_indexColumns)
+        raise(InvalidOperation, QStringLiteral("%1 key values given for an index of %2 fields").arg(values.size()).arg(m_indexColumns));
+    SqlParams p;
+    const QString base = baseCondition(p);
+    const QString key = keyCondition(m_key, int(values.size()), typedKey(values), KeyCompare::Equal, true, p);
+    std::vector<Row> rows = fetch(base + QStringLiteral(" AND ") + key, p, false, 1);
+    if (rows.empty())
+        return false;
+    m_cursor.setCurrent(std::move(rows.front()));
+    setPosition(false, false);
+    loadCurrent();
+    if (afterScroll)
+        afterScroll(*this);
+    return true;
+}
+
+void Table::findNearest(const QVariantList &values)
+{
+    checkBrowseMode();
+    if (values.isEmpty() || values.size() > m_indexColumns)
+        raise(InvalidOperation, QStringLiteral("%1 key values given for an index of %2 fields").arg(values.size()).arg(m_indexColumns));
+    SqlParams p;
+    const QString base = baseCondition(p);
+    const QString key = keyCondition(m_key, int(values.size()), typedKey(values), KeyCompare::AtOrAfter, true, p);
+    std::vector<Row> rows = fetch(base + QStringLiteral(" AND ") + key, p, false, 1);
+    if (rows.empty()) {
+        last();
+        return;
+    }
+    m_cursor.setCurrent(std::move(rows.front()));
+    setPosition(false, false);
+    loadCurrent();
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void Table::setRange(const QVariantList &start, const QVariantList &end)
+{
+    if (m_open && (start.size() > m_indexColumns || end.size() > m_indexColumns))
+        raise(InvalidOperation, QStringLiteral("A range has more values than the index has fields"));
+    m_rangeOn = true;
+    m_rangeEmpty = false;
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    if (isActive())
+        first();
+}
+
+void Table::cancelRange()
+{
+    m_rangeOn = false;
+    m_rangeEmpty = false;
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (isActive())
+        first();
+}
+
+void Table::setMasterSource(DataSource *source, const QString &masterFields)
+{
+    QObject::disconnect(m_masterData);
+    QObject::disconnect(m_masterGone);
+    m_master = source;
+    m_masterFields = masterFields;
+    if (!source) {
+        cancelRange();
+        return;
+    }
+    m_masterData = QObject::connect(source, &DataSource::dataChanged, source, [this](Field *f) {
+        if (!f)
+            applyMaster();
+    });
+    m_masterGone = QObject::connect(source, &QObject::destroyed, [this] { m_master = nullptr; });
+    applyMaster();
+}
+
+void Table::applyMaster()
+{
+    if (!isActive() || !m_master)
+        return;
+    Dataset *master = m_master->dataset();
+    if (!master || !master->isActive() || master->isEmpty()) {
+        m_rangeOn = false;
+        m_rangeEmpty = true;
+        first();
+        return;
+    }
+    QVariantList values;
+    bool anyNull = false;
+    for (const QString &n : splitNames(m_masterFields)) {
+        values << master->fieldByName(n).value();
+        anyNull = anyNull || isNullValue(values.back());
+    }
+    if (anyNull) {
+        m_rangeOn = false;
+        m_rangeEmpty = true;
+        first();
+        return;
+    }
+    setRange(values, values);
+}
+
+void Table::applyFilter()
+{
+    m_filterSql.clear();
+    m_filterParams.clear();
+    if (!filtered() || filter().trimmed().isEmpty())
+        return;
+    const TranslatedFilter f = translateFilter(filter(), m_table.info, openDatabase()->connection().kind(), 1);
+    m_filterSql = f.sql;
+    m_filterParams = f.params;
+}
+
+// ---- editing support ----
+
+bool Table::rereadCurrent()
+{
+    auto row = fetchRecord(m_cursor.current().recordId, false);
+    if (!row)
+        return false;
+    m_cursor.current() = std::move(*row);
+    return true;
+}
+
+void Table::afterWrite(qint64 recordId, const Row &written, bool)
+{
+    // Without filter, range or keys computed by the back end, the row as
+    // written is the row as stored: no need to read it back.
+    const bool keysKnown = std::none_of(m_keySource.begin(), m_keySource.end(), [](const KeySource &s) { return s.column >= 0; });
+    if (keysKnown && m_filterSql.isEmpty() && !m_rangeOn && !m_rangeEmpty) {
+        Row row;
+        row.recordId = recordId;
+        row.values = written.values;
+        for (const KeySource &s : m_keySource)
+            row.keys << (s.field >= 0 ? row.values.at(s.field) : QVariant(recordId));
+        m_cursor.setCurrent(std::move(row));
+        return;
+    }
+    positionNear(recordId);
+}
+
+bool Table::afterRemove()
+{
+    const Row gone = m_cursor.current();
+    std::vector<Row> rows = fetchBeside(gone, true, 1);
+    if (!rows.empty()) {
+        m_cursor.setCurrent(std::move(rows.front()));
+        return true;
+    }
+    rows = fetchBeside(gone, false, 1);
+    if (!rows.empty())
+        m_cursor.setCurrent(std::move(rows.front()));
+    else
+        m_cursor.clear();
+    return false;
+}
+
+}

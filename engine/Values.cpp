@@ -1,0 +1,290 @@
+#include "engine/Values.h"
+#include "engine/EngineError.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+[[noreturn]] void badValue(const QVariant &value, FieldType type)
+{
+    raise(InvalidOperation, QStringLiteral("'%1' is not a valid %2 value")
+                                .arg(value.toString(), fieldTypeName(type)));
+}
+
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+QDateTime parseDateTime(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.size() > 10 && t.at(10) == u' ')
+        t[10] = u'T';
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QTime parseTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    QTime time = QTime::fromString(t, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QTime::fromString(t, Qt::ISODate);
+    if (!time.isValid()) {
+        const QDateTime dt = parseDateTime(t);
+        if (dt.isValid())
+            time = dt.time();
+    }
+    return time;
+}
+
+qint64 integerOf(const QVariant &value, FieldType type)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        const QString t = value.toString().trimmed();
+        qint64 n = t.toLongLong(&ok);
+        if (!ok) {
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                badValue(value, type);
+            n = qint64(std::llround(d));
+        }
+        return n;
+    }
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            badValue(value, type);
+        return qint64(std::llround(d));
+    }
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        badValue(value, type);
+    return n;
+}
+}
+
+QVariant toFieldValue(const QVariant &value, FieldType type)
+{
+    if (isNullValue(value))
+        return QVariant();
+    const bool isText = value.metaType().id() == QMetaType::QString;
+    if (isText && !isTextType(type) && value.toString().trimmed().isEmpty())
+        return QVariant();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (value.metaType().id() == QMetaType::QByteArray)
+            return QString::fromUtf8(value.toByteArray());
+        return variantText(value);
+    case FieldType::Smallint: {
+        const qint64 n = integerOf(value, type);
+        if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+            badValue(value, type);
+        return int(n);
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        const qint64 n = integerOf(value, type);
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            badValue(value, type);
+        return int(n);
+    }
+    case FieldType::Boolean:
+        if (isText) {
+            const QString t = value.toString().trimmed().toLower();
+            if (t == u"true" || t == u"t" || t == u"1" || t == u"yes" || t == u"y")
+                return true;
+            if (t == u"false" || t == u"f" || t == u"0" || t == u"no" || t == u"n")
+                return false;
+            badValue(value, type);
+        }
+        return value.toBool();
+    case FieldType::Float:
+    case FieldType::Currency: {
+        bool ok = false;
+        const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        if (!ok)
+            badValue(value, type);
+        return d;
+    }
+    case FieldType::Date: {
+        const QDate d = variantDate(value);
+        if (!d.isValid())
+            badValue(value, type);
+        return d;
+    }
+    case FieldType::Time: {
+        const QTime t = variantTime(value);
+        if (!t.isValid())
+            badValue(value, type);
+        return t;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = variantDateTime(value);
+        if (!dt.isValid())
+            badValue(value, type);
+        return dt;
+    }
+    case FieldType::Blob:
+        if (isText)
+            return value.toString().toUtf8();
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QString variantText(const QVariant &value)
+{
+    if (isNullValue(value))
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
+    }
+}
+
+QDate variantDate(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return value.toDate();
+    case QMetaType::QDateTime:
+        return value.toDateTime().date();
+    case QMetaType::QString: {
+        const QString t = value.toString().trimmed();
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        return d.isValid() ? d : parseDateTime(t).date();
+    }
+    default:
+        return QDate();
+    }
+}
+
+QTime variantTime(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QTime:
+        return value.toTime();
+    case QMetaType::QDateTime:
+        return value.toDateTime().time();
+    case QMetaType::QString:
+        return parseTime(value.toString());
+    default:
+        return QTime();
+    }
+}
+
+QDateTime variantDateTime(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return value.toDate().startOfDay();
+    case QMetaType::QString:
+        return parseDateTime(value.toString());
+    default:
+        return QDateTime();
+    }
+}
+
+bool variantBool(const QVariant &value)
+{
+    if (isNullValue(value))
+        return false;
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString t = value.toString().trimmed().toLower();
+        return t == u"true" || t == u"t" || t == u"1" || t == u"yes" || t == u"y";
+    }
+    return value.toBool();
+}
+
+FieldType fieldTypeOfValue(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qint64 n = value.toLongLong();
+        return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()
+                   ? FieldType::Integer
+                   : FieldType::Float;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QTime:
+        return FieldType::Time;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+namespace {
+struct TypeName { FieldType type; const char *name; };
+constexpr TypeName typeNames[] = {
+    {FieldType::String, "String"},     {FieldType::Smallint, "Smallint"}, {FieldType::Integer, "Integer"},
+    {FieldType::AutoInc, "AutoInc"},   {FieldType::Boolean, "Boolean"},   {FieldType::Float, "Float"},
+    {FieldType::Currency, "Currency"}, {FieldType::Date, "Date"},         {FieldType::Time, "Time"},
+    {FieldType::DateTime, "DateTime"}, {FieldType::Memo, "Memo"},         {FieldType::Blob, "BLOB"},
+};
+}
+
+QString fieldTypeName(FieldType type)
+{
+    for (const TypeName &t : typeNames)
+        if (t.type == type)
+            return QLatin1String(t.name);
+    return QStringLiteral("?");
+}
+
+bool fieldTypeFromName(const QString &name, FieldType *type)
+{
+    for (const TypeName &t : typeNames) {
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) {
+            *type = t.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isTextType(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
+
+}

@@ -1,0 +1,60 @@
+#include "engine/WriteScope.h"
+#include "engine/Connection.h"
+
+namespace engine {
+
+namespace {
+// Savepoints are named by nesting depth (a name may repeat: the innermost one
+// of that name is meant), so the few statements involved stay prepared.
+int savepointDepth = 0;
+}
+
+WriteScope::WriteScope(Connection &c, Mode mode) : m_c(c)
+{
+    if (mode == SingleStatement && !c.inTransaction()) {
+        m_done = true;
+        return;
+    }
+    if (c.inTransaction()) {
+        if (mode != Atomic && c.kind() == BackendKind::Sqlite) {
+            m_done = true;   // the caller's transaction is the scope
+            return;
+        }
+        m_savepoint = QStringLiteral("vsp%1").arg(savepointDepth + 1);
+        c.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        ++savepointDepth;
+    } else {
+        c.begin();
+    }
+}
+
+WriteScope::~WriteScope()
+{
+    if (!m_savepoint.isEmpty())
+        --savepointDepth;
+    if (m_done)
+        return;
+    try {
+        if (m_savepoint.isEmpty()) {
+            m_c.rollback();
+        } else {
+            m_c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            m_c.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
+    } catch (...) {
+        // The original failure is what the caller reports.
+    }
+}
+
+void WriteScope::commit()
+{
+    if (m_done)
+        return;
+    if (m_savepoint.isEmpty())
+        m_c.commit();
+    else
+        m_c.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    m_done = true;
+}
+
+}

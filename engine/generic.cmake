@@ -1,0 +1,20 @@
+# The engine's generic layer: sessions, databases, catalog, datasets, queries.
+list(APPEND ENGINE_SOURCES
+  CatalogStore.cpp
+  Database.cpp
+  DataSource.cpp
+  Dataset.cpp
+  Dialect.cpp
+  Field.cpp
+  KeysetCursor.cpp
+  KeysetSql.cpp
+  Params.cpp
+  Query.cpp
+  ResultCursor.cpp
+  Session.cpp
+  Table.cpp
+  TableOps.cpp
+  TableSchema.cpp
+  Values.cpp
+  WriteScope.cpp
+)

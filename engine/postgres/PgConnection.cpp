@@ -1,0 +1,404 @@
+#include "engine/postgres/PgConnection.h"
+#include "engine/Catalog.h"
+#include "engine/EngineError.h"
+#include "engine/postgres/PgErrors.h"
+#include "engine/postgres/PgRowSet.h"
+#include "engine/postgres/PgValues.h"
+
+#include <QCryptographicHash>
+
+namespace engine {
+
+using pg::PgParams;
+
+namespace {
+
+// At most this many statements are kept prepared per session.
+constexpr int maxPrepared = 256;
+constexpr int maxSeenOnce = 2048;
+
+void ignoreNotice(void *, const char *) {}
+
+// A statement whose prepared form can be kept across schema changes: it
+// returns no rows, so a changed table never changes its result's shape.
+bool isPlainChange(const QByteArray &sql)
+{
+    int i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\t' || sql[i] == '\r'))
+        ++i;
+    const QByteArray head = sql.mid(i, 6).toUpper();
+    if (head != "INSERT" && head != "UPDATE" && head != "DELETE")
+        return false;
+    return !sql.toLower().contains("returning");
+}
+
+// A statement that changes tables (their columns, or which tables exist).
+bool changesSchema(const QByteArray &sql)
+{
+    const QByteArray head = sql.trimmed().left(6).toUpper();
+    return head == "CREATE" || head.startsWith("ALTER") || head.startsWith("DROP");
+}
+
+// Whether a failure of a prepared statement may come from the statement
+// itself being out of date rather than from the data: another session changed
+// a table so that the parameter types the server inferred when preparing, or
+// the shape of the result, no longer hold; or the statement is gone.
+bool mayBeStale(const PGresult *r, const PgParams &params)
+{
+    const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    if (!state)
+        return false;
+    const QByteArray s(state);
+    return params.hasUntyped() || s == "0A000" || s == "26000";
+}
+
+// The prepared-statement cache's key: the text and the parameter types.
+QByteArray statementKey(const QByteArray &sql, const PgParams &params)
+{
+    return params.typeSignature() + '\n' + sql;
+}
+
+quint64 splitmix(quint64 z)
+{
+    z += 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// The 64-bit advisory lock key of (schema, space, key). Advisory locks are
+// shared by the whole PostgreSQL database, and so by every server database
+// on it: the schema keeps the locks of two companies apart.
+qint64 lockKey(quint64 schemaSalt, qint64 space, qint64 key)
+{
+    return qint64(splitmix(splitmix(splitmix(schemaSalt) ^ quint64(space)) ^ quint64(key)));
+}
+
+quint64 saltOf(const QString &schema)
+{
+    const QByteArray d = QCryptographicHash::hash(schema.toUtf8(), QCryptographicHash::Sha1);
+    quint64 salt = 0;
+    for (int i = 0; i < 8; ++i)
+        salt = salt << 8 | uchar(d[i]);
+    return salt;
+}
+
+}
+
+std::unique_ptr<PgConnection> PgConnection::open(const RemoteSettings &server, const QString &pgDatabase)
+{
+    // The host name is used when given, else the numeric address; both
+    // empty leaves the choice to libpq (PGHOST, then the local socket).
+    QList<QByteArray> keys, values;
+    auto set = [&](const char *key, const QByteArray &value) {
+        keys << QByteArray(key);
+        values << value;
+    };
+    if (!server.host.trimmed().isEmpty())
+        set("host", server.host.trimmed().toUtf8());
+    else if (!server.address.trimmed().isEmpty())
+        set("hostaddr", server.address.trimmed().toUtf8());
+    if (server.port > 0)
+        set("port", QByteArray::number(server.port));
+    set("dbname", pgDatabase.toUtf8());
+    if (!server.user.isEmpty())
+        set("user", server.user.toUtf8());
+    if (!server.password.isEmpty())
+        set("password", server.password.toUtf8());
+    set("sslmode", server.encryption ? "require" : "prefer");
+    set("connect_timeout", "15");
+    set("client_encoding", "UTF8");
+    set("application_name", "Vantorell");
+    std::vector<const char *> k, v;
+    for (int i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    // expand_dbname = 0: a database name is never read as connection options.
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString why = pg::connectionMessage(conn);
+        PQfinish(conn);
+        raise(ConnectionFailed, QStringLiteral("Cannot connect to the database server (%1): %2").arg(pgDatabase, why));
+    }
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    std::unique_ptr<PgConnection> c(new PgConnection(conn));
+    // Output formats the value conversion relies on; a statement waits at
+    // most 10 s for rows or tables another transaction holds (as long as an
+    // embedded database waits for another writer).
+    c->command("SET DateStyle = ISO, YMD; SET IntervalStyle = postgres; SET bytea_output = hex; "
+               "SET lock_timeout = '10s'");
+    return c;
+}
+
+PgConnection::PgConnection(PGconn *conn) : m_conn(conn), m_lockSalt(saltOf(QString())) {}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_conn);   // ends the session: its advisory locks go with it
+}
+
+PgConnection::Result PgConnection::command(const char *sql)
+{
+    Result r(PQexec(m_conn, sql));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        pg::raiseStatementError(m_conn, r.get());
+    return r;
+}
+
+QByteArray PgConnection::preparedName(const QByteArray &sql, const PgParams &params)
+{
+    const QByteArray key = statementKey(sql, params);
+    if (auto it = m_prepared.constFind(key); it != m_prepared.constEnd())
+        return *it;
+    if (m_prepared.size() >= maxPrepared)
+        return {};
+    if (!m_seenOnce.contains(key)) {
+        if (m_seenOnce.size() >= maxSeenOnce)
+            m_seenOnce.clear();
+        m_seenOnce.insert(key);
+        return {};
+    }
+    const QByteArray name = "vantorell_" + QByteArray::number(++m_statementCounter);
+    Result r(PQprepare(m_conn, name.constData(), sql.constData(), params.count(), params.types()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        pg::raiseStatementError(m_conn, r.get());
+    m_seenOnce.remove(key);
+    m_prepared.insert(key, name);
+    return name;
+}
+
+void PgConnection::forgetPrepared()
+{
+    if (m_prepared.isEmpty())
+        return;
+    m_prepared.clear();
+    m_seenOnce.clear();
+    command("DEALLOCATE ALL");
+}
+
+void PgConnection::drain(PGresult *first)
+{
+    // COPY is not part of what the engine runs; end it so the session stays usable.
+    const ExecStatusType status = PQresultStatus(first);
+    if (status == PGRES_COPY_IN)
+        PQputCopyEnd(m_conn, "COPY is not supported");
+    if (status == PGRES_COPY_OUT) {
+        char *buffer = nullptr;
+        while (PQgetCopyData(m_conn, &buffer, 0) > 0)
+            PQfreemem(buffer);
+    }
+    while (PGresult *more = PQgetResult(m_conn))
+        PQclear(more);
+}
+
+PgConnection::Result PgConnection::run(const QString &sql, const QVariantList &params, bool reuse)
+{
+    const QByteArray text = sql.toUtf8();
+    const PgParams p(params);
+    QByteArray name;
+    if (reuse || isPlainChange(text))
+        name = preparedName(text, p);
+    const auto unnamed = [&] {
+        return Result(PQexecParams(m_conn, text.constData(), p.count(), p.types(), p.values(), p.lengths(),
+                                   p.formats(), 0));
+    };
+    const bool idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    Result r(name.isEmpty() ? unnamed()
+                            : Result(PQexecPrepared(m_conn, name.constData(), p.count(), p.values(), p.lengths(),
+                                                    p.formats(), 0)));
+    ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_FATAL_ERROR && !name.isEmpty() && mayBeStale(r.get(), p)) {
+        // Prepared afresh under a new name when next wanted. Outside a
+        // transaction the failure changed nothing: the statement runs again
+        // unprepared, and its own failure is the answer. (A failed transaction
+        // allows no DEALLOCATE: there the old statement stays on the server.)
+        m_prepared.remove(statementKey(text, p));
+        if (idle) {
+            Result(PQexec(m_conn, QByteArray("DEALLOCATE " + name).constData()));   // gone already is fine
+            r = unnamed();
+            status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        }
+    }
+    switch (status) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+        if (changesSchema(text))
+            forgetPrepared();
+        return r;
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+    case PGRES_COPY_BOTH:
+        drain(r.get());
+        raise(InvalidSql, QStringLiteral("COPY statements cannot be run through the engine"));
+    default:
+        pg::raiseStatementError(m_conn, r.get());
+    }
+}
+
+qint64 PgConnection::exec(const QString &sql, const QVariantList &params)
+{
+    const Result r = run(sql, params, false);
+    const char *n = PQcmdTuples(r.get());
+    return n && *n ? QByteArray(n).toLongLong() : 0;
+}
+
+std::unique_ptr<RowSet> PgConnection::select(const QString &sql, const QVariantList &params)
+{
+    return std::make_unique<pg::PgRowSet>(run(sql, params, false));
+}
+
+qint64 PgConnection::lastInsertId(const QString &table, const QString &column)
+{
+    const QString cacheKey = table + u'\n' + column;
+    QString sequence = m_sequences.value(cacheKey);
+    if (sequence.isEmpty()) {
+        const Result r = run(QStringLiteral("SELECT pg_get_serial_sequence($1, $2)"),
+                             {quoteIdentifier(table), column}, false);
+        if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+            raise(InvalidOperation,
+                  QStringLiteral("The column %1 of table %2 is not given its values by the server")
+                      .arg(column, table));
+        sequence = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+        m_sequences.insert(cacheKey, sequence);
+    }
+    // currval: this session's own last value, whatever other sessions insert.
+    const Result r = run(QStringLiteral("SELECT currval($1::regclass)"), {sequence}, true);
+    return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+}
+
+void PgConnection::begin()
+{
+    if (inTransaction())
+        raise(InvalidOperation, QStringLiteral("A transaction is already active"));
+    command("BEGIN");
+}
+
+void PgConnection::commit()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        pg::raiseStatementError(m_conn, nullptr);
+    if (!inTransaction())
+        raise(InvalidOperation, QStringLiteral("No transaction is active"));
+    const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    const Result r = command("COMMIT");
+    // After a failed statement the server answers COMMIT with a rollback:
+    // that must not look like success.
+    if (failed || QByteArray(PQcmdStatus(r.get())) != "COMMIT")
+        raise(InvalidOperation,
+              QStringLiteral("The transaction was rolled back because a statement in it had failed"));
+}
+
+void PgConnection::rollback()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        pg::raiseStatementError(m_conn, nullptr);
+    if (!inTransaction())
+        return;   // nothing to undo, as on the embedded back end
+    command("ROLLBACK");
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+QStringList PgConnection::tableNames()
+{
+    const Result r = run(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables "
+                                        "WHERE schemaname = current_schema() ORDER BY tablename"),
+                         {}, true);
+    QStringList names;
+    for (int i = 0, n = PQntuples(r.get()); i < n; ++i)
+        names << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+    return names;
+}
+
+QString PgConnection::columnType(FieldType type, int size) const
+{
+    switch (type) {
+    case FieldType::String:
+        return size > 0 ? QStringLiteral("varchar(%1)").arg(size) : QStringLiteral("text");
+    case FieldType::Smallint:
+        return QStringLiteral("smallint");
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QStringLiteral("integer");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    case FieldType::Float:
+    case FieldType::Currency:
+        return QStringLiteral("double precision");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Time:
+        return QStringLiteral("time");
+    case FieldType::DateTime:
+        return QStringLiteral("timestamp");
+    case FieldType::Memo:
+        return QStringLiteral("text");
+    case FieldType::Blob:
+        return QStringLiteral("bytea");
+    }
+    return QStringLiteral("text");
+}
+
+bool PgConnection::lockCall(const char *function, qint64 space, qint64 key)
+{
+    const Result r = run(QStringLiteral("SELECT %1($1::bigint)").arg(QLatin1String(function)),
+                         {lockKey(m_lockSalt, space, key)}, true);
+    return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+}
+
+bool PgConnection::tryLock(qint64 space, qint64 key, bool exclusive)
+{
+    const QPair<qint64, qint64> id(space, key);
+    Held held = m_locks.value(id);
+    if (held.exclusive || (!exclusive && held.shared))
+        return true;   // already held in this mode or a stronger one
+    if (!lockCall(exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared", space, key))
+        return false;
+    (exclusive ? held.exclusive : held.shared) = true;
+    m_locks.insert(id, held);
+    return true;
+}
+
+void PgConnection::unlock(qint64 space, qint64 key)
+{
+    const auto it = m_locks.find(QPair<qint64, qint64>(space, key));
+    if (it == m_locks.end())
+        return;
+    const Held held = *it;
+    m_locks.erase(it);
+    if (held.exclusive)
+        lockCall("pg_advisory_unlock", space, key);
+    if (held.shared)
+        lockCall("pg_advisory_unlock_shared", space, key);
+}
+
+void PgConnection::setSchema(const QString &schema)
+{
+    if (!m_locks.isEmpty())
+        raise(InvalidOperation, QStringLiteral("The schema cannot change while the session holds locks"));
+    run(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {quoteIdentifier(schema)}, false);
+    m_schema = schema;
+    m_lockSalt = saltOf(schema);
+    m_sequences.clear();
+}
+
+int PgConnection::serverProcessId() const
+{
+    return PQbackendPID(m_conn);
+}
+
+bool PgConnection::encrypted() const
+{
+    return PQsslInUse(m_conn) != 0;
+}
+
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "engine/Connection.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace engine {
+
+namespace pg {
+struct ResultDeleter;
+class PgParams;
+}
+
+// One session on a PostgreSQL server (libpq), working in one schema: the
+// schema of the server database it was opened for (see ServerCatalog.h).
+class PgConnection final : public Connection
+{
+public:
+    // Connects to the PostgreSQL database `pgDatabase` of the server. Raises
+    // ConnectionFailed when the server cannot be reached or refuses the login.
+    static std::unique_ptr<PgConnection> open(const RemoteSettings &server, const QString &pgDatabase);
+    ~PgConnection() override;
+
+    BackendKind kind() const override { return BackendKind::Postgres; }
+    qint64 exec(const QString &sql, const QVariantList &params = {}) override;
+    std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
+    qint64 lastInsertId(const QString &table, const QString &column) override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    QStringList tableNames() override;
+    QString columnType(FieldType type, int size) const override;
+
+    bool tryLock(qint64 space, qint64 key, bool exclusive) override;
+    void unlock(qint64 space, qint64 key) override;
+
+    // Unqualified names resolve in this schema only (it need not exist yet);
+    // locks are taken within it, so the schema is set before any lock.
+    void setSchema(const QString &schema);
+    QString schema() const { return m_schema; }
+    // The server process serving this session; whether the line is encrypted.
+    int serverProcessId() const;
+    bool encrypted() const;
+
+private:
+    explicit PgConnection(PGconn *conn);
+    using Result = std::unique_ptr<PGresult, pg::ResultDeleter>;
+    // Runs one statement and returns its result; raises on failure. With
+    // `reuse`, a statement run before is prepared once and then run by name.
+    Result run(const QString &sql, const QVariantList &params, bool reuse);
+    // Runs a command without parameters, raising when it fails.
+    Result command(const char *sql);
+    // The name of the prepared form of a statement (prepared here on its
+    // second use); empty while it should run unnamed.
+    QByteArray preparedName(const QByteArray &sql, const pg::PgParams &params);
+    // Drops every prepared statement (after this session changed a table:
+    // the parameter types the server inferred for them may no longer hold).
+    void forgetPrepared();
+    // Reads and drops whatever the server still sends for the last command.
+    void drain(PGresult *first);
+    // The value of a one-row, one-column result of a lock function.
+    bool lockCall(const char *function, qint64 space, qint64 key);
+
+    struct Held {
+        bool shared = false;
+        bool exclusive = false;
+    };
+    PGconn *m_conn;
+    QString m_schema;
+    quint64 m_lockSalt;                             // the schema's part of every lock key
+    QHash<QByteArray, QByteArray> m_prepared;       // SQL + parameter types -> statement name
+    QSet<QByteArray> m_seenOnce;                    // statements run once, not prepared yet
+    int m_statementCounter = 0;                     // numbers the prepared statements
+    QHash<QString, QString> m_sequences;            // "table\ncolumn" -> its sequence
+    QHash<QPair<qint64, qint64>, Held> m_locks;
+};
+
+}

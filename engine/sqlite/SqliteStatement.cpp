@@ -1,0 +1,282 @@
+#include "engine/sqlite/SqliteStatement.h"
+#include "engine/EngineError.h"
+
+#include <sqlite3.h>
+
+namespace engine::sqlite {
+
+namespace {
+constexpr int maxCachedStatements = 200;
+
+QByteArray textOf(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+}
+
+Handle::Handle(sqlite3 *db, const QString &name) : m_db(db), m_name(name) {}
+
+Handle::~Handle()
+{
+    for (Statement *s : std::as_const(m_cache)) {
+        sqlite3_finalize(s->stmt);
+        delete s;
+    }
+    sqlite3_close_v2(m_db);
+}
+
+void Handle::fail(int rc, const QString &sql) const
+{
+    const int base = rc & 0xff;
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString where = sql.isEmpty() ? QString() : QStringLiteral("\n") + sql;
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        raise(KeyViolation, QStringLiteral("Duplicate key: %1").arg(detail));
+    if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+        raise(DatabaseBusy, QStringLiteral("The database %1 is locked by another user: %2").arg(m_name, detail));
+    if (base == SQLITE_CANTOPEN || base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
+        raise(ConnectionFailed, QStringLiteral("Cannot use the database %1: %2").arg(m_name, detail));
+    if (base == SQLITE_READONLY)
+        raise(ReadOnlyTable, QStringLiteral("The database %1 is read-only: %2").arg(m_name, detail));
+    if (base == SQLITE_ERROR)
+        raise(InvalidSql, detail + where);
+    raise(InvalidOperation, QStringLiteral("Database %1: %2").arg(m_name, detail) + where);
+}
+
+Statement *Handle::prepare(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    if (!stmt)
+        raise(InvalidSql, QStringLiteral("Empty statement"));
+    if (tail && *tail) {
+        for (const char *p = tail; *p; ++p) {
+            if (!QChar::isSpace(uchar(*p)) && *p != ';') {
+                sqlite3_finalize(stmt);
+                raise(InvalidSql, QStringLiteral("Only one statement may be run at a time\n") + sql);
+            }
+        }
+    }
+    auto *s = new Statement;
+    s->stmt = stmt;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    s->paramNumbers.resize(count, 0);
+    for (int i = 1; i <= count; ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt, i);
+        bool ok = false;
+        const int n = name && name[0] == '$' ? QByteArray(name + 1).toInt(&ok) : 0;
+        if (!ok || n < 1) {
+            sqlite3_finalize(stmt);
+            delete s;
+            raise(InvalidSql, QStringLiteral("Placeholders must be $1, $2, ...\n") + sql);
+        }
+        s->paramNumbers[i - 1] = n;
+    }
+    return s;
+}
+
+void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
+{
+    sqlite3_stmt *st = s->stmt;
+    for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
+        const int n = s->paramNumbers[i];
+        static const QVariant none;
+        const QVariant &v = n <= params.size() ? params.at(n - 1) : none;
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(st, i + 1, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                // UTF-16 straight from the QString; SQLite stores UTF-8.
+                const QString &t = *static_cast<const QString *>(v.constData());
+                const void *data = t.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(t.utf16());
+                rc = sqlite3_bind_text16(st, i + 1, data, int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = textOf(v);
+                rc = sqlite3_bind_text64(st, i + 1, t.constData() ? t.constData() : "", sqlite3_uint64(t.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, sql);
+    }
+}
+
+Statement *Handle::acquire(const QString &sql, const QVariantList &params)
+{
+    Statement *s = nullptr;
+    auto it = m_cache.constFind(sql);
+    if (it != m_cache.cend() && !it.value()->inUse) {
+        s = it.value();
+    } else {
+        s = prepare(sql);
+        if (it == m_cache.cend()) {
+            if (m_cache.size() >= maxCachedStatements) {
+                for (auto e = m_cache.begin(); e != m_cache.end();) {
+                    if (!e.value()->inUse) {
+                        sqlite3_finalize(e.value()->stmt);
+                        delete e.value();
+                        e = m_cache.erase(e);
+                    } else {
+                        ++e;
+                    }
+                }
+            }
+            s->cached = true;
+            m_cache.insert(sql, s);
+        }
+    }
+    s->inUse = true;
+    try {
+        bind(s, params, sql);
+    } catch (...) {
+        release(s);
+        throw;
+    }
+    return s;
+}
+
+void Handle::release(Statement *s)
+{
+    sqlite3_reset(s->stmt);
+    sqlite3_clear_bindings(s->stmt);
+    s->inUse = false;
+    if (!s->cached) {
+        sqlite3_finalize(s->stmt);
+        delete s;
+    }
+}
+
+qint64 Handle::run(const QString &sql, const QVariantList &params)
+{
+    Statement *s = acquire(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        // Keep the message of the failed step before the reset replaces it.
+        try {
+            fail(rc, sql);
+        } catch (...) {
+            release(s);
+            throw;
+        }
+    }
+    release(s);
+    return sqlite3_changes64(m_db);
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql)
+    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql))
+{
+    m_columns = sqlite3_column_count(s->stmt);
+    for (int i = 0; i < m_columns; ++i)
+        m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
+}
+
+SqliteRowSet::~SqliteRowSet() { finish(); }
+
+void SqliteRowSet::finish()
+{
+    if (m_stmt) {
+        m_handle->release(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_done = true;
+}
+
+bool SqliteRowSet::next()
+{
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt->stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        finish();
+        return false;
+    }
+    try {
+        m_handle->fail(rc, m_sql);
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+int SqliteRowSet::columnCount() const { return m_columns; }
+
+QString SqliteRowSet::columnName(int column) const { return m_names.value(column); }
+
+QVariant SqliteRowSet::value(int column) const
+{
+    if (!m_stmt || column < 0 || column >= m_columns)
+        return QVariant();
+    return columnValue(m_stmt->stmt, column);
+}
+
+}

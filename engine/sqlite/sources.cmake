@@ -1,0 +1,6 @@
+# Folder databases and the in-memory database on SQLite.
+list(APPEND ENGINE_SOURCES
+  sqlite/FileLocks.cpp
+  sqlite/SqliteConnection.cpp
+  sqlite/SqliteStatement.cpp
+)

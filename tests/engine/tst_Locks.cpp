@@ -1,0 +1,187 @@
+#include "engine/EngineError.h"
+#include "engine/Table.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TestTables.h"
+#include "tests/support/TestMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+using namespace engine;
+using namespace testtables;
+
+// Transactions and pessimistic locks between sessions and processes.
+class TestLocks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rollbackLeavesNoTrace_data() { EngineFixture::addBackendRows(); }
+    void rollbackLeavesNoTrace()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", "X"}});
+        TableDef counted;
+        counted.name = QStringLiteral("Counted");
+        counted.fields = {fixture::field(QStringLiteral("N"), FieldType::AutoInc)};
+        create(fx->db(), counted);
+        Table people(fx->db(), QStringLiteral("People"));
+        Table c(fx->db(), QStringLiteral("Counted"));
+        people.open();
+        c.open();
+        {
+            TransactionGuard guard(fx->db());
+            QVERIFY(fx->db().inTransaction());
+            QCOMPARE(errorCode([&] { fx->db().startTransaction(); }), int(InvalidOperation));
+            people.edit();
+            people.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("changed"));
+            people.post();
+            people.append();
+            people.fieldByName(QStringLiteral("ID")).setAsInteger(2);
+            people.post();
+            c.append();
+            c.post();
+            QCOMPARE(c.fieldByName(QStringLiteral("N")).asInteger(), 1);
+            // Other sessions see only what was committed.
+            Table other(fx->otherUser(), QStringLiteral("People"));
+            other.open();
+            QCOMPARE(other.recordCount(), qint64(1));
+            QCOMPARE(other.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("a"));
+        }   // not committed: rolled back
+        QVERIFY(!fx->db().inTransaction());
+        people.refresh();
+        QCOMPARE(column(people, QStringLiteral("Name")), QStringList{"a"});
+        QCOMPARE(c.lastAutoIncValue(), qint64(0));
+        c.refresh();
+        QVERIFY(c.isEmpty());
+
+        fx->db().startTransaction();
+        people.first();
+        people.deleteRecord();
+        fx->db().commit();
+        Table other(fx->otherUser(), QStringLiteral("People"));
+        other.open();
+        QVERIFY(other.isEmpty());
+    }
+
+    void recordLockedByAnotherSession_data() { EngineFixture::addBackendRows(); }
+    void recordLockedByAnotherSession()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}, {2, "b", {}}});
+        fx->otherUser().session().setLockRetryCount(3);
+        fx->otherUser().session().setLockWaitTime(40);
+        Table mine(fx->db(), QStringLiteral("People"));
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        mine.open();
+        theirs.open();
+        mine.edit();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(errorCode([&] { theirs.edit(); }), int(RecordLocked));
+        QVERIFY2(timer.elapsed() >= 3 * 40, "the lock was not retried");
+        QCOMPARE(theirs.state(), DatasetState::Browse);
+        QCOMPARE(errorCode([&] { theirs.deleteRecord(); }), int(RecordLocked));
+        theirs.next();
+        theirs.edit();                        // another record is free
+        theirs.cancel();
+        theirs.first();
+        mine.cancel();                        // released on cancel
+        theirs.edit();
+        theirs.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("theirs"));
+        QCOMPARE(errorCode([&] { mine.edit(); }), int(RecordLocked));
+        theirs.post();                        // released on post
+        mine.edit();
+        QCOMPARE(mine.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("theirs"));   // read afresh
+        mine.close();                         // released on close
+        theirs.edit();
+        theirs.cancel();
+    }
+
+    void locksHeldToTheEndOfATransaction_data() { EngineFixture::addBackendRows(); }
+    void locksHeldToTheEndOfATransaction()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}});
+        fx->otherUser().session().setLockRetryCount(0);
+        Table mine(fx->db(), QStringLiteral("People"));
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        mine.open();
+        theirs.open();
+        fx->db().startTransaction();
+        mine.edit();
+        mine.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("x"));
+        mine.post();
+        QCOMPARE(errorCode([&] { theirs.edit(); }), int(RecordLocked));
+        fx->db().rollback();
+        theirs.edit();
+        QCOMPARE(theirs.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("a"));
+        theirs.cancel();
+    }
+
+    void exclusiveUseOfATable_data() { EngineFixture::addBackendRows(); }
+    void exclusiveUseOfATable()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}});
+        fx->otherUser().session().setLockRetryCount(1);
+        fx->otherUser().session().setLockWaitTime(10);
+        Table shared(fx->db(), QStringLiteral("People"));
+        shared.open();
+        Table exclusive(fx->otherUser(), QStringLiteral("People"));
+        exclusive.setExclusive(true);
+        QCOMPARE(errorCode([&] { exclusive.open(); }), int(TableInUse));
+        QCOMPARE(errorCode([&] { Table(fx->otherUser(), QStringLiteral("People")).deleteTable(); }), int(TableInUse));
+        QCOMPARE(errorCode([&] { Table(fx->otherUser(), QStringLiteral("People")).emptyTable(); }), int(TableInUse));
+        shared.close();
+        exclusive.open();
+        QCOMPARE(errorCode([&] { shared.open(); }), int(TableInUse));
+        exclusive.close();
+        shared.open();
+        shared.close();
+        Table(fx->otherUser(), QStringLiteral("People")).deleteTable();
+        QVERIFY(!fx->db().tableExists(QStringLiteral("People")));
+    }
+
+    void lockOfAKilledProcessVanishes_data() { EngineFixture::addBackendRows(); }
+    void lockOfAKilledProcessVanishes()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}, {5, "e", {}}});
+        QProcess holder;
+        holder.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/engine_lock_holder"));
+        holder.setArguments(fx->locationArguments() << QStringLiteral("People") << QStringLiteral("5"));
+        holder.start();
+        QVERIFY2(holder.waitForStarted(10000), qPrintable(holder.errorString()));
+        QVERIFY2(holder.waitForReadyRead(20000), holder.readAllStandardError().constData());
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+        fx->session().setLockRetryCount(2);
+        fx->session().setLockWaitTime(20);
+        Table t(fx->db(), QStringLiteral("People"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("ID"), 5));
+        QCOMPARE(errorCode([&] { t.edit(); }), int(RecordLocked));
+        QVERIFY(t.locate(QStringLiteral("ID"), 1));
+        t.edit();                              // only that record is locked
+        t.cancel();
+
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+        // The server may take a moment to notice the dead client.
+        fx->session().setLockRetryCount(100);
+        fx->session().setLockWaitTime(50);
+        QVERIFY(t.locate(QStringLiteral("ID"), 5));
+        t.edit();
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("free"));
+        t.post();
+        QCOMPARE(t.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("free"));
+    }
+};
+
+VANTORELL_TEST(TestLocks)
+#include "tst_Locks.moc"

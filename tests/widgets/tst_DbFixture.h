@@ -1,0 +1,46 @@
+#pragma once
+#include "engine/Database.h"
+#include "engine/DataSource.h"
+#include "engine/Session.h"
+#include "engine/Table.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A folder database (SQLite) of its own for one widget test, made through the
+// engine, with the small tables the widget tests share.
+class DbFixture
+{
+public:
+    DbFixture();
+    ~DbFixture();
+
+    engine::Session &session() { return *m_session; }
+    engine::Database &db() { return *m_db; }
+    QString folder() const { return m_dir.path(); }
+
+    // "People": ID Integer (primary), Name String 10, City String 10 (code of
+    // a row of Cities), Active Boolean, Born Date, Seen DateTime, Notes Memo,
+    // Score Float. Row i (from 1) has ID i, Name "Name i", City "C" + (i % 3),
+    // Active for even i, Born 2000-01-01 + i days, Score i / 4.
+    void createPeople(int rows, const QString &name = QStringLiteral("People"));
+    // "Cities": Code String 4 (primary), Title String 20: C0 "Ashford",
+    // C1 "Bexley", C2 "Croydon".
+    void createCities();
+
+    // An open table of this database and a data source on it.
+    engine::Table &open(const QString &table);
+    engine::DataSource &source() { return *m_source; }
+
+    // Another user's session on the same folder (its own connection and locks).
+    engine::Database &otherUser();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<engine::Session> m_session;
+    std::unique_ptr<engine::Database> m_db;
+    std::unique_ptr<engine::Table> m_table;
+    std::unique_ptr<engine::DataSource> m_source;
+    std::unique_ptr<engine::Session> m_otherSession;
+    std::unique_ptr<engine::Database> m_otherDb;
+};

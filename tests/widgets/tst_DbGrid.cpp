@@ -1,0 +1,422 @@
+#include "engine/Field.h"
+#include "tests/support/TestMain.h"
+#include "tests/widgets/tst_DbFixture.h"
+#include "widgets/DbBinding.h"
+#include "widgets/DbGrid.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+using engine::DatasetState;
+
+namespace {
+
+constexpr int bigRows = 100000;
+constexpr int smallRows = 1000;
+
+// The text of a cell by its column title.
+QString cell(const DbGridModel &m, int row, const QString &title)
+{
+    for (int c = 0; c < m.columnCount(); ++c)
+        if (m.headerData(c, Qt::Horizontal).toString() == title)
+            return m.data(m.index(row, c)).toString();
+    return QStringLiteral("<no column %1>").arg(title);
+}
+
+// A grid shown in a window of its own, 400 x 300 pixels.
+struct ShownGrid {
+    DbGrid grid;
+    DbGridModel &model = *grid.gridModel();
+
+    explicit ShownGrid(engine::DataSource *source)
+    {
+        grid.resize(400, 300);
+        grid.setDataSource(source);
+        grid.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&grid); }
+    // The rows the viewport shows.
+    int firstShown() const { return grid.rowAt(0); }
+    int lastShown() const
+    {
+        const int r = grid.rowAt(grid.viewport()->height() - 1);
+        return r < 0 ? model.rowCount() - 1 : r;
+    }
+    bool shownRowsLoaded() const
+    {
+        for (int r = firstShown(); r >= 0 && r <= lastShown(); ++r)
+            if (!model.isRowLoaded(r))
+                return false;
+        return firstShown() >= 0;
+    }
+};
+
+}
+
+class TestDbGrid : public QObject
+{
+    Q_OBJECT
+
+    DbFixture *m_fx = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_fx = new DbFixture;
+        m_fx->createPeople(bigRows, QStringLiteral("Big"));
+        m_fx->createPeople(smallRows, QStringLiteral("Small"));
+    }
+    void cleanupTestCase() { delete m_fx; }
+
+    void openingReadsOnlyTheRowsShown_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1,000 rows") << "Small" << smallRows;
+        QTest::newRow("100,000 rows") << "Big" << bigRows;
+    }
+    void openingReadsOnlyTheRowsShown()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, rows);
+        engine::Table &t = m_fx->open(table);
+        ShownGrid g(&m_fx->source());
+        QVERIFY(g.exposed());
+        QCOMPARE(g.model.rowCount(), rows);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        const int shown = g.lastShown() - g.firstShown() + 1;
+        QVERIFY(shown >= 5);
+        // One page covers the viewport: what opening costs is the same for
+        // both sizes.
+        QVERIFY2(g.model.rowsRead() >= shown && g.model.rowsRead() <= g.model.pageSize(),
+                 qPrintable(QString::number(g.model.rowsRead())));
+        QCOMPARE(cell(g.model, 0, QStringLiteral("ID")), QStringLiteral("1"));
+        QCOMPARE(cell(g.model, 4, QStringLiteral("Name")), QStringLiteral("Name 5"));
+        QCOMPARE(cell(g.model, 4, QStringLiteral("Score")), QStringLiteral("1.25"));
+        QCOMPARE(cell(g.model, 4, QStringLiteral("Notes")), QStringLiteral("(memo)"));
+        // The rows far away are not read.
+        QVERIFY(!g.model.isRowLoaded(rows - 1));
+        QVERIFY(!g.model.isRowLoaded(g.model.pageSize() * 2));
+        QCOMPARE(g.model.currentRow(), 0);
+        QVERIFY(t.bof());
+    }
+
+    void scrollingReadsAroundTheViewport()
+    {
+        engine::Table &t = m_fx->open(QStringLiteral("Big"));
+        int scrolls = 0;
+        t.afterScroll = [&scrolls](engine::Dataset &) { ++scrolls; };
+        ShownGrid g(&m_fx->source());
+        QVERIFY(g.exposed());
+        QTRY_VERIFY(g.shownRowsLoaded());
+
+        qint64 before = g.model.rowsRead();
+        g.grid.scrollToBottom();
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QVERIFY2(g.model.rowsRead() - before <= 2 * g.model.pageSize(),
+                 qPrintable(QString::number(g.model.rowsRead() - before)));
+        QCOMPARE(cell(g.model, bigRows - 1, QStringLiteral("ID")), QString::number(bigRows));
+        QCOMPARE(cell(g.model, bigRows - 30, QStringLiteral("ID")), QString::number(bigRows - 29));
+
+        // A jump into the middle walks there once; the region is then known.
+        g.grid.scrollTo(g.model.index(50000, 0), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QCOMPARE(cell(g.model, 50000, QStringLiteral("ID")), QStringLiteral("50001"));
+        g.grid.scrollTo(g.model.index(40000, 0), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QCOMPARE(cell(g.model, 40010, QStringLiteral("ID")), QStringLiteral("40011"));
+        before = g.model.rowsRead();
+        g.grid.scrollTo(g.model.index(45000, 0), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QVERIFY2(g.model.rowsRead() - before <= 2 * g.model.pageSize() + DbRowCache::anchorStep,
+                 qPrintable(QString::number(g.model.rowsRead() - before)));
+        QCOMPARE(cell(g.model, 45001, QStringLiteral("ID")), QStringLiteral("45002"));
+
+        // None of it moved the dataset for anyone else.
+        QCOMPARE(scrolls, 0);
+        QVERIFY(t.bof());
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(g.model.currentRow(), 0);
+        t.afterScroll = nullptr;
+    }
+
+    void readingKeepsCursorFlagsAndEvents_data()
+    {
+        QTest::addColumn<int>("moves");   // -1: last()
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("first") << 0 << 1 << true << false;
+        QTest::newRow("middle") << 3 << 4 << false << false;
+        QTest::newRow("last") << -1 << smallRows << false << true;
+    }
+    void readingKeepsCursorFlagsAndEvents()
+    {
+        QFETCH(int, moves);
+        QFETCH(int, id);
+        QFETCH(bool, bof);
+        QFETCH(bool, eof);
+        engine::Table &t = m_fx->open(QStringLiteral("Small"));
+        if (moves < 0)
+            t.last();
+        for (int i = 0; i < moves; ++i)
+            t.next();
+        int scrolls = 0;
+        t.afterScroll = [&scrolls](engine::Dataset &) { ++scrolls; };
+        DbGridModel model;
+        model.setDataSource(&m_fx->source());
+        model.fetchRows(200, 260);
+        model.fetchRows(900, 999);
+        model.fetchRows(0, 10);
+        QVERIFY(model.isRowLoaded(230));
+        QCOMPARE(cell(model, 230, QStringLiteral("ID")), QStringLiteral("231"));
+        QCOMPARE(cell(model, 999, QStringLiteral("ID")), QStringLiteral("1000"));
+        QCOMPARE(scrolls, 0);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), id);
+        QCOMPARE(t.bof(), bof);
+        QCOMPARE(t.eof(), eof);
+        t.afterScroll = nullptr;
+    }
+
+    void columnsComeFromTheFields()
+    {
+        engine::Table &t = m_fx->open(QStringLiteral("Small"));
+        t.fieldByName(QStringLiteral("Name")).setDisplayLabel(QStringLiteral("Full name"));
+        t.fieldByName(QStringLiteral("Seen")).setVisible(false);
+        DbGridModel model;
+        model.setDataSource(&m_fx->source());
+        QStringList titles;
+        for (int c = 0; c < model.columnCount(); ++c)
+            titles << model.headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"ID", "Full name", "City", "Active", "Born", "Notes", "Score"}));
+        model.setColumns({{QStringLiteral("Score"), QString(), 40}, {QStringLiteral("name"), QStringLiteral("Who")},
+                          {QStringLiteral("Missing"), QString()}});
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Score"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Who"));
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Missing"));
+        QCOMPARE(model.columnWidth(0), 40);
+        model.fetchRows(0, 3);
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 3"));
+        QCOMPARE(model.data(model.index(2, 2)).toString(), QString());
+        QCOMPARE(model.data(model.index(2, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+                 Qt::AlignRight);
+        t.fieldByName(QStringLiteral("Name")).setDisplayLabel(QString());
+        t.fieldByName(QStringLiteral("Seen")).setVisible(true);
+    }
+
+    void currentRowFollowsTheDataset()
+    {
+        engine::Table &t = m_fx->open(QStringLiteral("Small"));
+        ShownGrid g(&m_fx->source());
+        QVERIFY(g.exposed());
+        QTRY_VERIFY(g.shownRowsLoaded());
+        for (int i = 0; i < 3; ++i)
+            t.next();
+        QCOMPARE(g.model.currentRow(), 3);
+        QCOMPARE(g.grid.currentIndex().row(), 3);
+        QCOMPARE(g.model.headerData(3, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+        QVERIFY(t.locate(QStringLiteral("ID"), 700));
+        QTRY_COMPARE(g.model.currentRow(), 699);
+        QCOMPARE(g.grid.currentIndex().row(), 699);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QVERIFY(g.firstShown() <= 699 && g.lastShown() >= 699);   // scrolled into view
+        t.prior();
+        QCOMPARE(g.model.currentRow(), 698);
+        t.last();
+        QCOMPARE(g.model.currentRow(), smallRows - 1);
+        t.first();
+        QCOMPARE(g.model.currentRow(), 0);
+    }
+
+    void choosingARowMovesTheDataset()
+    {
+        engine::Table &t = m_fx->open(QStringLiteral("Small"));
+        ShownGrid g(&m_fx->source());
+        QVERIFY(g.exposed());
+        QTRY_VERIFY(g.shownRowsLoaded());
+        g.grid.setCurrentIndex(g.model.index(7, 1));
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 8);
+        QCOMPARE(g.model.currentRow(), 7);
+        // A row never read is walked to.
+        g.grid.setCurrentIndex(g.model.index(900, 0));
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 901);
+        QCOMPARE(g.model.currentRow(), 900);
+        g.grid.setCurrentIndex(g.model.index(smallRows - 1, 0));
+        QVERIFY(t.eof());
+        // Leaving a row during an edit posts it, as the platform does.
+        t.edit();
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Last one"));
+        g.grid.setCurrentIndex(g.model.index(2, 0));
+        QCOMPARE(t.state(), DatasetState::Browse);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+        QTRY_COMPARE(cell(g.model, smallRows - 1, QStringLiteral("Name")), QStringLiteral("Last one"));
+        t.last();
+        t.edit();
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Name 1000"));
+        t.post();
+    }
+
+    void editsShowLiveAndChangesAreReadAgain()
+    {
+        DbFixture fx;
+        fx.createPeople(200);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        ShownGrid g(&fx.source());
+        QVERIFY(g.exposed());
+        QTRY_VERIFY(g.shownRowsLoaded());
+        t.next();
+
+        // The record being edited shows its buffer.
+        t.edit();
+        QCOMPARE(g.model.headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Live"));
+        QCOMPARE(cell(g.model, 1, QStringLiteral("Name")), QStringLiteral("Live"));
+        t.cancel();
+        QTRY_COMPARE(cell(g.model, 1, QStringLiteral("Name")), QStringLiteral("Name 2"));
+
+        // A posted change, also one that moves the record in the order.
+        t.edit();
+        t.fieldByName(QStringLiteral("ID")).setAsInteger(500);
+        t.post();
+        QTRY_COMPARE(cell(g.model, 1, QStringLiteral("ID")), QStringLiteral("3"));
+        QTRY_COMPARE(cell(g.model, 199, QStringLiteral("ID")), QStringLiteral("500"));
+        QTRY_COMPARE(g.model.currentRow(), 199);
+
+        // An insert is an extra row until posted.
+        t.append();
+        QCOMPARE(g.model.rowCount(), 201);
+        QCOMPARE(g.model.currentRow(), 200);
+        QCOMPARE(g.model.headerData(200, Qt::Vertical).toString(), QStringLiteral("*"));
+        t.fieldByName(QStringLiteral("ID")).setAsInteger(2);   // lands near the start
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("New"));
+        QCOMPARE(cell(g.model, 200, QStringLiteral("Name")), QStringLiteral("New"));
+        t.post();
+        QCOMPARE(g.model.rowCount(), 201);
+        QTRY_COMPARE(g.model.currentRow(), 1);
+        QTRY_COMPARE(cell(g.model, 1, QStringLiteral("Name")), QStringLiteral("New"));
+        QTRY_COMPARE(cell(g.model, 2, QStringLiteral("ID")), QStringLiteral("3"));
+        t.append();
+        t.cancel();
+        QTRY_COMPARE(g.model.rowCount(), 201);
+
+        // A delete while browsing: the rows after it move up.
+        t.first();
+        QTRY_VERIFY(g.shownRowsLoaded());
+        t.deleteRecord();
+        QTRY_COMPARE(g.model.rowCount(), 200);
+        QTRY_COMPARE(cell(g.model, 0, QStringLiteral("ID")), QStringLiteral("2"));
+        QTRY_COMPARE(cell(g.model, 1, QStringLiteral("ID")), QStringLiteral("3"));
+        QTRY_COMPARE(g.model.currentRow(), 0);
+
+        // A filter.
+        t.setFilter(QStringLiteral("ID < 11"));
+        t.setFiltered(true);
+        QTRY_COMPARE(g.model.rowCount(), 9);
+        QTRY_COMPARE(cell(g.model, 8, QStringLiteral("ID")), QStringLiteral("10"));
+        t.setFiltered(false);
+        QTRY_COMPARE(g.model.rowCount(), 200);
+
+        // Another order, with the same rows and the same current record.
+        t.setIndexFieldNames(QStringLiteral("Name"));
+        QTRY_COMPARE(cell(g.model, 1, QStringLiteral("Name")), QStringLiteral("Name 100"));
+        QTRY_COMPARE(g.model.currentRow(), 199);   // "New" sorts last
+        t.setIndexName(QString());
+        QTRY_COMPARE(cell(g.model, 2, QStringLiteral("Name")), QStringLiteral("Name 4"));
+
+        // Another user's change, seen after a refresh.
+        engine::Table other(fx.otherUser(), QStringLiteral("People"));
+        other.open();
+        other.edit();
+        other.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Theirs"));
+        other.post();
+        t.first();
+        t.refresh();
+        QTRY_COMPARE(cell(g.model, 0, QStringLiteral("Name")), QStringLiteral("Theirs"));
+
+        // Closing empties the grid; opening fills it again.
+        t.close();
+        QCOMPARE(g.model.rowCount(), 0);
+        t.open();
+        QCOMPARE(g.model.rowCount(), 200);
+        QTRY_COMPARE(cell(g.model, 0, QStringLiteral("Name")), QStringLiteral("Theirs"));
+    }
+
+    void deletesRightAfterAPostAreCounted()
+    {
+        DbFixture fx;
+        fx.createPeople(10);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        DbGridModel model;
+        model.setDataSource(&fx.source());
+        model.fetchRows(0, 9);
+        t.next();
+        t.edit();
+        t.fieldByName(QStringLiteral("ID")).setAsInteger(100);
+        t.post();   // another place: counted and read again
+        t.deleteRecord();   // at once, before the event loop turns
+        t.first();
+        t.deleteRecord();
+        QTRY_COMPARE(model.rowCount(), 8);
+        model.fetchRows(0, 7);
+        QCOMPARE(cell(model, 0, QStringLiteral("ID")), QStringLiteral("3"));
+        QCOMPARE(cell(model, 7, QStringLiteral("ID")), QStringLiteral("10"));
+        QCOMPARE(model.currentRow(), 0);
+    }
+
+    void nothingIsReadWhileTheDatasetEditsOrIsWalkedByOthers()
+    {
+        engine::Table &t = m_fx->open(QStringLiteral("Small"));
+        DbGridModel model;
+        model.setDataSource(&m_fx->source());
+        t.edit();
+        QVERIFY(!model.data(model.index(500, 0)).isValid());   // asks for the page
+        model.synchronize();
+        QVERIFY(!model.isRowLoaded(500));
+        QCOMPARE(t.state(), DatasetState::Edit);
+        t.cancel();
+        QTRY_VERIFY(model.isRowLoaded(500));
+
+        t.disableControls();
+        QVERIFY(!model.data(model.index(700, 0)).isValid());
+        model.synchronize();
+        QVERIFY(!model.isRowLoaded(700));
+        t.enableControls();
+        QVERIFY(!model.data(model.index(700, 0)).isValid());
+        QTRY_VERIFY(model.isRowLoaded(700));
+    }
+
+    void cellsEditInPlace()
+    {
+        DbFixture fx;
+        fx.createPeople(20);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        DbGridModel model;
+        model.setDataSource(&fx.source());
+        int nameColumn = -1;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.columnField(c) == QLatin1String("Name"))
+                nameColumn = c;
+        const QModelIndex index = model.index(4, nameColumn);
+        QVERIFY(model.flags(index) & Qt::ItemIsEditable);
+        QVERIFY(model.setData(index, QStringLiteral("Typed")));
+        QCOMPARE(t.state(), DatasetState::Edit);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 5);
+        QCOMPARE(model.data(index).toString(), QStringLiteral("Typed"));
+        t.post();
+        engine::Table check(fx.db(), QStringLiteral("People"));
+        check.open();
+        QVERIFY(check.findKey({5}));
+        QCOMPARE(check.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Typed"));
+
+        model.setReadOnly(true);
+        QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+        QVERIFY(!model.setData(index, QStringLiteral("Refused")));
+        model.setReadOnly(false);
+        DbBinding::setAutoEdit(&fx.source(), false);
+        QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+    }
+};
+
+VANTORELL_TEST(TestDbGrid)
+#include "tst_DbGrid.moc"

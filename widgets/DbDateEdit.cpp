@@ -1,0 +1,90 @@
+#include "widgets/DbDateEdit.h"
+
+#include "engine/Field.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+// The date that stands for "no date": the box shows its special (blank) text.
+const QDate blankDate(1752, 9, 14);
+
+bool stepsDate(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), m_binding(this)
+{
+    setCalendarPopup(true);
+    setMinimumDate(blankDate);
+    setSpecialValueText(QStringLiteral(" "));
+    m_binding.isEditKey = [](const QKeyEvent &key) { return DbBinding::defaultEditKey(key) || stepsDate(key); };
+    m_binding.showValue = [this] {
+        const engine::Field *f = m_binding.field();
+        showDate(f && !f->isNull() ? f->asDate() : QDate());
+    };
+    m_binding.writeValue = [this](engine::Field &f) {
+        if (isBlank()) {
+            f.clear();
+        } else if (f.dataType() == engine::FieldType::DateTime) {
+            const QTime time = f.isNull() ? QTime(0, 0) : f.asDateTime().time();
+            f.setAsDateTime(QDateTime(date(), time));
+        } else {
+            f.setAsDate(date());
+        }
+    };
+    m_binding.showReadOnly = [this](bool on) { setReadOnly(on); };
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!m_showing)
+            m_binding.userChanged();
+    });
+    m_binding.reset();
+}
+
+void DbDateEdit::showDate(const QDate &date)
+{
+    m_showing = true;
+    setDate(date.isValid() && date > blankDate ? date : blankDate);
+    m_showing = false;
+}
+
+void DbDateEdit::clearDate()
+{
+    if (isBlank() || !m_binding.edit())
+        return;
+    setDate(blankDate);
+}
+
+void DbDateEdit::stepBy(int steps)
+{
+    if (!m_binding.edit())
+        return;
+    // Stepping from a blank box starts at today.
+    if (isBlank()) {
+        setDate(QDate::currentDate());
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+void DbDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool wholeSelected = lineEdit() && lineEdit()->selectedText() == lineEdit()->text();
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && wholeSelected && !isReadOnly()) {
+        clearDate();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}

@@ -1,0 +1,70 @@
+#include "widgets/DbGrid.h"
+
+#include "platform/Guarded.h"
+
+#include <QHeaderView>
+
+DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DbGridModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 2);
+    setReadOnly(false);
+    connect(m_model, &DbGridModel::currentRowChanged, this, &DbGrid::followDataset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        followDataset(m_model->currentRow());
+    });
+}
+
+void DbGrid::setReadOnly(bool on)
+{
+    m_model->setReadOnly(on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+}
+
+void DbGrid::applyWidths()
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_model->columnWidth(c) > 0)
+            setColumnWidth(c, m_model->columnWidth(c));
+}
+
+void DbGrid::followDataset(int row)
+{
+    if (!selectionModel())
+        return;
+    m_following = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearSelection();
+    } else {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex target = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+    }
+    m_following = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || m_model->restructuring() || !current.isValid() || current.row() == m_model->currentRow())
+        return;
+    if (!guarded([&] { m_model->moveToRow(current.row()); }) && m_model->currentRow() >= 0)
+        followDataset(m_model->currentRow());
+}
+
+void DbGrid::focusInEvent(QFocusEvent *event)
+{
+    // The view makes its first row current when it gets the focus without a
+    // current row: that is not the user's choice of a record.
+    m_following = true;
+    QTableView::focusInEvent(event);
+    m_following = false;
+}

@@ -1,0 +1,37 @@
+#include "widgets/DbMemo.h"
+
+#include "engine/Field.h"
+
+#include <QKeyEvent>
+
+DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_binding(this)
+{
+    m_binding.writeOnEnter = false;
+    m_binding.isEditKey = [this](const QKeyEvent &key) {
+        if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+            return DbBinding::defaultEditKey(key);
+        return DbBinding::defaultEditKey(key) || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter
+            || (key.key() == Qt::Key_Tab && !tabChangesFocus());
+    };
+    m_binding.showValue = [this] {
+        const engine::Field *f = m_binding.field();
+        const QString shown = f ? f->displayText() : QString();
+        if (shown == toPlainText())
+            return;   // keeps the cursor and the selection
+        m_showing = true;
+        setPlainText(shown);
+        m_showing = false;
+    };
+    m_binding.writeValue = [this](engine::Field &f) {
+        QString text = toPlainText();
+        if (f.dataType() == engine::FieldType::String && f.size() > 0)
+            text.truncate(f.size());
+        f.setAsString(text);
+    };
+    m_binding.showReadOnly = [this](bool on) { setReadOnly(on); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_binding.userChanged();
+    });
+    m_binding.reset();
+}

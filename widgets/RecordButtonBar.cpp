@@ -1,0 +1,310 @@
+#include "widgets/RecordButtonBar.h"
+
+#include "engine/DataSource.h"
+#include "engine/Dataset.h"
+#include "platform/DialogService.h"
+#include "platform/Guarded.h"
+#include "widgets/DbBinding.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QToolButton>
+
+namespace {
+
+struct ButtonText {
+    RecordButtonBar::Button button;
+    const char *caption;
+    const char *objectName;
+};
+
+constexpr ButtonText buttonTexts[] = {
+    {RecordButtonBar::First, "First", "FirstButton"},    {RecordButtonBar::Prior, "Prior", "PriorButton"},
+    {RecordButtonBar::Next, "Next", "NextButton"},       {RecordButtonBar::Last, "Last", "LastButton"},
+    {RecordButtonBar::Add, "Add", "AddButton"},          {RecordButtonBar::Delete, "Delete", "DeleteButton"},
+    {RecordButtonBar::Edit, "Edit", "EditButton"},       {RecordButtonBar::Cancel, "Cancel", "CancelButton"},
+    {RecordButtonBar::Save, "Save", "SaveButton"},       {RecordButtonBar::Close, "Close", "CloseButton"},
+};
+
+bool isEditingState(const engine::Dataset *d)
+{
+    return d && (d->state() == engine::DatasetState::Edit || d->state() == engine::DatasetState::Insert);
+}
+
+}
+
+RecordButtonBar::RecordButtonBar(QWidget *parent) : GradientPanel(parent), m_layout(new QHBoxLayout(this))
+{
+    m_layout->setContentsMargins(4, 2, 4, 2);
+    m_layout->setSpacing(2);
+    for (const ButtonText &t : buttonTexts) {
+        auto *b = new QToolButton(this);
+        b->setText(QString::fromLatin1(t.caption));
+        b->setObjectName(QString::fromLatin1(t.objectName));
+        b->setAutoRaise(true);
+        // Like the platform's speed buttons: a click leaves the focus where
+        // it is.
+        b->setFocusPolicy(Qt::NoFocus);
+        const Button which = t.button;
+        connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
+        m_layout->addWidget(b);
+        m_buttons.insert(which, b);
+    }
+    m_layout->addStretch(1);
+    setQuestion(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+    applyEditingSet();
+    updateNavigation();
+}
+
+RecordButtonBar::~RecordButtonBar()
+{
+    for (const auto &c : m_connections)
+        QObject::disconnect(c);
+}
+
+QToolButton *RecordButtonBar::button(Button which) const { return m_buttons.value(which); }
+
+QToolButton *RecordButtonBar::addButton(const QString &text)
+{
+    auto *b = new QToolButton(this);
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    m_layout->insertWidget(m_layout->count() - 1, b);
+    return b;
+}
+
+void RecordButtonBar::setVisibleButtons(Buttons buttons)
+{
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+        it.value()->setVisible(buttons.testFlag(Button(it.key())));
+}
+
+void RecordButtonBar::setButtonEnabled(Button which, bool on)
+{
+    if (QToolButton *b = button(which))
+        b->setEnabled(on);
+}
+
+bool RecordButtonBar::isButtonEnabled(Button which) const
+{
+    const QToolButton *b = button(which);
+    return b && b->isEnabled();
+}
+
+// ---- state ----
+
+void RecordButtonBar::setEditing(bool on)
+{
+    const bool changed = on != m_editing;
+    m_editing = on;
+    applyEditingSet();
+    if (changed)
+        Q_EMIT editingChanged(on);
+}
+
+void RecordButtonBar::applyEditingSet()
+{
+    setButtonEnabled(Add, !m_editing);
+    setButtonEnabled(Delete, !m_editing);
+    setButtonEnabled(Edit, !m_editing);
+    setButtonEnabled(Cancel, m_editing);
+    setButtonEnabled(Save, m_editing);
+}
+
+engine::DataSource *RecordButtonBar::dataSource() const { return m_source; }
+
+void RecordButtonBar::setDataSource(engine::DataSource *source)
+{
+    if (source == m_source)
+        return;
+    for (const auto &c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    if (source) {
+        m_connections << connect(source, &engine::DataSource::stateChanged, this, &RecordButtonBar::followDataset);
+        m_connections << connect(source, &engine::DataSource::dataChanged, this, [this](engine::Field *f) {
+            if (!f)
+                updateNavigation();
+        });
+    }
+    followDataset();
+}
+
+void RecordButtonBar::followDataset()
+{
+    const engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
+    setEditing(isEditingState(d));
+    updateNavigation();
+}
+
+void RecordButtonBar::updateNavigation()
+{
+    engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
+    if (!m_source)
+        return;   // an unbound bar's window sets these itself
+    bool back = false;
+    bool forward = false;
+    if (d && d->isActive() && !d->isEmpty()) {
+        back = !d->bof();
+        forward = !d->eof();
+        // At the first record Next and Last go somewhere only when there is
+        // a second one.
+        if (d->bof() && forward)
+            guarded([&] { forward = d->recordCount() > 1; });
+    }
+    setButtonEnabled(First, back);
+    setButtonEnabled(Prior, back);
+    setButtonEnabled(Next, forward);
+    setButtonEnabled(Last, forward);
+}
+
+// ---- questions and actions ----
+
+void RecordButtonBar::setQuestion(const QString &text, MsgDlgType type, Buttons buttons)
+{
+    for (const ButtonText &t : buttonTexts)
+        if (buttons.testFlag(t.button))
+            m_questions.insert(t.button, Question{text, type});
+}
+
+RecordButtonBar::Question RecordButtonBar::question(Button which) const { return m_questions.value(which); }
+
+void RecordButtonBar::setAction(Button which, std::function<void()> action)
+{
+    if (action)
+        m_actions.insert(which, std::move(action));
+    else
+        m_actions.remove(which);
+}
+
+bool RecordButtonBar::confirmLeavingEdit(Button which)
+{
+    if (!m_editing)
+        return true;
+    const Question q = question(which);
+    if (Dialogs::messageDlg(q.text, q.type, mbYesNo) != mrYes)
+        return false;
+    if (std::function<void()> cancel = m_actions.value(Cancel))
+        cancel();
+    else
+        runDefault(Cancel);
+    if (!m_source)
+        setEditing(false);
+    // A bound bar leaves only when the dataset really left its edit.
+    return !m_editing;
+}
+
+void RecordButtonBar::runDefault(Button which)
+{
+    engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
+    if (which == Close) {
+        if (QWidget *target = closeTarget())
+            target->close();
+        return;
+    }
+    if (!d)
+        return;
+    switch (which) {
+    case First: d->first(); break;
+    case Prior: d->prior(); break;
+    case Next: d->next(); break;
+    case Last: d->last(); break;
+    case Add: d->append(); break;
+    case Delete: d->deleteRecord(); break;
+    case Edit: d->edit(); break;
+    case Cancel: d->cancel(); break;
+    case Save: d->post(); break;
+    case Close: break;
+    }
+}
+
+void RecordButtonBar::click(Button which)
+{
+    bool stayed = false;   // the user chose to stay in the edit
+    const bool ran = guarded([&] {
+        const bool moving = navigationButtons().testFlag(which);
+        if ((moving || which == Close) && !confirmLeavingEdit(which)) {
+            stayed = true;
+            return;
+        }
+        if (which == Save || moving) {
+            // The update-record step: what the bound controls hold goes into
+            // the record before it is posted (a move posts an edit it finds).
+            if (m_source)
+                DbBinding::updateRecord(m_source);
+            else
+                DbBinding::updateRecords(closeTarget());
+        }
+        m_closeConfirmed = which == Close;
+        std::function<void()> action = m_actions.value(which);
+        try {
+            if (action)
+                action();
+            else
+                runDefault(which);
+        } catch (...) {
+            m_closeConfirmed = false;
+            throw;
+        }
+        m_closeConfirmed = false;
+        if (moving)
+            updateNavigation();
+    });
+    if (ran && !stayed)
+        Q_EMIT clicked(which);
+}
+
+// ---- closing ----
+
+QWidget *RecordButtonBar::closeTarget() const
+{
+    if (m_closeTarget)
+        return m_closeTarget;
+    QWidget *w = const_cast<RecordButtonBar *>(this);
+    while (w->parentWidget() && !w->isWindow()) {
+        if (qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            return w;
+        w = w->parentWidget();
+    }
+    return w;
+}
+
+void RecordButtonBar::setCloseTarget(QWidget *target)
+{
+    m_closeTarget = target;
+    watchCloseTarget();
+}
+
+void RecordButtonBar::watchCloseTarget()
+{
+    QWidget *target = closeTarget();
+    if (target == m_watched)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = target != this ? target : nullptr;
+    if (m_watched)
+        m_watched->installEventFilter(this);
+}
+
+bool RecordButtonBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchCloseTarget();
+    return GradientPanel::event(event);
+}
+
+bool RecordButtonBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == QEvent::Close && !m_closeConfirmed) {
+        bool leave = false;
+        if (!guarded([&] { leave = confirmLeavingEdit(Close); }) || !leave) {
+            event->ignore();
+            return true;
+        }
+    }
+    return GradientPanel::eventFilter(watched, event);
+}

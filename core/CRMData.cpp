@@ -2,8 +2,11 @@
 
 #include "core/NetSettings.h"
 #include "core/TolvaVars.h"
+#include "engine/DataSource.h"
 #include "engine/Database.h"
+#include "engine/Query.h"
 #include "engine/Session.h"
+#include "engine/Table.h"
 
 TCRMDataModule *CRMDataModule = nullptr;
 
@@ -51,12 +54,14 @@ TCRMDataModule::TCRMDataModule(QObject *parent) : QObject(parent)
     }
     // QZ2DB is not connected here: Open Company and Create Company set its
     // folder or server database before any ledger table is used.
+    CreateDatasets();
 }
 
 TCRMDataModule::~TCRMDataModule()
 {
     if (CRMDataModule == this)
         CRMDataModule = nullptr;
+    DestroyDatasets();
     // Databases before their sessions.
     QZ2DB.reset();
     CRMDB.reset();

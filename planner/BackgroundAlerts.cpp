@@ -1,6 +1,11 @@
 #include "planner/BackgroundAlerts.h"
 
+#include "core/AlertSound.h"
+#include "core/DesktopAlertImages.h"
 #include "core/SettingsFiles.h"
+#include "planner/AppointmentAlarm.h"
+#include "planner/BackgroundAlertsImages.h"
+#include "platform/Guarded.h"
 #include "platform/IniFile.h"
 
 #include <QTimer>
@@ -10,22 +15,53 @@
 TBackgroundAlerts *BackgroundAlerts = nullptr;
 
 namespace {
-constexpr int defaultIntervalSeconds = 60;
 constexpr int longestIntervalSeconds = std::numeric_limits<int>::max() / 1000;
+
+// The text after the first "=" of each name=value line of a section, in file
+// order.
+QStringList sectionValues(const IniFile &ini, const QString &section)
+{
+    QStringList values;
+    const QStringList lines = ini.readSectionValues(section);
+    for (const QString &line : lines)
+        values.append(line.section(u'=', 1));
+    return values;
+}
 }
 
 TBackgroundAlerts::TBackgroundAlerts(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("BackgroundAlerts"));
     setAttribute(Qt::WA_DontShowOnScreen);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
+    Timer1->setInterval(DefaultIntervalSeconds * 1000);
+    connect(Timer1, &QTimer::timeout, this, &TBackgroundAlerts::Timer1Timer);
+
+    JvWavePlayer1 = new AlertSound(this);
+    JvWavePlayer1->setObjectName(QStringLiteral("JvWavePlayer1"));
+
+    StateImageList = new DesktopAlertImages(this);
+    StateImageList->setObjectName(QStringLiteral("StateImageList"));
+    BackgroundAlertImages::FillStateImages(*StateImageList);
+    Image1 = BackgroundAlertImages::DiaryReminderPicture();
+    Image2 = BackgroundAlertImages::TasksReminderPicture();
+    Image3 = BackgroundAlertImages::MessageNotePicture();
+    Image4 = BackgroundAlertImages::NewMailPicture();
+
+    JvTFAlarm1 = new TJvTFAlarm(this);
+    JvTFAlarm1->OnAlarm = [this](const AlarmAppointment &appt, int &snoozeMins, bool &dismiss) {
+        JvTFAlarm1Alarm(appt, snoozeMins, dismiss);
+    };
+
     FormCreate();
 }
 
 TBackgroundAlerts::~TBackgroundAlerts()
 {
+    JvTFAlarm1->SetEnabled(false);
+    JvTFAlarm1->SetStore(nullptr);
     if (BackgroundAlerts == this)
         BackgroundAlerts = nullptr;
 }
@@ -33,23 +69,123 @@ TBackgroundAlerts::~TBackgroundAlerts()
 void TBackgroundAlerts::FormCreate()
 {
     LoadSettings();
+    // On from the start, holding no schedule until log-on.
+    JvTFAlarm1->SetEnabled(true);
 }
 
 void TBackgroundAlerts::LoadSettings()
 {
     const IniFile ini(SettingsFiles::tolvaIni());
-    int seconds = ini.readInteger(QStringLiteral("ALERTCHECK"), QStringLiteral("Interval"), defaultIntervalSeconds);
+    int seconds = ini.readInteger(QStringLiteral("ALERTCHECK"), QStringLiteral("Interval"), DefaultIntervalSeconds);
     if (seconds < 1)
-        seconds = defaultIntervalSeconds;
+        seconds = DefaultIntervalSeconds;
     seconds = std::min(seconds, longestIntervalSeconds);
     Timer1->setInterval(seconds * 1000);
+
+    CategoryColors = sectionValues(ini, QStringLiteral("Task Categories"));
+    PriorityColors = sectionValues(ini, QStringLiteral("Task Priorities"));
+
+    int snooze = ini.readInteger(QStringLiteral("Diary"), QStringLiteral("Snooze"), TJvTFAlarm::StandardSnoozeMins);
+    if (snooze < 1)
+        snooze = TJvTFAlarm::StandardSnoozeMins;
+    JvTFAlarm1->DefaultSnoozeMins = snooze;
 }
+
+// Checking ----------------------------------------------------------------------------
 
 void TBackgroundAlerts::SetChecking(bool value)
 {
+    m_checking = value;
+    applyChecking();
+}
+
+void TBackgroundAlerts::applyChecking()
+{
+    const bool run = m_checking && m_pauses == 0 && !m_inTick;
     // Switching on a running timer leaves its tick where it is.
-    if (value && !Timer1->isActive())
+    if (run && !Timer1->isActive())
         Timer1->start();
-    else if (!value)
+    else if (!run)
         Timer1->stop();
+}
+
+TBackgroundAlerts::PauseChecking::PauseChecking(TBackgroundAlerts *alerts) : m_alerts(alerts)
+{
+    if (m_alerts) {
+        ++m_alerts->m_pauses;
+        m_alerts->applyChecking();
+    }
+}
+
+TBackgroundAlerts::PauseChecking::~PauseChecking()
+{
+    if (m_alerts) {
+        --m_alerts->m_pauses;
+        m_alerts->applyChecking();
+    }
+}
+
+void TBackgroundAlerts::Timer1Timer()
+{
+    if (m_inTick)
+        return;
+    QPointer<TBackgroundAlerts> self(this);
+    m_inTick = true;
+    Timer1->stop();
+    if (Timer1->interval() == MailExchangeInterval) {
+        MailBusy = true;
+        ExchangeMail();
+        if (!self)
+            return;
+        MailBusy = false;
+        Timer1->setInterval(AfterMailInterval);
+    } else {
+        CheckMessageNotes();
+        if (!self)
+            return;
+        Timer1->setInterval(MailExchangeInterval);
+    }
+    m_inTick = false;
+    // On again unless the checking was switched off meanwhile.
+    applyChecking();
+}
+
+void TBackgroundAlerts::ExchangeMail()
+{
+    if (OnExchangeMail)
+        guarded(OnExchangeMail);
+}
+
+void TBackgroundAlerts::CheckMessageNotes()
+{
+    if (OnCheckMessageNotes)
+        guarded(OnCheckMessageNotes);
+}
+
+void TBackgroundAlerts::ShowTasksReminder()
+{
+    if (OnShowTasksReminder)
+        guarded(OnShowTasksReminder);
+}
+
+// The appointment alarm ---------------------------------------------------------------
+
+void TBackgroundAlerts::StartAppointmentAlarm(const QString &schedule)
+{
+    JvTFAlarm1->SetEnabled(false);
+    JvTFAlarm1->ClearSchedules();
+    JvTFAlarm1->AddSchedule(schedule);
+    JvTFAlarm1->SetEnabled(true);
+}
+
+void TBackgroundAlerts::StopAppointmentAlarm()
+{
+    JvTFAlarm1->SetEnabled(false);
+    JvTFAlarm1->ClearSchedules();
+}
+
+void TBackgroundAlerts::SetScheduleStore(std::unique_ptr<AppointmentAlarmStore> store)
+{
+    JvTFAlarm1->SetStore(store.get());
+    m_scheduleStore = std::move(store);
 }

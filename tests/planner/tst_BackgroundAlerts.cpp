@@ -1,15 +1,41 @@
+#include "PlannerTestSupport.h"
+#include "planner/AppointmentAlarm.h"
 #include "planner/BackgroundAlerts.h"
+#include "platform/ErrorReporter.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <limits>
+#include <stdexcept>
 
+// The background-alerts window: its settings, the alert timer's cycle, and
+// the switching of the checking on and off.
 class TestBackgroundAlerts : public QObject
 {
     Q_OBJECT
+
+private:
+    // What one tick ran, and what it saw while it ran.
+    struct TickSeen
+    {
+        QString hook;
+        bool mailBusy;
+        bool timerActive;
+        bool operator==(const TickSeen &) const = default;
+    };
+
+    static void recordTicks(TBackgroundAlerts &alerts, QList<TickSeen> &seen)
+    {
+        alerts.OnExchangeMail = [&] { seen.append({"mail", alerts.MailBusy, alerts.Timer1->isActive()}); };
+        alerts.OnCheckMessageNotes = [&] { seen.append({"notes", alerts.MailBusy, alerts.Timer1->isActive()}); };
+    }
+
+    static void writeIni(const TempFolders &folders, const QByteArray &ini)
+    {
+        PlannerTest::writeFile(folders.iniDir() + "/Tolva.Ini", ini);
+    }
 
 private Q_SLOTS:
     void interval_data()
@@ -31,14 +57,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, ini);
         QFETCH(int, ms);
         TempFolders folders;
-        if (!ini.isNull()) {
-            QFile f(folders.iniDir() + "/Tolva.Ini");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(ini);
-        }
+        if (!ini.isNull())
+            writeIni(folders, ini);
         TBackgroundAlerts alerts;
         QCOMPARE(alerts.Timer1->interval(), ms);
         QVERIFY(!alerts.Timer1->isActive());
+        QVERIFY(!alerts.Checking());
     }
 
     void hiddenWindowOwnedByTheMainWindow()
@@ -69,6 +93,298 @@ private Q_SLOTS:
         alerts.SetChecking(true);
         QVERIFY(alerts.Timer1->isActive());
         QCOMPARE(alerts.Timer1->interval(), 5000);
+    }
+
+    void ticksAlternate_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("hooks");
+        QTest::addColumn<QList<int>>("intervals");   // after each tick
+        const QStringList notesFirst{"notes", "mail", "notes", "mail"};
+        const QList<int> fiveFifteen{5000, 15000, 5000, 15000};
+        QTest::newRow("default interval") << QByteArray() << notesFirst << fiveFifteen;
+        QTest::newRow("interval of 5 s: mail first")
+            << QByteArray("[ALERTCHECK]\nInterval=5\n") << QStringList{"mail", "notes", "mail", "notes"}
+            << QList<int>{15000, 5000, 15000, 5000};
+        QTest::newRow("interval of 15 s is no mail tick") << QByteArray("[ALERTCHECK]\nInterval=15\n") << notesFirst
+                                                          << fiveFifteen;
+    }
+    void ticksAlternate()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, hooks);
+        QFETCH(QList<int>, intervals);
+        TempFolders folders;
+        if (!ini.isNull())
+            writeIni(folders, ini);
+        TBackgroundAlerts alerts;
+        QList<TickSeen> seen;
+        recordTicks(alerts, seen);
+        alerts.SetChecking(true);
+        for (int i = 0; i < hooks.size(); ++i) {
+            alerts.Timer1Timer();
+            QCOMPARE(seen.size(), i + 1);
+            // Mail runs with MailBusy set; each hook runs with the timer off.
+            QCOMPARE(seen.last(), (TickSeen{hooks[i], hooks[i] == u"mail", false}));
+            QVERIFY(!alerts.MailBusy);
+            QVERIFY(alerts.Timer1->isActive());
+            QCOMPARE(alerts.Timer1->interval(), intervals[i]);
+        }
+    }
+
+    void tickWithoutHooksStillAlternates()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        alerts.SetChecking(true);
+        alerts.Timer1Timer();
+        QCOMPARE(alerts.Timer1->interval(), 5000);
+        alerts.Timer1Timer();
+        QCOMPARE(alerts.Timer1->interval(), 15000);
+        QVERIFY(alerts.Timer1->isActive());
+    }
+
+    void theTimerRunsTheTick()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        QList<TickSeen> seen;
+        recordTicks(alerts, seen);
+        alerts.Timer1->setInterval(10);
+        alerts.SetChecking(true);
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().hook, QStringLiteral("notes"));
+        QCOMPARE(alerts.Timer1->interval(), 5000);
+        QVERIFY(alerts.Timer1->isActive());
+    }
+
+    void anErrorEndsOnlyItsOwnTick_data()
+    {
+        QTest::addColumn<bool>("mailTick");
+        QTest::addColumn<int>("intervalAfter");
+        QTest::newRow("mail exchange raises") << true << 15000;
+        QTest::newRow("note check raises") << false << 5000;
+    }
+    void anErrorEndsOnlyItsOwnTick()
+    {
+        QFETCH(bool, mailTick);
+        QFETCH(int, intervalAfter);
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        QStringList reported;
+        ScopedErrorReporter reporter([&](std::exception_ptr error) { reported << exceptionMessage(error); });
+        const auto fail = [] { throw std::runtime_error("server went away"); };
+        alerts.OnExchangeMail = fail;
+        alerts.OnCheckMessageNotes = fail;
+        alerts.Timer1->setInterval(mailTick ? 5000 : 60000);
+        alerts.SetChecking(true);
+        alerts.Timer1Timer();
+        QCOMPARE(reported, QStringList{"server went away"});
+        QVERIFY(!alerts.MailBusy);
+        QVERIFY(alerts.Timer1->isActive());
+        QCOMPARE(alerts.Timer1->interval(), intervalAfter);
+    }
+
+    void switchingDuringATick_data()
+    {
+        QTest::addColumn<bool>("onBefore");
+        QTest::addColumn<int>("during");   // -1 nothing, 0 SetChecking(false), 1 SetChecking(true)
+        QTest::addColumn<bool>("onAfter");
+        QTest::newRow("left alone") << true << -1 << true;
+        QTest::newRow("switched off meanwhile stays off") << true << 0 << false;
+        QTest::newRow("switched on meanwhile starts after the tick") << false << 1 << true;
+        QTest::newRow("a tick run while off leaves it off") << false << -1 << false;
+    }
+    void switchingDuringATick()
+    {
+        QFETCH(bool, onBefore);
+        QFETCH(int, during);
+        QFETCH(bool, onAfter);
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        alerts.Timer1->setInterval(5000);
+        alerts.SetChecking(onBefore);
+        bool activeAfterSwitch = true;
+        int nested = 0;
+        alerts.OnExchangeMail = [&] {
+            if (during >= 0)
+                alerts.SetChecking(during == 1);
+            // A tick never runs inside another, nor does the timer run meanwhile.
+            activeAfterSwitch = alerts.Timer1->isActive();
+            alerts.Timer1Timer();
+            ++nested;
+        };
+        alerts.Timer1Timer();
+        QCOMPARE(nested, 1);
+        QVERIFY(!activeAfterSwitch);
+        QCOMPARE(alerts.Timer1->isActive(), onAfter);
+        QCOMPARE(alerts.Timer1->interval(), 15000);
+    }
+
+    void pauseGivesBackWhatItFound_data()
+    {
+        QTest::addColumn<bool>("onBefore");
+        QTest::addColumn<int>("during");   // -1 nothing, 0 SetChecking(false), 1 SetChecking(true)
+        QTest::addColumn<bool>("onAfter");
+        QTest::newRow("on stays on") << true << -1 << true;
+        QTest::newRow("off is not forced on") << false << -1 << false;
+        QTest::newRow("switched off meanwhile (log-off)") << true << 0 << false;
+        QTest::newRow("switched on meanwhile (log-on)") << false << 1 << true;
+    }
+    void pauseGivesBackWhatItFound()
+    {
+        QFETCH(bool, onBefore);
+        QFETCH(int, during);
+        QFETCH(bool, onAfter);
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        alerts.SetChecking(onBefore);
+        {
+            TBackgroundAlerts::PauseChecking pause(&alerts);
+            QVERIFY(!alerts.Timer1->isActive());
+            if (during >= 0)
+                alerts.SetChecking(during == 1);
+            QVERIFY(!alerts.Timer1->isActive());
+        }
+        QCOMPARE(alerts.Timer1->isActive(), onAfter);
+        QCOMPARE(alerts.Checking(), onAfter);
+    }
+
+    void nestedPausesEndWithTheLast()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        alerts.SetChecking(true);
+        auto outer = std::make_unique<TBackgroundAlerts::PauseChecking>(&alerts);
+        {
+            TBackgroundAlerts::PauseChecking inner(&alerts);
+        }
+        QVERIFY(!alerts.Timer1->isActive());
+        outer.reset();
+        QVERIFY(alerts.Timer1->isActive());
+    }
+
+    void pauseOutlivingTheWindowIsHarmless()
+    {
+        TempFolders folders;
+        auto alerts = std::make_unique<TBackgroundAlerts>();
+        TBackgroundAlerts::PauseChecking pause(alerts.get());
+        alerts.reset();
+    }
+
+    void readingTheSettingsRestartsTheCycle()
+    {
+        TempFolders folders;
+        writeIni(folders, "[ALERTCHECK]\nInterval=30\n");
+        TBackgroundAlerts alerts;
+        QList<TickSeen> seen;
+        recordTicks(alerts, seen);
+        alerts.SetChecking(true);
+        alerts.Timer1Timer();
+        QCOMPARE(alerts.Timer1->interval(), 5000);
+        alerts.LoadSettings();
+        QCOMPARE(alerts.Timer1->interval(), 30000);
+        QVERIFY(alerts.Timer1->isActive());
+        alerts.Timer1Timer();
+        QCOMPARE(seen.last().hook, QStringLiteral("notes"));
+    }
+
+    void colourLists_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("priorities");
+        QTest::newRow("no sections") << QByteArray("[ALERTCHECK]\nInterval=60\n") << QStringList() << QStringList();
+        QTest::newRow("in file order")
+            << QByteArray("[Task Categories]\nPersonal=255\nBusiness=65280\nOther=16711680\n"
+                          "[Task Priorities]\nLow=8421504\nHigh=255\n")
+            << QStringList{"255", "65280", "16711680"} << QStringList{"8421504", "255"};
+        QTest::newRow("text after the first equals sign")
+            << QByteArray("[task categories]\nOdd=12=34\nEmpty=\n") << QStringList{"12=34", ""} << QStringList();
+    }
+    void colourLists()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, priorities);
+        TempFolders folders;
+        writeIni(folders, ini);
+        TBackgroundAlerts alerts;
+        QCOMPARE(alerts.CategoryColors, categories);
+        QCOMPARE(alerts.PriorityColors, priorities);
+        // Read again, the lists are replaced, not extended.
+        alerts.LoadSettings();
+        QCOMPARE(alerts.CategoryColors, categories);
+    }
+
+    void coloursSavedTwiceGiveTheLast()
+    {
+        TempFolders folders;
+        writeIni(folders, "[Task Categories]\nA=1\nB=2\n");
+        TBackgroundAlerts alerts;
+        writeIni(folders, "[Task Categories]\nA=3\n");
+        alerts.LoadSettings();
+        QCOMPARE(alerts.CategoryColors, QStringList{"3"});
+    }
+
+    void snooze_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("default") << QByteArray() << 5;
+        QTest::newRow("ten") << QByteArray("[Diary]\nSnooze=10\n") << 10;
+        QTest::newRow("zero takes the default") << QByteArray("[Diary]\nSnooze=0\n") << 5;
+    }
+    void snooze()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, minutes);
+        TempFolders folders;
+        if (!ini.isNull())
+            writeIni(folders, ini);
+        TBackgroundAlerts alerts;
+        QCOMPARE(alerts.JvTFAlarm1->DefaultSnoozeMins, minutes);
+        QVERIFY(alerts.JvTFAlarm1->Enabled());   // on from the start
+    }
+
+    void hooksRunAndReportTheirErrors()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        alerts.ShowTasksReminder();   // no hook yet: nothing happens
+        int shown = 0;
+        alerts.OnShowTasksReminder = [&] {
+            ++shown;
+            throw std::runtime_error("tasks table missing");
+        };
+        QStringList reported;
+        ScopedErrorReporter reporter([&](std::exception_ptr error) { reported << exceptionMessage(error); });
+        alerts.ShowTasksReminder();
+        QCOMPARE(shown, 1);
+        QCOMPARE(reported, QStringList{"tasks table missing"});
+    }
+
+    void appointmentAlarmAtLogOn()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        auto store = std::make_unique<PlannerTest::MemoryStore>();
+        PlannerTest::MemoryStore *memory = store.get();
+        alerts.SetScheduleStore(std::move(store));
+        QCOMPARE(alerts.ScheduleStore(), memory);
+        QCOMPARE(alerts.JvTFAlarm1->Store(), memory);
+
+        alerts.StartAppointmentAlarm(QStringLiteral("ANNA"));
+        alerts.StartAppointmentAlarm(QStringLiteral("BEN"));   // the next log-on replaces the schedule
+        QCOMPARE(alerts.JvTFAlarm1->Schedules(), QStringList{"BEN"});
+        QVERIFY(alerts.JvTFAlarm1->Enabled());
+        alerts.JvTFAlarm1->Poll();
+        QCOMPARE(memory->asked.size(), 1);
+        QCOMPARE(memory->asked.first().first, QStringLiteral("BEN"));
+
+        alerts.StopAppointmentAlarm();
+        QVERIFY(!alerts.JvTFAlarm1->Enabled());
+        QVERIFY(alerts.JvTFAlarm1->Schedules().isEmpty());
     }
 };
 

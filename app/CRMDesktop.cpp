@@ -1,6 +1,5 @@
 #include "app/CRMDesktop.h"
 
-#include "app/NavigationBarStandIn.h"
 #include "app/StartupRules.h"
 #include "core/CRMData.h"
 #include "core/NetSettings.h"
@@ -11,41 +10,18 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
+#include "widgets/OutlookBar.h"
 #include "widgets/WinColor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
 TForm1 *Form1 = nullptr;
-
-namespace {
-
-// Disables a navigation-bar button while its command runs.
-class BarButtonBusy
-{
-public:
-    explicit BarButtonBusy(QObject *sender) : m_button(qobject_cast<QWidget *>(sender))
-    {
-        if (m_button)
-            m_button->setEnabled(false);
-    }
-    ~BarButtonBusy()
-    {
-        if (m_button)
-            m_button->setEnabled(true);
-    }
-    BarButtonBusy(const BarButtonBusy &) = delete;
-    BarButtonBusy &operator=(const BarButtonBusy &) = delete;
-
-private:
-    QWidget *m_button;
-};
-
-}
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
@@ -55,11 +31,20 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Vantorell CRM"));
     resize(StartupRules::storedMainWindowSize());
 
-    MdiArea = new QMdiArea(this);
+    // The navigation bar on the left of the MDI frame.
+    auto *frame = new QWidget(this);
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    JvOutlookBar1 = new TJvOutlookBar(frame);
+    MdiArea = new QMdiArea(frame);
     MdiArea->setBackground(WinColor::toQColor(0xEBFFFF));
-    setCentralWidget(MdiArea);
-    JvOutlookBar1 = new TNavigationBarStandIn(this);
+    row->addWidget(JvOutlookBar1);
+    row->addWidget(MdiArea);
+    setCentralWidget(frame);
+    buildNavigationBar();
     buildMenus();
+    connectCommands();
 
     DBISAMSession2 = std::make_unique<engine::Session>(QStringLiteral("CRMAdmin"));
     applySessionDefaults(*DBISAMSession2, true, adminEncryptionPassword());
@@ -157,6 +142,7 @@ void TForm1::buildMenus()
         m->menuAction()->setVisible(false);
 
     connect(OpenCompany1, &QAction::triggered, this, guard([this] { OpenCompany1Click(OpenCompany1); }));
+    connect(CreateCompany1, &QAction::triggered, this, guard([this] { CreateCompany1Click(CreateCompany1); }));
     connect(Exit1, &QAction::triggered, this, guard([this] { Exit1Click(); }));
     connect(NetworkSettings1, &QAction::triggered, this,
             guard([this] { JvOutlookBar1Pages5Buttons0Click(NetworkSettings1); }));
@@ -182,32 +168,6 @@ void TForm1::updateWindowMenu()
         a->setChecked(w == MdiArea->activeSubWindow());
         connect(a, &QAction::triggered, MdiArea, [this, w] { MdiArea->setActiveSubWindow(w); });
         m_windowListActions << a;
-    }
-}
-
-void TForm1::OpenCompany1Click(QObject *)
-{
-    // The company list, the opening of the chosen company and the log-on
-    // come with the company commands.
-    Q_EMIT openCompanyStarted();
-}
-
-void TForm1::JvOutlookBar1Pages5Buttons0Click(QObject *sender)
-{
-    const BarButtonBusy busy(sender);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    IniFile ini(SettingsFiles::tolvaIni());
-    TNetLogOn dialog(this);   // its creation puts the cursor back
-    // "Show this dialog on startup" keeps the form's unchecked state, so OK
-    // turns the start-up dialog off unless the user checks it.
-    dialog.fill(readClientSettings(ini));
-    if (Dialogs::showModal(dialog) == mrOk) {
-        dialog.write(ini);
-        Dialogs::messageDlg(QStringLiteral("The revised network settings will take effect the next time you start "
-                                           "Vantorell"),
-                            mtInformation, mbOK);
-    } else {
-        Dialogs::messageDlg(QStringLiteral("The network settings have not been changed"), mtWarning, mbOK);
     }
 }
 

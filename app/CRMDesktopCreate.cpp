@@ -3,7 +3,6 @@
 // administration probe.
 #include "app/CRMDesktop.h"
 
-#include "app/NavigationBarStandIn.h"
 #include "app/StartupRules.h"
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
@@ -21,6 +20,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "sales/SalesTaxSelect.h"
+#include "widgets/OutlookBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +35,8 @@ void TForm1::FormCreate()
     // A. Help files.
     HelpRouter::setHelpFile(StartupRules::helpFile(StartupDir));
     HelpRouter::setPopupHelpFile(StartupRules::popupHelpFile(StartupDir));
-    // B. The navigation bar's drawing comes with the shared bar widget.
+    // B. The navigation bar's custom drawing.
+    JvOutlookBar1->OnCustomDraw = [this](OutlookBarDrawItem &item) { DoCustomDraw(item); };
     // C, D. The look.
     decideLook();
     // E. Size.
@@ -55,6 +56,7 @@ void TForm1::FormCreate()
         probeAdministration();
     // L. The background-alerts window; then the settings file goes.
     BackgroundAlerts = new TBackgroundAlerts(this);
+    BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
     ini.reset();
 }
 
@@ -137,9 +139,10 @@ void TForm1::probeAdministration()
             a->setVisible(true);
     } catch (const EDBISAMEngineError &e) {
         if (e.ErrorCode == engine::AdminRefused) {
-            QStringList &tools = JvOutlookBar1->Pages[TNavigationBarStandIn::ToolsPage].buttons;
-            tools.removeAt(TNavigationBarStandIn::RestoreButton);
-            tools.removeAt(TNavigationBarStandIn::BackupButton);
+            // Tools & Settings loses Restore Data Files (4), then Backup Data Files (3).
+            TJvOutlookBarPage *tools = JvOutlookBar1->Page(5);
+            tools->RemoveButton(4);
+            tools->RemoveButton(3);
         } else {
             Dialogs::showMessage(CRMPrjConst::unexpectedEngineErrorMessage(e.ErrorCode));
         }

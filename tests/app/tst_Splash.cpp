@@ -1,9 +1,11 @@
 #include "app/CRMDesktop.h"
 #include "app/CRMSplash.h"
 #include "app/ProgramEntry.h"
+#include "core/OpenComp.h"
 #include "core/SettingsFiles.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/StartupIni.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 #include "widgets/GradientPanel.h"
 
@@ -65,6 +67,8 @@ private Q_SLOTS:
             alphaAtHandOver = splash->alphaBlendValue();
             shownAtHandOver = splash->isVisible();
         });
+        ScriptedDialogs dialogs;
+        dialogs.modal<TOpenComp>([](TOpenComp &) { return mrCancel; });   // the company list Open Company shows
         splash->Timer1Timer();
         QList<int> expected;
         for (int alpha = 250; alpha >= 0; alpha -= 5)
@@ -88,6 +92,8 @@ private Q_SLOTS:
     {
         int handOvers = 0;
         connect(m_program->mainWindow(), &TForm1::openCompanyStarted, this, [&] { ++handOvers; });
+        ScriptedDialogs dialogs;
+        dialogs.modal<TOpenComp>([](TOpenComp &) { return mrCancel; });   // the company list Open Company shows
         QTRY_COMPARE_WITH_TIMEOUT(handOvers, 1, 10000);
         QVERIFY(m_program->splash()->isHidden());
     }

@@ -1,5 +1,4 @@
 #include "app/CRMDesktop.h"
-#include "app/NavigationBarStandIn.h"
 #include "app/ProgramEntry.h"
 #include "app/StartupRules.h"
 #include "core/CRMData.h"
@@ -12,6 +11,7 @@
 #include "platform/HelpRouter.h"
 #include "platform/IniFile.h"
 #include "sales/SalesTaxSelect.h"
+#include "widgets/OutlookBar.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/StartupIni.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -46,7 +46,10 @@ QStringList storedTax()
 
 QStringList toolButtons()
 {
-    return Form1->JvOutlookBar1->Pages.at(TNavigationBarStandIn::ToolsPage).buttons;
+    QStringList captions;
+    for (const TJvOutlookBarButton *b : Form1->JvOutlookBar1->Page(5)->Buttons())
+        captions << b->Caption();
+    return captions;
 }
 
 const QStringList allToolButtons{"Network Settings", "Accounts Link", "Import Data", "Backup Data Files",

@@ -224,6 +224,81 @@ private Q_SLOTS:
         QVERIFY(funnel.findChildren<TJvDesktopAlert *>().contains(alert));   // not auto-freed
     }
 
+    // The details pop-up on the test's clock: whole after a quarter of a
+    // second (10 steps of 25 ms), displayed for 7 seconds, then closed with
+    // its animation (10 steps of 50 ms) from the pointer timer's next look
+    // (every 200 ms from the show), unless the pointer rests on it.
+    void detailsPopUpOnTheClock_data()
+    {
+        QTest::addColumn<bool>("pointerOnIt");
+        QTest::newRow("pointer elsewhere") << false;
+        QTest::newRow("pointer on it") << true;
+    }
+    void detailsPopUpOnTheClock()
+    {
+        QFETCH(bool, pointerOnIt);
+        QObject funnel;
+        AlertTest::VirtualClock clock({&funnel});
+        auto *alert = new TJvDesktopAlert(&funnel);
+        AlertTest::CloseLog log;
+        log.attach(*alert);
+        alert->Location().SetPosition(dapCustom);
+        alert->Location().SetLeft(80);
+        alert->Location().SetTop(200);
+        alert->Location().SetHeight(16 * 2 + 68);
+        alert->SetAlertStyle(asCenterGrow);
+        TJvCustomDesktopAlertStyleHandler *style = alert->StyleOptions();
+        style->SetStartInterval(25);
+        style->SetStartSteps(10);
+        style->SetDisplayDuration(7000);
+        style->SetEndInterval(50);
+        style->SetEndSteps(10);
+        alert->SetOptions(daoCanClose);
+        alert->HeaderText = QStringLiteral("Acme Ltd - 01/02/2024");
+        alert->SetMessageText(QStringLiteral("Owner:         Jane\rConfidence:  50"));
+        alert->Execute();
+        auto *grow = qobject_cast<TJvCenterGrowAlertStyleHandler *>(style);
+        QVERIFY(grow);
+        TJvFormDesktopAlert *window = alert->Window();
+
+        clock.advance(249);
+        QCOMPARE(style->CurrentPhase(), Phase::Opening);
+        QCOMPARE(grow->CurrentPercentage(), 80.0);
+        clock.advance(1);   // 250 ms
+        QCOMPARE(style->CurrentPhase(), Phase::Displaying);
+        QCOMPARE(grow->CurrentPercentage(), 100.0);
+        if (pointerOnIt)
+            QCursor::setPos(window->frameGeometry().center());
+        clock.advance(6999);
+        QCOMPARE(style->CurrentPhase(), Phase::Displaying);
+        clock.advance(1);   // 7250 ms: the seven seconds are over
+        QCOMPARE(style->CurrentPhase(), Phase::Idle);
+        QVERIFY(alert->Showing());
+        if (pointerOnIt) {
+            clock.advance(60000);
+            QVERIFY(alert->Showing());
+            QCOMPARE(style->CurrentPhase(), Phase::Idle);
+            AlertTest::parkCursor();   // 67250 ms; the pointer timer looks at 67400
+            clock.advance(149);
+            QCOMPARE(style->CurrentPhase(), Phase::Idle);
+            clock.advance(1);
+        } else {
+            clock.advance(149);   // 7399 ms: the pointer timer has not looked yet
+            QCOMPARE(style->CurrentPhase(), Phase::Idle);
+            clock.advance(1);     // 7400 ms
+        }
+        QCOMPARE(style->CurrentPhase(), Phase::Closing);
+        QVERIFY(log.reasons.isEmpty());
+        clock.advance(499);
+        QVERIFY(alert->Showing());
+        clock.advance(1);   // the tenth closing step
+        QVERIFY(!alert->Showing());
+        QCOMPARE(grow->CurrentPercentage(), 0.0);
+        QCOMPARE(log.reasons, QList<TJvDesktopAlertCloseReason>{TJvDesktopAlertCloseReason::Expired});
+        QVERIFY(!window->PointerTimer()->isActive());
+        QVERIFY(!style->AnimationTimer()->isActive());
+    }
+
     // Under the pointer when its time runs out, it stays until the pointer
     // leaves, then closes with its animation.
     void pointerKeepsThePopUpOpen()

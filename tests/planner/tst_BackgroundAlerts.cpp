@@ -2,12 +2,14 @@
 #include "planner/AppointmentAlarm.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/ErrorReporter.h"
+#include "tests/alerts/AlertTestSupport.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
 #include <QTimer>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 // The background-alerts window: its settings, the alert timer's cycle, and
@@ -130,6 +132,102 @@ private Q_SLOTS:
             QVERIFY(alerts.Timer1->isActive());
             QCOMPARE(alerts.Timer1->interval(), intervals[i]);
         }
+    }
+
+    // On the test's clock: after SetChecking(true) the first tick comes
+    // after the configured interval; from then on note checks and mail
+    // exchanges alternate, 5 s after a note check and 15 s after a mail
+    // exchange, and nothing runs in between.
+    void cycleOnTheClock_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("hooks");
+        QTest::addColumn<QList<int>>("delays");   // ms after the previous tick (the first: after switching on)
+        const QStringList notesFirst{"notes", "mail", "notes", "mail", "notes"};
+        QTest::newRow("default interval") << QByteArray() << notesFirst << QList<int>{60000, 5000, 15000, 5000, 15000};
+        QTest::newRow("30 s") << QByteArray("[ALERTCHECK]\nInterval=30\n") << notesFirst
+                              << QList<int>{30000, 5000, 15000, 5000, 15000};
+        QTest::newRow("5 s: mail first") << QByteArray("[ALERTCHECK]\nInterval=5\n")
+                                         << QStringList{"mail", "notes", "mail", "notes"}
+                                         << QList<int>{5000, 15000, 5000, 15000};
+    }
+    void cycleOnTheClock()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, hooks);
+        QFETCH(QList<int>, delays);
+        TempFolders folders;
+        if (!ini.isNull())
+            writeIni(folders, ini);
+        TBackgroundAlerts alerts;
+        QList<TickSeen> seen;
+        recordTicks(alerts, seen);
+        AlertTest::VirtualClock clock({&alerts});
+        clock.advance(10 * 60 * 1000);   // nothing before log-on
+        QVERIFY(seen.isEmpty());
+        alerts.SetChecking(true);
+        for (int i = 0; i < hooks.size(); ++i) {
+            clock.advance(delays[i] - 1);
+            QCOMPARE(seen.size(), i);
+            clock.advance(1);
+            QCOMPARE(seen.size(), i + 1);
+            QCOMPARE(seen.last(), (TickSeen{hooks[i], hooks[i] == u"mail", false}));
+            QVERIFY(!alerts.MailBusy);
+        }
+    }
+
+    // On the test's clock: switching the checking off stops the cycle where
+    // it stands and switching it on resumes it; a pause gives back the state
+    // it found, so checking that was off stays off, and a log-off during a
+    // pause keeps it off.
+    void pausingOnTheClock_data()
+    {
+        QTest::addColumn<bool>("onBefore");
+        QTest::addColumn<int>("how");   // 0 SetChecking(false), later (true); 1 a pause; 2 SetChecking(false) in a pause
+        QTest::addColumn<bool>("runsAfter");
+        QTest::newRow("switched off, then on again") << true << 0 << true;
+        QTest::newRow("paused while on") << true << 1 << true;
+        QTest::newRow("paused while off is not switched on") << false << 1 << false;
+        QTest::newRow("switched off during a pause") << true << 2 << false;
+    }
+    void pausingOnTheClock()
+    {
+        QFETCH(bool, onBefore);
+        QFETCH(int, how);
+        QFETCH(bool, runsAfter);
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        QList<TickSeen> seen;
+        recordTicks(alerts, seen);
+        AlertTest::VirtualClock clock({&alerts});
+        alerts.SetChecking(true);
+        clock.advance(60000);   // the note check; the mail exchange is next, 5 s on
+        QCOMPARE(seen.size(), 1);
+        alerts.SetChecking(onBefore);
+        {
+            std::optional<TBackgroundAlerts::PauseChecking> pause;
+            if (how == 0)
+                alerts.SetChecking(false);
+            else
+                pause.emplace(&alerts);
+            if (how == 2)
+                alerts.SetChecking(false);
+            clock.advance(60 * 60 * 1000);
+            QCOMPARE(seen.size(), 1);   // nothing ran meanwhile
+            if (how == 0)
+                alerts.SetChecking(true);
+        }
+        QCOMPARE(alerts.Checking(), runsAfter);
+        QCOMPARE(alerts.Timer1->isActive(), runsAfter);
+        clock.advance(4999);
+        QCOMPARE(seen.size(), 1);
+        clock.advance(1);
+        QCOMPARE(seen.size(), runsAfter ? 2 : 1);
+        if (runsAfter)
+            QCOMPARE(seen.last().hook, QStringLiteral("mail"));   // the cycle resumes where it stood
+        clock.advance(60 * 60 * 1000);
+        if (!runsAfter)
+            QCOMPARE(seen.size(), 1);
     }
 
     void tickWithoutHooksStillAlternates()

@@ -298,6 +298,56 @@ private Q_SLOTS:
         QVERIFY(alerts.findChildren<TJvDesktopAlert *>().isEmpty());   // they free themselves
     }
 
+    // The window's alerts on the test's clock: grown whole from their centre
+    // in a quarter of a second, stacked upwards from the bottom right corner
+    // of the work area, still there an hour later with the pointer come and
+    // gone; the user's closing of the lowest lets the others slide down.
+    void windowAlertsStayStackedUntilClosed()
+    {
+        TempFolders folders;
+        TBackgroundAlerts alerts;
+        AlertTest::VirtualClock clock({&alerts});
+        QList<Reason> reasons;
+        QList<TJvDesktopAlert *> shown;
+        for (int id : {61, 62, 63}) {
+            TJvDesktopAlert *alert = alerts.NewAlert(alerts.Image3, QColor(215, 255, 215), QStringLiteral("From: Ben"));
+            alert->Tag = id;
+            alert->OnClose = [&reasons](TJvDesktopAlert *, Reason reason) { reasons.append(reason); };
+            alert->Execute();
+            shown.append(alert);
+        }
+        const QRect area = AlertTest::workArea();
+        const int x = area.x() + area.width() - 329;
+        const int bottom = area.y() + area.height();
+        clock.advance(249);
+        for (TJvDesktopAlert *alert : std::as_const(shown))
+            QCOMPARE(alert->StyleOptions()->CurrentPhase(), TJvCustomDesktopAlertStyleHandler::Phase::Opening);
+        clock.advance(1);
+        for (int i = 0; i < shown.size(); ++i) {
+            TJvFormDesktopAlert *window = shown[i]->Window();
+            QCOMPARE(shown[i]->StyleOptions()->CurrentPhase(), TJvCustomDesktopAlertStyleHandler::Phase::Idle);
+            QCOMPARE(window->geometry(), QRect(x, bottom - 100 * (i + 1), 329, 100));
+            QVERIFY(window->mask().isEmpty());   // shown whole
+        }
+
+        QCursor::setPos(shown[1]->Window()->frameGeometry().center());
+        clock.advance(30 * 60 * 1000);
+        AlertTest::parkCursor();
+        clock.advance(30 * 60 * 1000);
+        for (TJvDesktopAlert *alert : std::as_const(shown))
+            QVERIFY(alert->Showing());
+        QVERIFY(reasons.isEmpty());
+
+        QTest::mouseClick(shown[0]->Window()->CloseButton(), Qt::LeftButton);
+        QCOMPARE(reasons, QList<Reason>{Reason::User});
+        QVERIFY(!shown[0]->Showing());
+        QCOMPARE(shown[1]->Window()->pos(), QPoint(x, bottom - 100));
+        QCOMPARE(shown[2]->Window()->pos(), QPoint(x, bottom - 200));
+        AlertTest::flushDeletes();
+        clock.advance(60 * 1000);
+        QCOMPARE(alerts.OpenAlerts(), (QList<TJvDesktopAlert *>{shown[1], shown[2]}));
+    }
+
     void userCloseOfANoteAlertIsTheOneThatDeletes()
     {
         TempFolders folders;

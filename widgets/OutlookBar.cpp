@@ -246,6 +246,21 @@ QString TJvOutlookBar::DisplayCaption(const QString &caption)
     return DisplayLines(caption).join(u' ');
 }
 
+void TJvOutlookBar::DrawPageCaption(QPainter &p, const QRect &rect, const QString &caption)
+{
+    const int room = rect.width() - 4;
+    QFont font = p.font();
+    qreal size = font.pointSizeF();
+    while (size > 6.0 && QFontMetrics(font).horizontalAdvance(caption) > room) {
+        size = std::max(6.0, size - 0.5);
+        font.setPointSizeF(size);
+    }
+    p.save();
+    p.setFont(font);
+    p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, p.fontMetrics().elidedText(caption, Qt::ElideRight, room));
+    p.restore();
+}
+
 QStringList TJvOutlookBar::captionLines(const TJvOutlookBarButton *button) const
 {
     // Each line of the caption, wrapped at blanks where it is wider than the bar.
@@ -529,9 +544,7 @@ void TJvOutlookBar::defaultDraw(QPainter &p, const OutlookBarDrawItem &item)
             drawBevel(p, edge, standardCaptionLight, standardCaptionDark);
         p.setFont(font());
         p.setPen(Qt::white);
-        const QRect text = item.Pressed ? r.translated(1, 1) : r;
-        p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(item.Caption, Qt::ElideRight, r.width() - 4));
+        DrawPageCaption(p, item.Pressed ? r.translated(1, 1) : r, item.Caption);
         break;
     }
     case OutlookBarStage::Button:

@@ -144,6 +144,10 @@ public:
     // break, blanks at line ends removed.
     static QStringList DisplayLines(const QString &caption);
     static QString DisplayCaption(const QString &caption);
+    // Writes a page caption on one line, centred in rect: in a smaller font
+    // (down to 6 points) where the painter's font is too wide for it, and
+    // cut with an ellipsis only when even that does not fit.
+    static void DrawPageCaption(QPainter &p, const QRect &rect, const QString &caption);
 
     static constexpr int PageButtonHeight = 20;
     static constexpr int ImageSize = 32;

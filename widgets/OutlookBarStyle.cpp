@@ -1,5 +1,7 @@
 #include "widgets/OutlookBarStyle.h"
 
+#include "widgets/OutlookBar.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -70,8 +72,7 @@ void paintThemedStage(OutlookBarDrawItem &item, const NavPaneColors &colors)
             text.translate(1, 1);
         p.save();
         p.setPen(Qt::white);
-        p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(item.Caption, Qt::ElideRight, item.Rect.width() - 4));
+        TJvOutlookBar::DrawPageCaption(p, text, item.Caption);
         p.restore();
         item.DefaultDraw = false;
         break;

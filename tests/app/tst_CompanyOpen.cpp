@@ -21,14 +21,17 @@
 #include "tests/core/tst_CompanyCreateSupport.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/OutlookBar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -453,8 +456,106 @@ private Q_SLOTS:
         QCOMPARE(TolvaVars::CompanyName, QStringLiteral("From Splash"));
         QCOMPARE(TolvaVars::CurrentFileStub, QStringLiteral("CRMData1"));
         QVERIFY(!Form1->LoggedOn);
+        // Without a log-on the working menus stay hidden, and Log-on is not
+        // offered until Open Company is run from the File menu.
+        QVERIFY(!Form1->Logon1->isVisible());
+        QVERIFY(!Form1->Activities1->menuAction()->isVisible());
+        QVERIFY(Form1->JvOutlookBar1->isHidden());
+    }
+};
+
+// The company list dialog on its own: only a filled row can be opened.
+class TestCompanyList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Open or a double-click on a row: a company row closes with mrOk; an
+    // empty row below the last company, or any row when there is none,
+    // says "Please select a company!" and keeps the dialog open.
+    void onlyAFilledRowOpens_data()
+    {
+        QTest::addColumn<int>("companies");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("company row, Open") << 2 << 2 << false << true;
+        QTest::newRow("company row, double-click") << 2 << 1 << true << true;
+        QTest::newRow("empty row below, Open") << 2 << 3 << false << false;
+        QTest::newRow("empty row below, double-click") << 2 << 5 << true << false;
+        QTest::newRow("no company, Open on row 1") << 0 << 1 << false << false;
+        QTest::newRow("no company, double-click row 1") << 0 << 1 << true << false;
+    }
+    void onlyAFilledRowOpens()
+    {
+        QFETCH(int, companies);
+        QFETCH(int, row);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, opens);
+        TOpenComp d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Create/Open Company"));
+        QCOMPARE(d.CompanyCount, 1);
+        for (int r = 1; r <= companies; ++r)
+            d.setCell(r, QStringLiteral("Company %1").arg(r));
+        d.CompanyCount = companies;
+        d.show();
+        QSignalSpy finished(&d, &QDialog::finished);
+        {
+            ScriptedDialogs dialogs;
+            if (!opens)
+                dialogs.message(mtCustom, mrOk).text(QStringLiteral("Please select a company!"));
+            d.selectRow(row);
+            if (doubleClick)
+                Q_EMIT d.StringGrid1->cellDoubleClicked(row, 0);
+            else
+                d.OpenButton->click();
+        }
+        QCOMPARE(d.selectedRow(), row);
+        if (opens) {
+            QCOMPARE(finished.count(), 1);
+            QCOMPARE(finished.at(0).at(0).toInt(), int(mrOk));
+            QCOMPARE(d.cell(row), QStringLiteral("Company %1").arg(row));
+        } else {
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(d.isVisible());
+        }
+    }
+
+    // Cancel and create close the dialog whatever the list holds.
+    void cancelAndCreate_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Cancel") << false << int(mrCancel);
+        QTest::newRow("create") << true << int(mrYes);
+    }
+    void cancelAndCreate()
+    {
+        QFETCH(bool, create);
+        QFETCH(int, expected);
+        TOpenComp d;
+        d.CompanyCount = 0;
+        QSignalSpy finished(&d, &QDialog::finished);
+        (create ? d.SpeedButton1 : d.CancelButton)->click();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), expected);
+    }
+
+    // More companies than the grid's ten rows can all be chosen.
+    void longListKeepsEveryCompany()
+    {
+        TOpenComp d;
+        for (int r = 1; r <= 14; ++r)
+            d.setCell(r, QStringLiteral("Company %1").arg(r));
+        d.CompanyCount = 14;
+        d.selectRow(14);
+        QSignalSpy finished(&d, &QDialog::finished);
+        d.OpenButton->click();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(d.cell(d.selectedRow()), QStringLiteral("Company 14"));
     }
 };
 
 VANTORELL_TEST(TestCompanyOpen)
+VANTORELL_TEST(TestCompanyList)
 #include "tst_CompanyOpen.moc"

@@ -2,8 +2,10 @@
 // hides, and what it does to the appointment alarm, the alert timer, the
 // desktop alerts and the working windows.
 #include "core/CompanyDelete.h"
+#include "core/CompanyRegistry.h"
 #include "core/DesktopAlert.h"
 #include "core/DesktopAlertStyles.h"
+#include "engine/Session.h"
 #include "planner/AppointmentAlarm.h"
 #include "planner/BackgroundAlerts.h"
 #include "tests/app/tst_LogonFixture.h"
@@ -12,11 +14,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -257,6 +261,43 @@ private Q_SLOTS:
         QCOMPARE(TolvaVars::UserResourceID, 7);
         QCOMPARE(shown(w), loggedOnAsAdministrator);
         QVERIFY(BackgroundAlerts->Checking());
+        QVERIFY(BackgroundAlerts->Timer1->isActive());
+    }
+
+    // A deletion that finds a table in use by another session deletes
+    // nothing and keeps the user logged on, with the alerts armed again.
+    void deletionWithATableInUseKeepsTheLogOn()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        program.logOn(QStringLiteral("KOBLIN"));
+        CompanyRegistry::writeRegistryFile(program.fixture.folders().startupDir(), 1, program.folder,
+                                           LogonProgram::Stub, TolvaVars::CompanyName);
+        const QStringList before = program.db().tableNames();
+        // Another user has the customers' contacts open.
+        engine::Session other(QStringLiteral("OtherUser"));
+        engine::Database otherDb(other, QStringLiteral("OtherDB"));
+        otherDb.setDirectory(program.folder);
+        engine::Table held(otherDb, LogonProgram::Stub + QStringLiteral("CO"));
+        held.open();
+        int result = mrNone;
+        {
+            ScriptedDialogs dialogs;
+            LogonProgram::answerLogon(dialogs, QStringLiteral("KOBLIN"), QStringLiteral("KOBLIN"));
+            dialogs.modal<TDeleteCo>([&result](TDeleteCo &d) {
+                QSignalSpy finished(&d, &QDialog::finished);
+                d.YesBtn->click();
+                result = finished.isEmpty() ? mrNone : finished.at(0).at(0).toInt();
+                return mrNone;
+            });
+            dialogs.message(mtCustom, mrOk).text(CompanyDelete::inUseMessage());
+            w.DeleteCompany1Click();
+        }
+        QVERIFY(result != mrYes);
+        QCOMPARE(program.db().tableNames(), before);
+        QVERIFY(QFileInfo::exists(program.fixture.folders().startupDir() + QStringLiteral("/CRMData1.con")));
+        QVERIFY(w.LoggedOn);
+        QCOMPARE(shown(w), loggedOnAsAdministrator);
         QVERIFY(BackgroundAlerts->Timer1->isActive());
     }
 

@@ -64,6 +64,46 @@ private Q_SLOTS:
         QCOMPARE(TJvOutlookBar::DisplayCaption(caption), lines.join(u' '));
     }
 
+    // A page caption too wide for the bar is written smaller, whole, rather
+    // than cut: what is painted differs from the caption cut at full size.
+    void longPageCaptionIsWrittenWhole()
+    {
+        const QString caption = QStringLiteral("Activities & Events");
+        const QRect rect(0, 0, 105, TJvOutlookBar::PageButtonHeight);
+        QFont font;
+        font.setPointSizeF(12);
+        const QString cut = QFontMetrics(font).elidedText(caption, Qt::ElideRight, rect.width() - 4);
+        QVERIFY2(cut != caption, "the test font must be too wide for the bar");
+        auto paint = [&](const QString &text) {
+            QImage image(rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            TJvOutlookBar::DrawPageCaption(p, rect, text);
+            return image;
+        };
+        QVERIFY(paint(caption) != paint(cut));
+        // A caption that fits keeps the painter's font.
+        QImage fits(rect.size(), QImage::Format_RGB32);
+        fits.fill(Qt::black);
+        {
+            QPainter p(&fits);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            TJvOutlookBar::DrawPageCaption(p, rect, QStringLiteral("Diary"));
+        }
+        QImage plain(rect.size(), QImage::Format_RGB32);
+        plain.fill(Qt::black);
+        {
+            QPainter p(&plain);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Diary"));
+        }
+        QCOMPARE(fits, plain);
+    }
+
     // Caption bars of the pages up to the active one stand at the top, the
     // others at the bottom; the active page fills the space between.
     void pagesStackAroundTheActivePage()

@@ -44,6 +44,11 @@ public:
     // Runs a statement; returns the number of rows it changed.
     virtual qint64 exec(const QString &sql, const QVariantList &params = {}) = 0;
     virtual std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) = 0;
+    // One statement that is atomic by itself: inside a transaction its failure
+    // leaves the transaction as it was (a savepoint around it where the back
+    // end needs one, which it may send together with the statement).
+    virtual qint64 execSingle(const QString &sql, const QVariantList &params = {});
+    virtual std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {});
     // The value given to an INTEGER PRIMARY KEY / identity column by the last
     // insert on this connection.
     virtual qint64 lastInsertId(const QString &table, const QString &column) = 0;

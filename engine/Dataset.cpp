@@ -10,6 +10,7 @@
 #include "engine/WriteScope.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace engine {
 
@@ -609,7 +610,11 @@ void Dataset::post()
             numbering = column >= 0 && t.info.fields[size_t(column)].type == FieldType::AutoInc;
         }
     }
-    WriteScope scope(c, numbering ? WriteScope::SingleWrite : WriteScope::SingleStatement);
+    // Several statements need a scope of their own; a single one is atomic
+    // through the connection (which may send its savepoint along with it).
+    std::optional<WriteScope> scope;
+    if (numbering)
+        scope.emplace(c, WriteScope::SingleWrite);
     if (inserting) {
         qint64 autoValue = 0;
         QVariantList params;
@@ -638,10 +643,14 @@ void Dataset::post()
         if (c.kind() == BackendKind::Sqlite) {
             // SQLite's RETURNING builds a temporary table per statement; its
             // last row id is at hand without one.
-            c.exec(insert, params);
+            if (scope)
+                c.exec(insert, params);
+            else
+                c.execSingle(insert, params);
             recordId = c.lastInsertId(t.info.physicalName, QStringLiteral("recordid"));
         } else {
-            auto rows = c.select(insert + QStringLiteral(" RETURNING \"recordid\""), params);
+            const QString returning = insert + QStringLiteral(" RETURNING \"recordid\"");
+            auto rows = scope ? c.select(returning, params) : c.selectSingle(returning, params);
             if (!rows->next())
                 raise(InvalidOperation, QStringLiteral("The new record got no row number"));
             recordId = rows->value(0).toLongLong();
@@ -659,14 +668,15 @@ void Dataset::post()
             sets << QStringLiteral("%1 = $%2").arg(sqlName(t.info.fields[size_t(column)].name)).arg(params.size());
         }
         if (!sets.isEmpty()) {
-            const qint64 n = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"recordid\" = $1")
-                                        .arg(table, sets.join(QStringLiteral(", "))),
-                                    params);
+            const qint64 n = c.execSingle(QStringLiteral("UPDATE %1 SET %2 WHERE \"recordid\" = $1")
+                                              .arg(table, sets.join(QStringLiteral(", "))),
+                                          params);
             if (n == 0)
                 raise(RecordChanged, QStringLiteral("The record has been deleted by another user"));
         }
     }
-    scope.commit();
+    if (scope)
+        scope->commit();
 
     releaseRecordLock();
     m_modified = false;
@@ -743,10 +753,8 @@ void Dataset::deleteRecord()
     try {
         const WriteTarget *target = writeTarget();
         Connection &c = target->db->connection();
-        WriteScope scope(c, WriteScope::SingleStatement);
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE \"recordid\" = $1").arg(quoteIdentifier(target->table->info.physicalName)),
-               {cursor().current().recordId});
-        scope.commit();
+        c.execSingle(QStringLiteral("DELETE FROM %1 WHERE \"recordid\" = $1").arg(quoteIdentifier(target->table->info.physicalName)),
+                     {cursor().current().recordId});
     } catch (...) {
         if (m_state != DatasetState::Edit)
             releaseRecordLock();

@@ -57,4 +57,20 @@ void WriteScope::commit()
     m_done = true;
 }
 
+qint64 Connection::execSingle(const QString &sql, const QVariantList &params)
+{
+    WriteScope scope(*this, WriteScope::SingleStatement);
+    const qint64 changed = exec(sql, params);
+    scope.commit();
+    return changed;
+}
+
+std::unique_ptr<RowSet> Connection::selectSingle(const QString &sql, const QVariantList &params)
+{
+    WriteScope scope(*this, WriteScope::SingleStatement);
+    auto rows = select(sql, params);
+    scope.commit();
+    return rows;
+}
+
 }

@@ -8,6 +8,10 @@ bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 mkdir -p "$dir"
 chown postgres "$dir"
 runuser -u postgres -- "$bin/initdb" -D "$dir/data" -A trust -U postgres --no-sync >"$dir/initdb.log" 2>&1
+# Members of vantorell_password_login must give their password (the start-up
+# tests check that the password typed in the network dialog is the one used);
+# every other role is trusted on loopback.
+sed -i '1i host all +vantorell_password_login 127.0.0.1/32 scram-sha-256' "$dir/data/pg_hba.conf"
 # A self-signed certificate, so sessions that ask for encryption get TLS.
 openssl req -new -x509 -days 30 -nodes -subj "/CN=localhost" -keyout "$dir/data/server.key" \
   -out "$dir/data/server.crt" >/dev/null 2>&1
@@ -16,6 +20,8 @@ chmod 600 "$dir/data/server.key"
 runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
   -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200 -c ssl=on" start \
   </dev/null >>"$dir/pg_ctl.log" 2>&1
+runuser -u postgres -- "$bin/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt \
+  -c "CREATE ROLE vantorell_password_login NOLOGIN" </dev/null >>"$dir/pg_ctl.log" 2>&1
 cat >"$dir/env" <<ENV
 export VANTORELL_PG_HOST=127.0.0.1
 export VANTORELL_PG_PORT=$port

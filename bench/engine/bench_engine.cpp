@@ -1,6 +1,6 @@
 // Engine datasets against raw SQLite on the same folder database:
 //   BM_Append*        100,000 rows appended in one transaction
-//   BM_Locate*/FindKey/RawIndexedSelect   one search in a 100,000-row table
+//   BM_Locate*/FindKey/Raw*IndexedSelect  one search in a 100,000-row table
 //   BM_OpenRead50/N   open an N-row table and read its first 50 rows
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
 // (the "/pg" variants). Report ratios from one run.
@@ -10,11 +10,14 @@
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "engine/ServerAdmin.h"
+#include "engine/postgres/PgConnection.h"
+#include "engine/postgres/ServerCatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -242,6 +245,40 @@ void BM_RawIndexedSelect(benchmark::State &state)
     sqlite3_close(db);
 }
 
+// The same search on the server database through raw libpq.
+void BM_RawLibpqIndexedSelect(benchmark::State &state)
+{
+    if (!pgPlace.db) {
+        state.SkipWithError("VANTORELL_PG_PORT is not set");
+        return;
+    }
+    const RemoteSettings s = server();
+    const QByteArray host = s.address.toUtf8(), port = QByteArray::number(s.port), user = s.user.toUtf8(),
+                     dbname = pg::serverDatabaseName().toUtf8();
+    const char *keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char *options[] = {host.constData(), port.constData(), user.constData(), dbname.constData(), nullptr};
+    PGconn *c = PQconnectdbParams(keys, options, 0);
+    const QByteArray schema = static_cast<PgConnection &>(pgPlace.db->connection()).schema().toUtf8();
+    const char *schemaParam[] = {schema.constData()};
+    PQclear(PQexecParams(c, "SELECT set_config('search_path', quote_ident($1), false)", 1, nullptr, schemaParam,
+                         nullptr, nullptr, 0));
+    PQclear(PQprepare(c, "find",
+                      "SELECT recordid, id, name, amount, paid FROM big WHERE name = $1 ORDER BY name, recordid LIMIT 1",
+                      1, nullptr));
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 4099) % bigRows;
+        const QByteArray name = nameOf(i + 1).toUtf8();
+        const char *values[] = {name.constData()};
+        PGresult *r = PQexecPrepared(c, "find", 1, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(PQgetvalue(r, 0, 1));
+        PQclear(r);
+    }
+    PQfinish(c);
+}
+
 // ---- opening ----
 
 void BM_OpenRead50(benchmark::State &state)
@@ -268,6 +305,7 @@ BENCHMARK(BM_AppendRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LocateEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindKeyEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawLibpqIndexedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenRead50)->ArgNames({"pg", "rows"})->ArgsProduct({{0, 1}, {1000, bigRows}})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

@@ -20,7 +20,8 @@ constexpr int maxSeenOnce = 2048;
 void ignoreNotice(void *, const char *) {}
 
 // A statement whose prepared form can be kept across schema changes: it
-// returns no rows, so a changed table never changes its result's shape.
+// returns no rows, or only the hidden row number, so a changed table never
+// changes its result's shape.
 bool isPlainChange(const QByteArray &sql)
 {
     int i = 0;
@@ -29,7 +30,10 @@ bool isPlainChange(const QByteArray &sql)
     const QByteArray head = sql.mid(i, 6).toUpper();
     if (head != "INSERT" && head != "UPDATE" && head != "DELETE")
         return false;
-    return !sql.toLower().contains("returning");
+    const QByteArray lower = sql.toLower();
+    const qsizetype returning = lower.indexOf("returning");
+    return returning < 0
+           || (lower.indexOf("returning", returning + 1) < 0 && lower.endsWith(" returning \"recordid\""));
 }
 
 // A statement that changes tables (their columns, or which tables exist).
@@ -250,6 +254,98 @@ qint64 PgConnection::exec(const QString &sql, const QVariantList &params)
 std::unique_ptr<RowSet> PgConnection::select(const QString &sql, const QVariantList &params)
 {
     return std::make_unique<pg::PgRowSet>(run(sql, params, false));
+}
+
+PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantList &params)
+{
+    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+        return run(sql, params, false);
+    static const char savepoint[] = "SAVEPOINT vantorell_statement";
+    static const char release[] = "RELEASE SAVEPOINT vantorell_statement";
+    const QByteArray text = sql.toUtf8();
+    const PgParams p(params);
+    const QByteArray name = isPlainChange(text) ? preparedName(text, p) : QByteArray();
+    if (PQenterPipelineMode(m_conn) != 1) {
+        command(savepoint);
+        try {
+            Result r = run(sql, params, false);
+            command(release);
+            return r;
+        } catch (...) {
+            try {
+                command("ROLLBACK TO SAVEPOINT vantorell_statement; RELEASE SAVEPOINT vantorell_statement");
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    // One round trip: the three commands and a sync, then their results in order.
+    const bool sent =
+        PQsendQueryParams(m_conn, savepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        && (name.isEmpty() ? PQsendQueryParams(m_conn, text.constData(), p.count(), p.types(), p.values(),
+                                               p.lengths(), p.formats(), 0)
+                           : PQsendQueryPrepared(m_conn, name.constData(), p.count(), p.values(), p.lengths(),
+                                                 p.formats(), 0))
+               == 1
+        && PQsendQueryParams(m_conn, release, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        && PQpipelineSync(m_conn) == 1 && PQflush(m_conn) == 0;
+    Result results[3];
+    bool synced = false;
+    if (sent) {
+        for (Result &r : results) {
+            r.reset(PQgetResult(m_conn));
+            if (!r)
+                break;
+            while (PGresult *end = PQgetResult(m_conn))   // up to the end of this command's results
+                PQclear(end);
+        }
+        if (results[2]) {
+            const Result sync(PQgetResult(m_conn));
+            synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+    }
+    // Whatever is still unread (a line in trouble) is read to the end.
+    while (PQexitPipelineMode(m_conn) != 1 && PQstatus(m_conn) == CONNECTION_OK) {
+        PGresult *rest = PQgetResult(m_conn);
+        if (rest && PQresultStatus(rest) == PGRES_PIPELINE_SYNC)
+            synced = false;
+        PQclear(rest);
+    }
+    const auto succeeded = [](const Result &r) {
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    };
+    if (synced && succeeded(results[0]) && succeeded(results[1]) && succeeded(results[2]))
+        return std::move(results[1]);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        pg::raiseStatementError(m_conn, nullptr);
+    const PGresult *failure = nullptr;
+    for (const Result &r : results) {
+        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR) {
+            failure = r.get();
+            break;
+        }
+    }
+    if (failure == results[1].get() && !name.isEmpty() && mayBeStale(failure, p))
+        m_prepared.remove(statementKey(text, p));
+    try {
+        command("ROLLBACK TO SAVEPOINT vantorell_statement; RELEASE SAVEPOINT vantorell_statement");
+    } catch (...) {
+        // The statement's own failure is the answer.
+    }
+    pg::raiseStatementError(m_conn, failure);
+}
+
+qint64 PgConnection::execSingle(const QString &sql, const QVariantList &params)
+{
+    const Result r = runSingle(sql, params);
+    const char *n = PQcmdTuples(r.get());
+    return n && *n ? QByteArray(n).toLongLong() : 0;
+}
+
+std::unique_ptr<RowSet> PgConnection::selectSingle(const QString &sql, const QVariantList &params)
+{
+    return std::make_unique<pg::PgRowSet>(runSingle(sql, params));
 }
 
 qint64 PgConnection::lastInsertId(const QString &table, const QString &column)

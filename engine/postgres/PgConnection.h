@@ -28,6 +28,8 @@ public:
     BackendKind kind() const override { return BackendKind::Postgres; }
     qint64 exec(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
+    qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
+    std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;
 
     void begin() override;
@@ -55,6 +57,10 @@ private:
     // Runs one statement and returns its result; raises on failure. With
     // `reuse`, a statement run before is prepared once and then run by name.
     Result run(const QString &sql, const QVariantList &params, bool reuse);
+    // Runs one statement inside a savepoint of the open transaction, sending
+    // the savepoint, the statement and its release in one go; outside a
+    // transaction as run() does. On failure the transaction is as it was.
+    Result runSingle(const QString &sql, const QVariantList &params);
     // Runs a command without parameters, raising when it fails.
     Result command(const char *sql);
     // The name of the prepared form of a statement (prepared here on its

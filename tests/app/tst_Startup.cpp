@@ -5,8 +5,10 @@
 #include "core/NetSettings.h"
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
+#include "engine/postgres/PgConnection.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/HelpRouter.h"
 #include "platform/IniFile.h"
@@ -307,6 +309,71 @@ private Q_SLOTS:
         // The test user administers the server.
         QCOMPARE(administrationItemsShown(), shown);
         QCOMPARE(toolButtons(), allToolButtons);
+    }
+
+    // The test server asks members of vantorell_password_login for their
+    // password (scripts/pg-start.sh): the session opens only with the password
+    // typed at start-up, whatever the settings file holds.
+    void remoteStartupChecksTheTypedPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("right password typed") << "s3cret" << "wrong" << true;
+        QTest::newRow("wrong password typed") << "wrong" << "s3cret" << false;
+    }
+    void remoteStartupChecksTheTypedPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, opens);
+        REQUIRE_TEST_SERVER();
+        ScratchLoginRole role;
+        {
+            auto server = TestServer::superuser();
+            server->exec(QStringLiteral("ALTER ROLE %1 PASSWORD 's3cret'").arg(engine::quoteIdentifier(role.name)));
+            server->exec(QStringLiteral("GRANT vantorell_password_login TO %1").arg(engine::quoteIdentifier(role.name)));
+        }
+        engine::RemoteSettings wrong;
+        wrong.host = TestServer::host();
+        wrong.port = TestServer::port();
+        wrong.user = role.name;
+        wrong.password = QStringLiteral("not it");
+        int refusal = 0;
+        try {
+            engine::PgConnection::open(wrong, QStringLiteral("postgres"));
+        } catch (const EDBISAMEngineError &e) {
+            refusal = e.ErrorCode;
+        }
+        QVERIFY2(refusal == engine::ConnectionFailed,
+                 "the test server does not ask for passwords: start it with scripts/pg-start.sh");
+
+        AppFixture fixture;
+        fixture.writeIni(SettingsFiles::tolvaIni(),
+                         StartupIni::taxStored()
+                             + StartupIni::client(1, TestServer::host(), TestServer::port(), TestServer::port(),
+                                                  role.name, QString())
+                             + QStringLiteral("Remote Password=%1\n").arg(stored));
+        ScriptedDialogs dialogs;
+        dialogs.modal<TNetLogOn>([&](TNetLogOn &d) {
+            d.Edit3->setText(typed);
+            d.BitBtn1->click();
+            return mrNone;
+        });
+        if (opens) {
+            // The administration session logs on with the stored password, which the server refuses.
+            dialogs.message(mtCustom, mrOk)
+                .text(QStringLiteral("Unknown or unexpected database engine error # %1").arg(engine::ConnectionFailed))
+                .buttons(mbOK);
+        } else {
+            dialogs.message(mtError, mrOk).text(failureBoxText).buttons(mbOK);
+            dialogs.modal<TNetLogOn>([](TNetLogOn &) { return mrCancel; });
+            dialogs.message(mtWarning, mrOk).text("The network settings have not been changed");
+        }
+        ProgramEntry program;
+        QCOMPARE(program.endRequested(), !opens);
+        QCOMPARE(CRMDataModule->CRMSession->isActive(), opens);
+        QCOMPARE(CRMDataModule->CRMSession->remoteSettings().password, typed);
     }
 
     void administrationRefused()

@@ -67,6 +67,40 @@ private Q_SLOTS:
         QVERIFY(other.isEmpty());
     }
 
+    void failedWritesLeaveTheTransactionUsable_data() { EngineFixture::addBackendRows(); }
+    void failedWritesLeaveTheTransactionUsable()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}});
+        Table people(fx->db(), QStringLiteral("People"));
+        people.open();
+        fx->db().startTransaction();
+        for (int id : {2, 1, 3, 2}) {   // the repeated statement fails in its prepared form too
+            people.append();
+            people.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+            people.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("n%1").arg(id));
+            if (id == 1 || (id == 2 && people.recordCount() == 3)) {
+                QCOMPARE(errorCode([&] { people.post(); }), int(KeyViolation));
+                people.cancel();
+            } else {
+                people.post();
+            }
+        }
+        QVERIFY(people.locate(QStringLiteral("ID"), 3));
+        people.edit();
+        people.fieldByName(QStringLiteral("ID")).setAsInteger(1);
+        QCOMPARE(errorCode([&] { people.post(); }), int(KeyViolation));
+        people.fieldByName(QStringLiteral("ID")).setAsInteger(4);
+        people.post();
+        QVERIFY(people.locate(QStringLiteral("ID"), 2));
+        people.deleteRecord();
+        fx->db().commit();
+        Table other(fx->otherUser(), QStringLiteral("People"));
+        other.open();
+        QCOMPARE(column(other, QStringLiteral("Name")), (QStringList{"a", "n3"}));
+        QCOMPARE(column(other, QStringLiteral("ID")), (QStringList{"1", "4"}));
+    }
+
     void recordLockedByAnotherSession_data() { EngineFixture::addBackendRows(); }
     void recordLockedByAnotherSession()
     {

@@ -83,7 +83,9 @@ void SqliteConnection::begin()
     if (inTransaction())
         raise(InvalidOperation, QStringLiteral("A transaction is already active"));
     // Takes the write lock now, so that a transaction never fails half-way
-    // because another connection wrote first.
+    // because another connection wrote first; reads still open would hold
+    // an older snapshot and make it fail at once.
+    m_handle->detachReaders();
     m_handle->run(QStringLiteral("BEGIN IMMEDIATE"));
 }
 

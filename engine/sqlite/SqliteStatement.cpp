@@ -2,6 +2,7 @@
 #include "engine/EngineError.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace engine::sqlite {
 
@@ -177,7 +178,21 @@ Statement *Handle::acquire(const QString &sql, const QVariantList &params)
         release(s);
         throw;
     }
+    if (!sqlite3_stmt_readonly(s->stmt) && sqlite3_get_autocommit(m_db))
+        detachReaders();
     return s;
+}
+
+void Handle::removeReader(SqliteRowSet *r)
+{
+    std::erase(m_readers, r);
+}
+
+void Handle::detachReaders()
+{
+    const auto readers = m_readers;   // detach() removes each from the list
+    for (SqliteRowSet *r : readers)
+        r->detach();
 }
 
 void Handle::release(Statement *s)
@@ -236,6 +251,7 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString
     m_columns = sqlite3_column_count(s->stmt);
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
+    m_handle->addReader(this);
 }
 
 SqliteRowSet::~SqliteRowSet() { finish(); }
@@ -243,19 +259,67 @@ SqliteRowSet::~SqliteRowSet() { finish(); }
 void SqliteRowSet::finish()
 {
     if (m_stmt) {
+        m_handle->removeReader(this);
         m_handle->release(m_stmt);
         m_stmt = nullptr;
     }
     m_done = true;
+    m_onRow = false;
+}
+
+QVariantList SqliteRowSet::currentValues() const
+{
+    QVariantList row;
+    row.reserve(m_columns);
+    for (int i = 0; i < m_columns; ++i)
+        row << columnValue(m_stmt->stmt, i);
+    return row;
+}
+
+void SqliteRowSet::detach()
+{
+    if (m_done || m_detached)
+        return;
+    m_detached = true;
+    if (m_onRow)
+        m_current = currentValues();
+    int rc;
+    while ((rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW)
+        m_rest.push_back(currentValues());
+    if (rc != SQLITE_DONE) {
+        // Reported where the reader reaches the failed row.
+        try {
+            m_handle->fail(rc, m_sql);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+    m_handle->removeReader(this);
+    m_handle->release(m_stmt);
+    m_stmt = nullptr;
 }
 
 bool SqliteRowSet::next()
 {
     if (m_done)
         return false;
+    if (m_detached) {
+        if (m_restPos < m_rest.size()) {
+            m_current = std::move(m_rest[m_restPos++]);
+            return true;
+        }
+        m_done = true;
+        m_current.clear();
+        m_rest.clear();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        return false;
+    }
     const int rc = sqlite3_step(m_stmt->stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
         return true;
+    }
     if (rc == SQLITE_DONE) {
         finish();
         return false;
@@ -274,6 +338,8 @@ QString SqliteRowSet::columnName(int column) const { return m_names.value(column
 
 QVariant SqliteRowSet::value(int column) const
 {
+    if (m_detached)
+        return m_current.value(column);
     if (!m_stmt || column < 0 || column >= m_columns)
         return QVariant();
     return columnValue(m_stmt->stmt, column);

@@ -2,6 +2,7 @@
 #include "engine/Connection.h"
 
 #include <QHash>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine::sqlite {
+
+class SqliteRowSet;
 
 // One prepared statement with the mapping of its $n placeholders.
 struct Statement {
@@ -40,6 +43,15 @@ public:
 
     [[noreturn]] void fail(int rc, const QString &sql) const;
 
+    // Row sets still reading register here. A read left open keeps its
+    // snapshot of the database: once another connection has written, a write
+    // from this connection would then fail at once instead of waiting. So
+    // before this connection writes outside a transaction, or starts one,
+    // every open read is read to its end and let go.
+    void addReader(SqliteRowSet *r) { m_readers.push_back(r); }
+    void removeReader(SqliteRowSet *r);
+    void detachReaders();
+
 private:
     Statement *prepare(const QString &sql);
     void bind(Statement *s, const QVariantList &params, const QString &sql);
@@ -47,6 +59,7 @@ private:
     sqlite3 *m_db;
     QString m_name;
     QHash<QString, Statement *> m_cache;
+    std::vector<SqliteRowSet *> m_readers;
 };
 
 // The rows of one SELECT; the statement goes back to the cache when done.
@@ -60,15 +73,27 @@ public:
     QString columnName(int column) const override;
     QVariant value(int column) const override;
 
+    // Reads the rest of the rows into memory and gives the statement back;
+    // the row set then goes on from memory.
+    void detach();
+
 private:
     void finish();
+    QVariantList currentValues() const;
 
     std::shared_ptr<Handle> m_handle;
     Statement *m_stmt;
     QString m_sql;
     bool m_done = false;
+    bool m_onRow = false;
     int m_columns = 0;
     QStringList m_names;
+    // After detach(): the current row and the rows still to come.
+    bool m_detached = false;
+    QVariantList m_current;
+    std::vector<QVariantList> m_rest;
+    size_t m_restPos = 0;
+    std::exception_ptr m_error;
 };
 
 // Reads column `column` of the current row of a stepped statement.

@@ -1,4 +1,5 @@
 #include "engine/EngineError.h"
+#include "engine/Query.h"
 #include "engine/Table.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TestTables.h"
@@ -99,6 +100,57 @@ private Q_SLOTS:
         other.open();
         QCOMPARE(column(other, QStringLiteral("Name")), (QStringList{"a", "n3"}));
         QCOMPARE(column(other, QStringLiteral("ID")), (QStringList{"1", "4"}));
+    }
+
+    // A query read only part-way must not stop this session from writing
+    // after another session has written.
+    void partlyReadQueryDoesNotBlockWrites_data() { EngineFixture::addBackendRows(); }
+    void partlyReadQueryDoesNotBlockWrites()
+    {
+        ENGINE_FIXTURE(fx);
+        std::vector<Person> rows;
+        for (int i = 1; i <= 600; ++i)
+            rows.push_back({i, QStringLiteral("p%1").arg(i), {}});
+        addPeople(fx->db(), rows);
+        Query q(fx->db());
+        q.setSql({QStringLiteral("SELECT * FROM People ORDER BY ID")});
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+
+        Table other(fx->otherUser(), QStringLiteral("People"));
+        other.open();
+        QVERIFY(other.locate(QStringLiteral("ID"), 2));
+        other.edit();
+        other.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("by the other"));
+        other.post();
+
+        Table people(fx->db(), QStringLiteral("People"));
+        people.open();
+        QVERIFY(people.locate(QStringLiteral("ID"), 3));
+        people.edit();   // outside a transaction
+        people.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("autocommit"));
+        people.post();
+        other.refresh();
+        QVERIFY(other.locate(QStringLiteral("ID"), 4));
+        other.edit();
+        other.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("again"));
+        other.post();
+        fx->db().startTransaction();
+        QVERIFY(people.locate(QStringLiteral("ID"), 5));
+        people.edit();
+        people.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("in txn"));
+        people.post();
+        fx->db().commit();
+
+        // The query goes on to its end, every row once.
+        int n = 1;
+        while (q.next(), !q.eof())
+            QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), ++n);
+        QCOMPARE(n, 600);
+        Table check(fx->otherUser(), QStringLiteral("People"));
+        check.open();
+        QVERIFY(check.locate(QStringLiteral("ID"), 5));
+        QCOMPARE(check.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("in txn"));
     }
 
     void recordLockedByAnotherSession_data() { EngineFixture::addBackendRows(); }

@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
 
+#include "contacts/Customers.h"
 #include "core/CRMData.h"
 #include "core/CompanyDetails.h"
 #include "core/NetSettings.h"
@@ -18,6 +19,7 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
+#include "sales/SInvoice.h"
 #include "sales/SalesTaxSelect.h"
 #include "widgets/OutlookBar.h"
 
@@ -228,7 +230,15 @@ void TForm1::JvOutlookBar1Pages0Buttons2Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages1Buttons2Click(QObject *sender)
 {
-    FindOrCreate(sender, "TCustomerEntry", {});
+    FindOrCreate(sender, "TCustomerEntry", [this]() -> QWidget * {
+        auto *window = new TCustomerEntry;
+        if (window->failedToOpen()) {   // it has told the user why
+            delete window;
+            return nullptr;
+        }
+        CustomerEntry = window;
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages3Buttons2Click(QObject *sender)
@@ -255,7 +265,14 @@ void TForm1::JvOutlookBar1Pages2Buttons2Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages2Buttons3Click(QObject *sender)
 {
-    FindOrCreate(sender, "TSalesInvoice", {});
+    FindOrCreate(sender, "TSalesInvoice", [this]() -> QWidget * {
+        auto *window = new TSalesInvoice;
+        if (window->failedToOpen()) {   // it has told the user why
+            delete window;
+            return nullptr;
+        }
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons4Click(QObject *sender)

@@ -1,0 +1,651 @@
+// The sales invoice window: adding and editing (the edit buffer and its line
+// rules), saving, cancelling and deleting.
+#include "sales/SInvoice.h"
+#include "sales/LedgerDates.h"
+#include "sales/LedgerFlags.h"
+#include "sales/LedgerMoney.h"
+#include "sales/LedgerNumbers.h"
+
+#include "core/CRMData.h"
+#include "core/CRMPrjConst.h"
+#include "core/EventsUpDate.h"
+#include "core/PickLists.h"
+#include "core/TolvaVars.h"
+#include "engine/DataSource.h"
+#include "engine/Database.h"
+#include "engine/EngineError.h"
+#include "engine/Field.h"
+#include "engine/Query.h"
+#include "engine/Session.h"
+#include "engine/Table.h"
+#include "platform/DialogService.h"
+#include "platform/Guarded.h"
+#include "widgets/DbGrid.h"
+#include "widgets/RecordButtonBar.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+const QString fLine = QStringLiteral("Line");
+const QString fDescription = QStringLiteral("Item/Description");
+const QString fQty = QStringLiteral("Qty");
+const QString fVat = QStringLiteral("VAT");
+const QString fT2 = QStringLiteral("T2");
+const QString fUnit = QStringLiteral("Unit Cost");
+const QString fTotal = QStringLiteral("Total Cost");
+
+
+engine::Database &accounts()
+{
+    return *CRMDataModule->QZ2DB;
+}
+
+class Hourglass
+{
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+bool editingRow(engine::Dataset &d)
+{
+    return d.state() == engine::DatasetState::Edit || d.state() == engine::DatasetState::Insert;
+}
+
+}
+
+void TSalesInvoice::setEditButtons(bool editing)
+{
+    Buttons->setButtonEnabled(RecordButtonBar::Add, !editing);
+    Buttons->setButtonEnabled(RecordButtonBar::Edit, !editing);
+    Buttons->setButtonEnabled(RecordButtonBar::Delete, !editing);
+    Buttons->setButtonEnabled(RecordButtonBar::Cancel, editing);
+    Buttons->setButtonEnabled(RecordButtonBar::Save, editing);
+}
+
+void TSalesInvoice::openBuffer()
+{
+    Temp->close();
+    Temp->emptyTable();
+    Temp->open();
+}
+
+void TSalesInvoice::enterEditControls()
+{
+    m_editMode = true;
+    InvoiceEdit->setEditable(true);
+    for (QLineEdit *e : {Person, DBEditGRN, terms})
+        e->setReadOnly(false);
+    BindLineGrid();
+    DBGrid1->setReadOnly(false);
+    DBGrid1->setFocusPolicy(Qt::StrongFocus);
+    RadioGroup1->button(0)->parentWidget()->setEnabled(false);
+    setEditButtons(true);
+    Buttons->setButtonEnabled(RecordButtonBar::First, true);
+    Buttons->setButtonEnabled(RecordButtonBar::Prior, true);
+}
+
+void TSalesInvoice::AddButtonClick()
+{
+    RadioGroup1->button(0)->setChecked(true);
+    EditCust->setFocus();
+    {
+        const QSignalBlocker block(EditCust);
+        EditCust->setCurrentIndex(-1);
+    }
+    m_adding = true;
+    m_editing = false;
+    m_lineCounter = 0;
+    m_lastDescription.clear();
+    openBuffer();
+    enterEditControls();
+    Buttons->setButtonEnabled(RecordButtonBar::Last, false);
+    Buttons->setButtonEnabled(RecordButtonBar::Next, false);
+    SDetail->close();
+    {
+        const QSignalBlocker block(DateCtl);
+        DateCtl->setDate(QDate::currentDate());
+    }
+    DewDate->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    InvoiceEdit->setCurrentIndex(-1);
+    InvoiceEdit->setEditText(QString());
+    CurrencyEdit->setCurrentIndex(-1);
+    m_currencyCode.clear();
+    m_currencyRate = 1;
+    Person->setText(TolvaVars::LogonUserID);
+    DBEditGRN->clear();
+    terms->clear();
+    for (QLineEdit *e : {CustName, CustAddress, CustCity, CustCountry})
+        e->clear();
+    for (QLabel *l : {NetTotal, VATTotal, Label22, GrandTotal, AmtPaid, BalDue})
+        l->clear();
+    m_editMainDate = 0;
+    m_editMainTransaction = 0;
+    m_editHeaderTransaction = 0;
+}
+
+void TSalesInvoice::EditButtonClick()
+{
+    if (!RTran->isActive() || RTran->isEmpty() || !STran->isActive() || STran->isEmpty())
+        return;
+    if (Ledger::isPostedInAccounts(RTran->fieldByName(QStringLiteral("Posted or Freq")).asString())) {
+        Dialogs::messageDlg(QStringLiteral("THIS INVOICE HAS BEEN POSTED!") + CRMPrjConst::CR.toString()
+                                + QStringLiteral("(Enter a Credit Note to reverse)"),
+                            mtInformation, {mbOK});
+        return;
+    }
+    RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1Click();
+    try {
+        Hourglass busy;
+        STran->edit();
+    } catch (const EDBISAMEngineError &e) {
+        if (e.ErrorCode == engine::RecordLocked)
+            Dialogs::showMessage(CRMPrjConst::joinLines({CRMPrjConst::RecordLockedLine1,
+                                                         CRMPrjConst::RecordLockedEditLine2},
+                                                        CRMPrjConst::CR));
+        else
+            Dialogs::showMessage(CRMPrjConst::text(CRMPrjConst::CannotLockForEdit));
+        return;
+    } catch (...) {
+        return;
+    }
+    Hourglass busy;
+    openBuffer();
+    m_adding = false;
+    m_lineCounter = 0;
+    m_lastDescription.clear();
+    m_editMainDate = Ledger::round(RTran->fieldByName(QStringLiteral("Date")).asFloat());
+    m_editMainTransaction = Ledger::round(RTran->fieldByName(QStringLiteral("Transaction")).asFloat());
+    m_editHeaderTransaction = STran->fieldByName(QStringLiteral("Transaction")).asFloat();
+    enterEditControls();
+    m_loading = true;
+    try {
+        for (const Invoicing::InvoiceLine &l : Invoicing::storedLines(
+                 accounts(), TolvaVars::AccountsFileCore, Ledger::transactionGroup(m_editHeaderTransaction))) {
+            ++m_lineCounter;
+            Temp->append();
+            Temp->fieldByName(fLine).setValue(m_lineCounter);
+            Temp->fieldByName(fDescription).setValue(l.description);
+            Temp->fieldByName(fQty).setValue(l.quantity);
+            Temp->fieldByName(fVat).setValue(l.vat);
+            Temp->fieldByName(fT2).setValue(l.t2);
+            Temp->fieldByName(fUnit).setValue(l.unitCost);
+            Temp->fieldByName(fTotal).setValue(l.totalCost);
+            Temp->post();
+        }
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+    Temp->first();
+    EditCust->setFocus();
+    m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
+    m_editCurrency = RTran->fieldByName(QStringLiteral("Currency")).asString();
+    m_storedRates = Ledger::storedRates(
+        Ledger::StoredEntry{RTran->fieldByName(QStringLiteral("ThisRate")).asFloat(),
+                            RTran->fieldByName(QStringLiteral("BaseRate")).asFloat(),
+                            RTran->fieldByName(QStringLiteral("Amount1")).asFloat(),
+                            RTran->fieldByName(QStringLiteral("BaseAmount1")).asFloat(),
+                            RTran->fieldByName(QStringLiteral("EurAmount1")).asFloat()},
+        Ledger::Rates{m_currencyRate, TolvaVars::CurrencyRate});
+    m_currencyCode = m_editCurrency;
+    m_editing = true;
+    showTotals();
+}
+
+void TSalesInvoice::CancelButtonClick()
+{
+    if (!m_editMode)
+        return;
+    if (Dialogs::messageDlg(QStringLiteral("Really cancel this edit?"), mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    leaveEditMode(true);
+    EditCust->setFocus();
+}
+
+void TSalesInvoice::leaveEditMode(bool refresh)
+{
+    if (Temp->isActive() && editingRow(*Temp))
+        Temp->cancel();
+    if (STran->isActive() && editingRow(*STran))
+        STran->cancel();
+    m_editMode = false;
+    Temp->close();
+    m_adding = false;
+    m_editing = false;
+    InvoiceEdit->setEditable(false);
+    for (QLineEdit *e : {Person, DBEditGRN, terms})
+        e->setReadOnly(true);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setFocusPolicy(Qt::ClickFocus);
+    BindLineGrid();
+    RadioGroup1->button(0)->parentWidget()->setEnabled(true);
+    setEditButtons(false);
+    if (refresh) {
+        m_suppress = true;
+        RTran->refresh();
+        m_suppress = false;
+        landOnMainForward();
+    }
+    showRecord();
+    updateNavigation();
+}
+
+std::vector<Invoicing::InvoiceLine> TSalesInvoice::bufferLines()
+{
+    std::vector<Invoicing::InvoiceLine> lines;
+    if (!Temp || !Temp->isActive())
+        return lines;
+    // Walking would post the line being typed: it counts once posted.
+    if (editingRow(*Temp))
+        return lines;
+    const engine::Bookmark at = Temp->bookmark();
+    Temp->disableControls();
+    for (Temp->first(); !Temp->eof(); Temp->next()) {
+        Invoicing::InvoiceLine l;
+        l.line = Temp->fieldByName(fLine).asInteger();
+        l.description = Temp->fieldByName(fDescription).asString();
+        l.quantity = Temp->fieldByName(fQty).asFloat();
+        l.vat = Temp->fieldByName(fVat).asString();
+        l.t2 = Temp->fieldByName(fT2).asString();
+        l.unitCost = Temp->fieldByName(fUnit).asFloat();
+        l.totalCost = Temp->fieldByName(fTotal).asFloat();
+        lines.push_back(l);
+    }
+    if (at.isValid())
+        Temp->gotoBookmark(at);
+    Temp->enableControls();
+    return lines;
+}
+
+// Line rules ------------------------------------------------------------
+
+void TSalesInvoice::TempNewRecord()
+{
+    if (m_loading)
+        return;
+    if (m_lineCounter >= Ledger::MaxSequence)
+        throw EDBISAMEngineError(engine::InvalidOperation, QStringLiteral("Maximum number of lines per invoice is 99"));
+    ++m_lineCounter;
+    Temp->fieldByName(fLine).setValue(m_lineCounter);
+}
+
+void TSalesInvoice::TempBeforePost()
+{
+    if (m_loading)
+        return;
+    const double total = Temp->fieldByName(fTotal).asFloat();
+    const double qty = Temp->fieldByName(fQty).asFloat();
+    if (total != 0) {
+        Temp->fieldByName(fUnit).setValue(Invoicing::unitPriceOfTotal(total, qty));
+    } else if (qty != 0) {
+        if (Dialogs::messageDlg(QStringLiteral("CONFIRM ZERO VALUE LINE!"), mtConfirmation, {mbYes, mbNo}) != mrYes)
+            throw Invoicing::LineRefused();
+        Temp->fieldByName(fTotal).setValue(0.0);
+        Temp->fieldByName(fUnit).setValue(0.0);
+    }
+}
+
+void TSalesInvoice::TempAfterPost()
+{
+    if (m_loading)
+        return;
+    showTotals();
+}
+
+void TSalesInvoice::TempAfterDelete()
+{
+    if (m_saving || m_loading)
+        return;
+    renumberBuffer();
+    showTotals();
+}
+
+void TSalesInvoice::renumberBuffer()
+{
+    const engine::Bookmark at = Temp->bookmark();
+    Temp->disableControls();
+    int n = 0;
+    for (Temp->first(); !Temp->eof(); Temp->next()) {
+        ++n;
+        if (Temp->fieldByName(fLine).asInteger() != n) {
+            m_loading = true;
+            Temp->edit();
+            Temp->fieldByName(fLine).setValue(n);
+            Temp->post();
+            m_loading = false;
+        }
+    }
+    m_lineCounter = n;
+    if (at.isValid())
+        Temp->gotoBookmark(at);
+    Temp->enableControls();
+}
+
+void TSalesInvoice::LeaveLineColumn(int column)
+{
+    if (!m_editMode || !Temp->isActive() || !editingRow(*Temp))
+        return;
+    switch (column) {
+    case 1: {
+        m_lastDescription = Temp->fieldByName(fDescription).asString();
+        if (m_lastDescription.isEmpty()) {
+            Dialogs::messageDlg(QStringLiteral("An item number or description must be entered"), mtWarning, {mbOK});
+            DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->currentIndex().row(), 1));
+            throw Invoicing::LineRefused();
+        }
+        break;
+    }
+    case 2: {
+        const double qty = Temp->fieldByName(fQty).asFloat();
+        if (qty != 0) {
+            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fUnit).asFloat() * qty);
+        } else {
+            Temp->fieldByName(fDescription).setValue(m_lastDescription);
+            Temp->fieldByName(fUnit).setValue(0.0);
+            Temp->fieldByName(fTotal).setValue(0.0);
+            Temp->fieldByName(fVat).setValue(QStringLiteral("N"));
+            if (m_adding) {
+                Temp->append();
+            } else {
+                Temp->post();
+                Temp->next();
+            }
+        }
+        break;
+    }
+    case 5: {
+        const double unit = Temp->fieldByName(fUnit).asFloat();
+        if (unit != 0)
+            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fQty).asFloat() * unit);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Header entry ------------------------------------------------------------
+
+void TSalesInvoice::InvoiceEditEnter()
+{
+    if (!m_adding || !InvoiceEdit->currentText().isEmpty())
+        return;
+    engine::Table docNums;
+    docNums.setSessionName(QStringLiteral("QZSession"));
+    docNums.setDatabaseName(QStringLiteral("QZ2DB"));
+    docNums.setTableName(QStringLiteral("DocNums"));
+    docNums.open();
+    docNums.first();
+    docNums.next();
+    InvoiceEdit->setEditText(Ledger::proposedDocumentNumber(docNums.fieldByName(QStringLiteral("Prefix")).asString(),
+                                                            docNums.fieldByName(QStringLiteral("Number")).asString()));
+}
+
+void TSalesInvoice::InvoiceEditExit()
+{
+    if (!m_editMode)
+        return;
+    const QString number = InvoiceEdit->currentText();
+    if (number.isEmpty()) {
+        Dialogs::messageDlg(QStringLiteral("AN INVOICE NUMBER MUST BE ENTERED"), mtError, {mbOK});
+        InvoiceEdit->setFocus();
+        return;
+    }
+    if (m_adding || number != m_editInvoice) {
+        GRNSearch->open();
+        const bool used = GRNSearch->findKey({number});
+        GRNSearch->close();
+        if (used) {
+            InvoiceEdit->setFocus();
+            Dialogs::messageDlg(QStringLiteral("INVOICE NUMBER HAS ALREADY BEEN USED!"), mtWarning, {mbOK});
+        }
+    }
+}
+
+void TSalesInvoice::EditCustExit()
+{
+    const QString text = EditCust->currentText();
+    const QString code = text.contains(QLatin1Char(':')) ? PickLists::CustomerCodePart(text) : text.trimmed();
+    if (code.isEmpty()) {
+        Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE MUST BE ENTERED"), mtError, {mbOK});
+        return;
+    }
+    if (!Addresses->locate(QStringLiteral("Customer"), code)) {
+        EditCust->setFocus();
+        Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE IS NOT ON FILE"), mtWarning, {mbOK});
+        return;
+    }
+    if (m_editMode) {
+        CustName->setText(Addresses->fieldByName(QStringLiteral("Name")).asString());
+        CustAddress->setText(Addresses->fieldByName(QStringLiteral("Address")).asString());
+        CustCity->setText(Addresses->fieldByName(QStringLiteral("City")).asString());
+        CustCountry->setText(Addresses->fieldByName(QStringLiteral("Country")).asString());
+        const double dueDays = Addresses->fieldByName(QStringLiteral("Due Days")).asFloat();
+        DewDate->setText(DateCtl->date().addDays(qint64(dueDays)).toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    if (m_adding) {
+        const QString currency = Addresses->fieldByName(QStringLiteral("Currency")).asString();
+        if (!currency.isEmpty()) {
+            CurrencyEdit->setCurrentIndex(CurrencyEdit->findText(currency));
+            CurrencyEditExit();
+        }
+    }
+}
+
+void TSalesInvoice::CurrencyEditExit()
+{
+    const QString code = CurrencyEdit->currentText();
+    if (EuroCurr->locate(QStringLiteral("Code"), code) || code == TolvaVars::CoreCurrency) {
+        selectCurrency(code);
+        if (m_editMode)
+            showTotals();
+        return;
+    }
+    Dialogs::messageDlg(QStringLiteral("Currency Code does not exist!"), mtError, {mbCancel});
+    CurrencyEdit->setFocus();
+}
+
+bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ExchangeRate1 && event->type() == QEvent::MouseButtonRelease) {
+        m_referenceForm = !m_referenceForm;
+        guarded([this] { ShowExchangeRates(); });
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        if (auto *box = qobject_cast<QComboBox *>(watched)) {
+            box->showPopup();
+            return true;
+        }
+    }
+    if (watched == DBGrid1 && m_editMode && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool lastRow = DBGrid1->currentIndex().row() >= DBGrid1->model()->rowCount() - 1;
+        if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && !editingRow(*Temp))) {
+            guarded([this] { Temp->append(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
+            guarded([this] {
+                if (!Temp->isEmpty() || editingRow(*Temp))
+                    Temp->deleteRecord();
+            });
+            return true;
+        }
+    }
+    if (watched == DBGrid1->viewport() && m_editMode && event->type() == QEvent::MouseButtonDblClick
+        && Temp->isEmpty() && !editingRow(*Temp)) {
+        guarded([this] { Temp->append(); });
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && watched == InvoiceEdit)
+        guarded([this] { InvoiceEditEnter(); });
+    if (event->type() == QEvent::FocusOut && m_editMode) {
+        if (watched == InvoiceEdit)
+            guarded([this] { InvoiceEditExit(); });
+        else if (watched == EditCust)
+            guarded([this] { EditCustExit(); });
+        else if (watched == CurrencyEdit)
+            guarded([this] { CurrencyEditExit(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Saving and deleting -------------------------------------------------------
+
+void TSalesInvoice::SaveButtonClick()
+{
+    if (!m_editMode)
+        return;
+    const QString invoice = InvoiceEdit->currentText();
+    if (invoice.isEmpty()) {
+        Dialogs::showMessage(QStringLiteral("An Invoice Number is required!"));
+        InvoiceEdit->setFocus();
+        return;
+    }
+    // The line being typed is kept when it has a description.
+    if (editingRow(*Temp)) {
+        if (Temp->fieldByName(fDescription).asString().isEmpty())
+            Temp->cancel();
+        else
+            Temp->post();
+    }
+    Invoicing::InvoiceDraft draft;
+    draft.invoice = invoice;
+    const QString custText = EditCust->currentText();
+    draft.customer = custText.contains(QLatin1Char(':')) ? PickLists::CustomerCodePart(custText) : custText.trimmed();
+    draft.salesPerson = Person->text();
+    draft.reference = DBEditGRN->text().toUpper();
+    draft.terms = terms->text();
+    draft.currency = CurrencyEdit->currentText();
+    draft.date = DateCtl->date();
+    m_saving = true;
+    draft.lines = bufferLines();
+    if (m_editing)
+        draft.edited = Invoicing::EditedInvoice{m_editHeaderTransaction, m_editMainDate, m_editMainTransaction,
+                                                m_editCurrency, m_storedRates};
+    Invoicing::PostedInvoice posted;
+    try {
+        Hourglass busy;
+        posted = Invoicing::postInvoice(accounts(), Invoicing::PostingSettings::current(), draft);
+    } catch (...) {
+        m_saving = false;
+        // The buffer keeps every line and the window stays in edit mode, so
+        // the user can correct what failed and save again.
+        Dialogs::messageDlg(CRMPrjConst::text(CRMPrjConst::InvoiceNotSaved), mtWarning, {mbOK});
+        return;
+    }
+    m_saving = false;
+    const bool adding = m_adding;
+    const QString currency = CurrencyEdit->currentText();
+    leaveEditMode(false);
+    m_suppress = true;
+    RTran->refresh();
+    FillInvoiceList();
+    // The saved invoice becomes the shown one.
+    RTran->first();
+    while (!RTran->eof() && Ledger::transactionGroup(RTran->fieldByName(QStringLiteral("Transaction")).asFloat())
+                                != posted.entryBase)
+        RTran->next();
+    m_suppress = false;
+    landOnMainBackward();
+    showRecord();
+    updateNavigation();
+    if (adding) {
+        InvoiceEdit->setCurrentIndex(InvoiceEdit->findText(invoice));
+        TEventsUpDate logger;
+        EventsUpDate = &logger;
+        try {
+            logger.LogSaleInvoice(invoice, currency, posted.customerIdentity, posted.invoiceTotal, posted.tax1,
+                                  posted.tax2);
+        } catch (...) {
+            EventsUpDate = nullptr;
+            throw;
+        }
+        EventsUpDate = nullptr;
+    }
+}
+
+void TSalesInvoice::DelButtonClick()
+{
+    if (!RTran->isActive() || RTran->isEmpty() || !atMainRecord())
+        return;
+    if (Ledger::isPostedInAccounts(RTran->fieldByName(QStringLiteral("Posted or Freq")).asString())) {
+        Dialogs::messageDlg(QStringLiteral("THIS INVOICE HAS BEEN POSTED!") + CRMPrjConst::CR.toString()
+                                + QStringLiteral("(Enter a Credit Note to reverse)"),
+                            mtInformation, {mbOK});
+        return;
+    }
+    const QString customerInvoice = RTran->fieldByName(QStringLiteral("Customer/Invoice")).asString();
+    if (Invoicing::hasPayment(accounts(), TolvaVars::AccountsFileCore, customerInvoice)) {
+        Dialogs::messageDlg(QStringLiteral("   INVOICE CANNOT BE DELETED!") + CRMPrjConst::CR.toString()
+                                + QStringLiteral("  A PAYMENT HAS BEEN RECEIVED") + CRMPrjConst::CR.toString()
+                                + QStringLiteral("  (Enter a Credit Note to reverse)"),
+                            mtInformation, {mbOK});
+        return;
+    }
+    if (Dialogs::messageDlg(QStringLiteral("REALLY DELETE THIS TRANSACTION?"), mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    Invoicing::StoredInvoiceRef ref;
+    ref.invoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
+    ref.customer = RTran->fieldByName(QStringLiteral("Customer")).asString();
+    ref.mainDate = RTran->fieldByName(QStringLiteral("Date")).asFloat();
+    ref.mainTransaction = RTran->fieldByName(QStringLiteral("Transaction")).asFloat();
+    ref.headerTransaction = STran->isActive() && !STran->isEmpty()
+        ? STran->fieldByName(QStringLiteral("Transaction")).asFloat()
+        : -1;
+    const QString invoiceText = InvoiceEdit->currentText();
+    const QString currencyText = CurrencyEdit->currentText();
+    double identity = 0;
+    if (Addresses->locate(QStringLiteral("Customer"), ref.customer))
+        identity = Addresses->fieldByName(QStringLiteral("Status")).asFloat();
+    SDetail->close();
+    STran->close();
+    try {
+        Hourglass busy;
+        Invoicing::deleteInvoice(accounts(), TolvaVars::AccountsFileCore, ref);
+    } catch (...) {
+        showRecord();
+        Dialogs::messageDlg(CRMPrjConst::text(CRMPrjConst::InvoiceNotDeleted), mtWarning, {mbOK});
+        return;
+    }
+    // The sale activity goes only once the invoice is really gone.
+    {
+        TEventsUpDate logger;
+        EventsUpDate = &logger;
+        guarded([&] { logger.LogSaleInvoice(invoiceText, currencyText, identity, 0, 0, 0); });
+        EventsUpDate = nullptr;
+    }
+    m_suppress = true;
+    if (!RTran->line(4).isEmpty()) {
+        RTran->replaceLine(4, QString());
+        SortLabel->setText(QStringLiteral("Sorted by Date"));
+        RTran->open();
+    } else {
+        RTran->refresh();
+    }
+    FillInvoiceList();
+    RTran->first();
+    while (!RTran->eof() && RTran->fieldByName(QStringLiteral("Date")).asFloat() < ref.mainDate)
+        RTran->next();
+    m_suppress = false;
+    if (RTran->eof())
+        landOnMainBackward();
+    else
+        landOnMainForward();
+    showRecord();
+    updateNavigation();
+}

@@ -1,0 +1,372 @@
+#include "sales/SInvoice.h"
+#include "tests/sales/InvoiceLedger.h"
+#include "tests/support/CompanyTestDb.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+
+#include "core/CRMData.h"
+#include "core/TolvaVars.h"
+#include "engine/Query.h"
+#include "engine/Table.h"
+#include "widgets/RecordButtonBar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace InvoiceLedger;
+
+namespace {
+
+// A company on one back end with the data module's two sessions on it, the
+// settings of a GBP company with the euro as reference currency.
+class InvoiceWorld
+{
+public:
+    explicit InvoiceWorld(CompanyTestDb &t) : m_t(t)
+    {
+        createTables(t.db());
+        seed(t.db());
+        TolvaVars::ClearVars();
+        TolvaVars::AccountsFileCore = core;
+        TolvaVars::CurrentFileStub = core;
+        TolvaVars::BaseCurrency = QStringLiteral("GBP");
+        TolvaVars::BaseCurrencySymbol = QString(QChar(0x00A3));
+        TolvaVars::CoreCurrency = QStringLiteral("EUR");
+        TolvaVars::CoreCurrencySymbol = QString(QChar(0x20AC));
+        TolvaVars::CurrencyRate = 0.6;
+        TolvaVars::Tax1Name = QStringLiteral("VAT");
+        TolvaVars::Tax2Name = QStringLiteral("ST2");
+        TolvaVars::LogonUserID = QStringLiteral("ANN");
+        dm = std::make_unique<TCRMDataModule>();
+        CRMDataModule = dm.get();
+        dm->CRMSession->close();
+        dm->QZSession->close();
+        t.pointSession(*dm->CRMSession);
+        t.pointSession(*dm->QZSession);
+        dm->QZSession->setLockRetryCount(2);
+        dm->QZSession->setLockWaitTime(20);
+        t.pointDatabase(*dm->CRMDB);
+        t.pointDatabase(*dm->QZ2DB);
+        dm->RepointCompany(core, core, true);
+        // A tax table with the standard rate first.
+        engine::Table vat(t.db(), core + QStringLiteral("VAT"));
+        vat.open();
+        vat.first();
+        vat.edit();
+        vat.fieldByName(QStringLiteral("VAT Rate")).setValue(QStringLiteral("175"));
+        vat.post();
+    }
+    ~InvoiceWorld()
+    {
+        window.reset();
+        CRMDataModule = nullptr;
+        dm.reset();
+        TolvaVars::ClearVars();
+    }
+
+    TSalesInvoice &open()
+    {
+        window = std::make_unique<TSalesInvoice>();
+        return *window;
+    }
+
+    // Types one line into the buffer as the grid does.
+    static void typeLine(TSalesInvoice &w, const QString &description, double qty, double unit, const QString &vat)
+    {
+        w.Temp->append();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(description);
+        w.LeaveLineColumn(1);
+        w.Temp->fieldByName(QStringLiteral("Unit Cost")).setValue(unit);
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(qty);
+        w.LeaveLineColumn(2);
+        if (qty != 0) {
+            w.Temp->fieldByName(QStringLiteral("VAT")).setValue(vat);
+            w.Temp->post();
+        }
+    }
+
+    int activities(const QString &invoice)
+    {
+        engine::Table ev(m_t.db(), core + QStringLiteral("EV"));
+        ev.open();
+        int n = 0;
+        for (ev.first(); !ev.eof(); ev.next())
+            n += ev.fieldByName(QStringLiteral("Invoice")).asString() == invoice;
+        return n;
+    }
+
+    std::unique_ptr<TCRMDataModule> dm;
+    std::unique_ptr<TSalesInvoice> window;
+
+private:
+    CompanyTestDb &m_t;
+};
+
+// Enters a two-line invoice for CUST01 in GBP with the proposed number.
+void enterInvoice(TSalesInvoice &w, const QString &number = QStringLiteral("I000000041"))
+{
+    w.AddButtonClick();
+    w.EditCust->setCurrentIndex(0);
+    w.EditCustExit();
+    w.InvoiceEditEnter();
+    QCOMPARE(w.InvoiceEdit->currentText(), number);
+    w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
+    w.CurrencyEditExit();
+    InvoiceWorld::typeLine(w, QStringLiteral("Widget"), 2, 50, QStringLiteral("A"));
+    InvoiceWorld::typeLine(w, QStringLiteral("Service"), 1, 20, QStringLiteral("N"));
+}
+
+QProcess *startLocker(CompanyTestDb &t, const QString &table, const QString &field, const QString &value)
+{
+    auto *p = new QProcess;
+    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sales_post_helper"));
+    p->setArguments({t.backend(), t.location(), QStringLiteral("lock"), table, field, value});
+    p->start();
+    QByteArray out;
+    while (!out.contains("locked") && p->state() != QProcess::NotRunning) {
+        p->waitForReadyRead(200);
+        out += p->readAllStandardOutput();
+    }
+    return p;
+}
+
+void stop(QProcess *p)
+{
+    ::kill(pid_t(p->processId()), SIGKILL);
+    p->waitForFinished(5000);
+    delete p;
+}
+
+}
+
+class TestSalesInvoiceWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A new user enters, saves, browses, edits and deletes an invoice; the
+    // sale activity is logged once and removed with the invoice.
+    void entersSavesEditsDeletes_data() { CompanyTestDb::addBackendRows(); }
+    void entersSavesEditsDeletes()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        QVERIFY(!w.failedToOpen());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Sales Invoice Inquiry & Maintenance"));
+        enterInvoice(w);
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        QCOMPARE(w.NetTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("120.00"));
+        QCOMPARE(w.VATTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("17.50"));
+        QCOMPARE(w.GrandTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("137.50"));
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000041"));
+        QCOMPARE(world.activities(QStringLiteral("I000000041")), 1);
+        QCOMPARE(dump(t->db(), core + QStringLiteral("SI")).size(), 2);
+        QCOMPARE(w.BalDue->text(), QString(QChar(0x00A3)) + QStringLiteral("137.50"));
+        QCOMPARE(w.SDetail->recordCount(), qint64(2));
+
+        // A second invoice, then browse back to the first.
+        enterInvoice(w, QStringLiteral("I000000042"));
+        w.SaveButtonClick();
+        QCOMPARE(w.InvoiceEdit->count(), 2);
+        w.FirstButtonClick();
+        QCOMPARE(w.RTran->fieldByName(QStringLiteral("Invoice")).asString(), QStringLiteral("I000000041"));
+        QVERIFY(!w.Buttons->isButtonEnabled(RecordButtonBar::Prior));
+        QVERIFY(w.Buttons->isButtonEnabled(RecordButtonBar::Next));
+
+        // Edit: the stored lines come into the buffer; one more line is saved.
+        w.EditButtonClick();
+        QVERIFY(w.isEditing());
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        InvoiceWorld::typeLine(w, QStringLiteral("Extra"), 1, 10, QStringLiteral("A"));
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(Invoicing::storedLines(t->db(), core, 121).size(), size_t(3));
+        QCOMPARE(world.activities(QStringLiteral("I000000041")), 1);   // an edit logs nothing more
+
+        // Delete, confirmed: the invoice and its activity are gone.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("REALLY DELETE THIS TRANSACTION?"));
+            w.FirstButtonClick();
+            w.DelButtonClick();
+        }
+        QVERIFY(Invoicing::storedLines(t->db(), core, 121).empty());
+        QCOMPARE(world.activities(QStringLiteral("I000000041")), 0);
+        QCOMPARE(world.activities(QStringLiteral("I000000042")), 1);
+        QCOMPARE(w.InvoiceEdit->count(), 1);
+    }
+
+    // A save that fails keeps the typed lines and the edit mode; the next
+    // save, once the obstacle is gone, stores them.
+    void failedSaveKeepsBuffer_data() { CompanyTestDb::addBackendRows(); }
+    void failedSaveKeepsBuffer()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        enterInvoice(w);
+        // Another user holds the invoice document number.
+        QProcess *locker = startLocker(*t, QStringLiteral("DocNums"), QStringLiteral("Document Type"),
+                                       QStringLiteral("Sales Invoice"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).text(QStringLiteral("This invoice has not been saved!"));
+            w.SaveButtonClick();
+        }
+        stop(locker);
+        QVERIFY(w.isEditMode());
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        QCOMPARE(dump(t->db(), core + QStringLiteral("ST")).size(), 0);
+        QCOMPARE(world.activities(QStringLiteral("I000000041")), 0);
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(dump(t->db(), core + QStringLiteral("SI")).size(), 2);
+        QCOMPARE(world.activities(QStringLiteral("I000000041")), 1);
+    }
+
+    // Editing an invoice whose header another process holds shows the
+    // locked message and stays in browse mode.
+    void editLockedByAnotherProcess_data() { CompanyTestDb::addBackendRows(); }
+    void editLockedByAnotherProcess()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        Invoicing::postInvoice(t->db(), settings(false),
+                               draft(QStringLiteral("I000000041"), QStringLiteral("GBP"), {line(1, "W", 1, 5, "A")}));
+        TSalesInvoice &w = world.open();
+        QProcess *locker = startLocker(*t, core + QStringLiteral("ST"), QStringLiteral("Transaction"),
+                                       QStringLiteral("12101"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtCustom, mrOk)
+                .text(QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));
+            w.EditButtonClick();
+        }
+        stop(locker);
+        QVERIFY(!w.isEditMode());
+        w.EditButtonClick();   // free again
+        QVERIFY(w.isEditing());
+        QCOMPARE(w.Temp->recordCount(), qint64(1));
+    }
+
+    // Line rules of the buffer: the 99-line limit, renumbering after a
+    // delete, the unit price of a typed total, the zero-value question.
+    void bufferRules()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        QVERIFY(w.bufferTableName().startsWith(QLatin1String("SIMemDetail")));
+        w.AddButtonClick();
+        for (int i = 1; i <= 99; ++i) {
+            w.Temp->append();
+            w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("L%1").arg(i));
+            w.Temp->fieldByName(QStringLiteral("Qty")).setValue(1.0);
+            w.Temp->fieldByName(QStringLiteral("Total Cost")).setValue(1.0);
+            w.Temp->post();
+        }
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 99);
+        try {
+            w.Temp->append();
+            QFAIL("a 100th line was accepted");
+        } catch (const EDBISAMEngineError &e) {
+            QCOMPARE(e.Message, QStringLiteral("Maximum number of lines per invoice is 99"));
+        }
+        if (w.Temp->state() != engine::DatasetState::Browse)
+            w.Temp->cancel();
+        QCOMPARE(w.Temp->recordCount(), qint64(99));
+        // Deleting line 2 renumbers the rest 1..98.
+        w.Temp->first();
+        w.Temp->next();
+        w.Temp->deleteRecord();
+        w.Temp->last();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 98);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("L99"));
+        w.Temp->append();   // room again
+        w.Temp->cancel();
+
+        // A total typed with a negative quantity gives the absolute unit price;
+        // a total typed without a quantity gives unit price 0.
+        w.Temp->first();
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(-4.0);
+        w.Temp->fieldByName(QStringLiteral("Total Cost")).setValue(10.0);
+        w.Temp->post();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 2.5);
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(0.0);
+        w.Temp->post();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 0.0);
+
+        // A zero line is asked about; No keeps it unposted.
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(3.0);
+        w.Temp->fieldByName(QStringLiteral("Total Cost")).setValue(0.0);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("CONFIRM ZERO VALUE LINE!"));
+            QVERIFY_THROWS_EXCEPTION(Invoicing::LineRefused, w.Temp->post());
+        }
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Edit);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("CONFIRM ZERO VALUE LINE!"));
+            w.Temp->post();
+        }
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 0.0);
+
+        // Cancel asks first.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Really cancel this edit?"));
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+            QVERIFY(w.isEditMode());
+            w.CancelButtonClick();
+        }
+        QVERIFY(!w.isEditMode());
+        QVERIFY(!w.Temp->isActive());
+    }
+
+    // A text line (quantity 0) takes the typed description, no price and
+    // code N, and a new line follows while adding.
+    void textLine()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.AddButtonClick();
+        w.Temp->append();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Delivered Monday"));
+        w.LeaveLineColumn(1);
+        w.Temp->fieldByName(QStringLiteral("Unit Cost")).setValue(5.0);
+        w.LeaveLineColumn(2);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);   // the next line
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 2);
+        w.Temp->cancel();
+        w.Temp->first();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("VAT")).asString(), QStringLiteral("N"));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 0.0);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Delivered Monday"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes);
+            w.CancelButtonClick();
+        }
+    }
+};
+
+VANTORELL_TEST(TestSalesInvoiceWindow)
+#include "tst_SInvoice.moc"

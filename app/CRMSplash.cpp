@@ -127,6 +127,9 @@ void TCRMSplash::Timer1Timer()
     Timer1->stop();
     while (m_alpha > 0)
         setAlpha(std::max(0, m_alpha - fadeStep));
+    // Fully transparent now; a desktop without a compositor would still draw
+    // it over the company list, so take it off the screen as well.
+    hide();
     if (m_mainWindow)
         m_mainWindow->OpenCompany1Click(nullptr);
     close();

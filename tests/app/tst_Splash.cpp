@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
         QCOMPARE(handOvers, 1);
         QCOMPARE(alphaAtHandOver, 0);
-        QVERIFY(shownAtHandOver);
+        QVERIFY(!shownAtHandOver);   // faded out and off the screen, also without a compositor
         QCOMPARE(splash->windowOpacity(), 0.0);
         QVERIFY(!splash->Timer1->isActive());
         QVERIFY(splash->isHidden());

@@ -3,6 +3,7 @@
 #include "core/TolvaVars.h"
 #include "engine/Table.h"
 #include "tests/core/CRMDataFixture.h"
+#include "tests/support/OtherUserProcess.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -74,35 +75,13 @@ inline qint64 rowCount(CRMDataFixture &fx, const QString &table)
 
 // Another user in a process of its own: holds a table open, or edits one of
 // its rows, until the end of the scope.
-class OtherUser
+class OtherUser : public OtherUserProcess
 {
 public:
     OtherUser(CRMDataFixture &fx, const QStringList &what)
+        : OtherUserProcess(fx.database().backend(), fx.database().location(), what)
     {
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ledger_row_holder"));
-        m_process.setArguments(QStringList{fx.database().backend(), fx.database().location()} + what);
-        m_process.start();
     }
-    ~OtherUser()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    OtherUser(const OtherUser &) = delete;
-    OtherUser &operator=(const OtherUser &) = delete;
-
-    bool holding()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "held";
-    }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "core/CompanySchema.h"
 #include "engine/Table.h"
 #include "tests/core/tst_CompanyCreateSupport.h"
+#include "tests/support/OtherUserProcess.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
@@ -34,36 +35,14 @@ QStringList creationTables(const QString &stub)
 
 // Another process that has one table of the company open until the end of
 // the scope.
-class TableHolder
+class TableHolder : public OtherUserProcess
 {
 public:
     TableHolder(const World &w, const QString &database, const QString &table)
+        : OtherUserProcess(w.remote ? QStringLiteral("postgres") : QStringLiteral("sqlite"), database,
+                           {QStringLiteral("hold"), table})
     {
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/company_table_holder"));
-        m_process.setArguments({w.remote ? QStringLiteral("postgres") : QStringLiteral("sqlite"), database, table});
-        m_process.start();
     }
-    ~TableHolder()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    TableHolder(const TableHolder &) = delete;
-    TableHolder &operator=(const TableHolder &) = delete;
-
-    // Waits for the other process to have the table open.
-    bool holding()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "held";
-    }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
 };
 
 // A created company of one world, opened as the company database.

@@ -1,6 +1,6 @@
-// Helper process of the customer tests: another user who either has a table
-// open ("hold") or is editing one of its rows ("lock": the first row whose
-// field equals the value). Says "held" on standard output once it is so, and
+// Helper process of the tests: another user who either has a table open
+// ("hold") or is editing one of its rows ("lock": the first row whose field
+// equals the value). Says "held" on standard output once it is so, and
 // waits to be killed. Arguments: sqlite <folder> | postgres <server database>,
 // hold <table> | lock <table> <field> <value>. The server is the one of
 // VANTORELL_PG_HOST / PORT / USER.
@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     const bool hold = args.size() == 5 && args.at(3) == QLatin1String("hold");
     const bool lock = args.size() == 7 && args.at(3) == QLatin1String("lock");
     if (!hold && !lock) {
-        std::fprintf(stderr, "usage: ledger_row_holder sqlite|postgres <location> hold <table> | lock <table> <field> <value>\n");
+        std::fprintf(stderr, "usage: table_holder sqlite|postgres <location> hold <table> | lock <table> <field> <value>\n");
         return 2;
     }
     try {

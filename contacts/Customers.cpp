@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -419,7 +420,11 @@ void TCustomerEntry::AddButtonClick()
     EditVendor->show();
     CurrencyEdit->show();
     t.append();
-    const QString currency = TolvaVars::UseHomeCurrency ? TolvaVars::BaseCurrency : TolvaVars::CoreCurrency;
+    // No home currency chosen yet (a new installation): values are then in
+    // the reference currency, which is what a new customer gets.
+    const QString currency = TolvaVars::UseHomeCurrency && !TolvaVars::BaseCurrency.isEmpty()
+                                 ? TolvaVars::BaseCurrency
+                                 : TolvaVars::CoreCurrency;
     field(t, "Currency").setValue(currency);
     CurrencyEdit->setCurrentIndex(CurrencyEdit->findText(currency));
     field(t, "State").setValue(QStringLiteral("B"));
@@ -528,9 +533,19 @@ void TCustomerEntry::CurrencyEditExit()
     }
 }
 
+namespace {
+
+// A message box or a pop-up list taking the focus for a while is no exit.
+bool leavesControl(const QFocusEvent *event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+}
+
 bool TCustomerEntry::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && leavesControl(static_cast<QFocusEvent *>(event))) {
         if (watched == EditVendor)
             guarded([this] { EditVendorExit(); });
         else if (watched == CurrencyEdit)

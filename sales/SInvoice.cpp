@@ -49,6 +49,19 @@ namespace Suffix = CompanyTables::Suffix;
 using engine::FieldType;
 
 namespace {
+
+// Until a home currency has been chosen (a new installation) values are kept
+// in the reference currency, at rate 1; the window shows it as the home one.
+QString homeCurrency()
+{
+    return TolvaVars::BaseCurrency.isEmpty() ? TolvaVars::CoreCurrency : TolvaVars::BaseCurrency;
+}
+
+QString homeCurrencySymbol()
+{
+    return TolvaVars::BaseCurrency.isEmpty() ? TolvaVars::CoreCurrencySymbol : TolvaVars::BaseCurrencySymbol;
+}
+
 engine::FieldDef fieldDef(const QString &name, FieldType type, int size = 0, bool required = false,
                           bool upperCase = false)
 {
@@ -377,7 +390,7 @@ void TSalesInvoice::createDatasets()
     Label22->setVisible(dual);
 
     RadioGroup1->button(0)->setText(QStringLiteral("Original"));
-    RadioGroup1->button(1)->setText(TolvaVars::BaseCurrency);
+    RadioGroup1->button(1)->setText(homeCurrency());
     RadioGroup1->button(2)->setText(TolvaVars::CoreCurrency);
 
     try {
@@ -722,7 +735,7 @@ void TSalesInvoice::DateCtlChange()
 void TSalesInvoice::RadioGroup1Click()
 {
     const int shown = RadioGroup1->checkedId();
-    m_moneySymbol = shown == 1 ? TolvaVars::BaseCurrencySymbol
+    m_moneySymbol = shown == 1 ? homeCurrencySymbol()
                   : shown == 2 ? TolvaVars::CoreCurrencySymbol
                                : m_currencySymbol;
     if (!m_editMode && STran->isActive()) {
@@ -806,7 +819,7 @@ void TSalesInvoice::selectCurrency(const QString &code)
         m_currencyRate = 1;
     }
     const int shown = RadioGroup1->checkedId();
-    m_moneySymbol = shown == 1 ? TolvaVars::BaseCurrencySymbol
+    m_moneySymbol = shown == 1 ? homeCurrencySymbol()
                   : shown == 2 ? TolvaVars::CoreCurrencySymbol
                                : m_currencySymbol;
 }
@@ -860,7 +873,7 @@ void TSalesInvoice::showTotals()
 void TSalesInvoice::ShowExchangeRates()
 {
     Invoicing::ExchangeCaptions c;
-    const QString home = TolvaVars::BaseCurrency;
+    const QString home = homeCurrency();
     const QString reference = TolvaVars::CoreCurrency;
     if (m_editMode && (m_adding || m_currencyCode != m_editCurrency)) {
         c = Invoicing::exchangeCaptions(m_referenceForm, home, reference, m_currencyCode, TolvaVars::CurrencyRate,

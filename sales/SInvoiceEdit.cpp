@@ -29,6 +29,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -493,7 +494,14 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::FocusIn && watched == InvoiceEdit)
         guarded([this] { InvoiceEditEnter(); });
-    if (event->type() == QEvent::FocusOut && m_editMode) {
+    // Leaving a box, not the window: a message box or the box's own pop-up
+    // list taking the focus for a while is no exit.
+    const auto leaves = [event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+               && !QApplication::activePopupWidget();
+    };
+    if (event->type() == QEvent::FocusOut && m_editMode && leaves()) {
         if (watched == InvoiceEdit)
             guarded([this] { InvoiceEditExit(); });
         else if (watched == EditCust)

@@ -201,7 +201,12 @@ void RecordButtonBar::runDefault(Button which)
 {
     engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
     if (which == Close) {
-        if (QWidget *target = closeTarget())
+        QWidget *target = closeTarget();
+        // A working window closes with its frame (which asks the window first);
+        // closing only the window would leave the empty frame on the desktop.
+        if (auto *frame = target ? qobject_cast<QMdiSubWindow *>(target->parentWidget()) : nullptr)
+            frame->close();
+        else if (target)
             target->close();
         return;
     }

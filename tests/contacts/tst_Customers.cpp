@@ -144,6 +144,34 @@ private Q_SLOTS:
         QCOMPARE(w->LimitEdit->text(), QStringLiteral("1500.50"));
     }
 
+    // A new customer's currency: the home currency when values are kept in
+    // it, else the reference one; also before any home currency was chosen.
+    void newCustomerCurrency_data()
+    {
+        QTest::addColumn<bool>("useHome");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("home currency") << true << "GBP" << "GBP";
+        QTest::newRow("reference currency") << false << "GBP" << "EUR";
+        QTest::newRow("no home currency chosen yet") << true << "" << "EUR";
+    }
+    void newCustomerCurrency()
+    {
+        QFETCH(bool, useHome);
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openContactsCompany(*fx));
+        TolvaVars::UseHomeCurrency = useHome;
+        TolvaVars::BaseCurrency = home;
+        auto w = openCustomerWindow();
+        ScriptedDialogs dialogs;
+        w->Buttons->click(RecordButtonBar::Add);
+        QCOMPARE(w->CurrencyEdit->currentText(), expected);
+        QCOMPARE(customerValue("Currency").toString(), expected);
+        w->Buttons->click(RecordButtonBar::Cancel);
+    }
+
     void personalNames_data()
     {
         QTest::addColumn<QString>("title");

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QFocusEvent>
+#include <QApplication>
 #include <QTest>
 
 #include <csignal>
@@ -255,6 +257,35 @@ private Q_SLOTS:
         w.EditButtonClick();   // free again
         QVERIFY(w.isEditing());
         QCOMPARE(w.Temp->recordCount(), qint64(1));
+    }
+
+    // The exit check of the customer box runs when the user leaves the box,
+    // not when its own pop-up list or a message box takes the focus.
+    void customerBoxExitCheck_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("pop-up list") << int(Qt::PopupFocusReason) << false;
+        QTest::newRow("another window") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("tab to the next box") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("mouse click elsewhere") << int(Qt::MouseFocusReason) << true;
+    }
+    void customerBoxExitCheck()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, checked);
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.AddButtonClick();
+        w.EditCust->setCurrentIndex(-1);
+        ScriptedDialogs dialogs;
+        if (checked)
+            dialogs.message(mtError, mrOk).text(QStringLiteral("CUSTOMER CODE MUST BE ENTERED"));
+        QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+        QApplication::sendEvent(w.EditCust, &out);
     }
 
     // Line rules of the buffer: the 99-line limit, renumbering after a

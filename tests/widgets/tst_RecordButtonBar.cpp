@@ -5,6 +5,9 @@
 #include "widgets/DbEdit.h"
 #include "widgets/RecordButtonBar.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -202,6 +205,37 @@ private Q_SLOTS:
         QVERIFY(!form.window.isVisible());
         QCOMPARE(t.state(), DatasetState::Browse);
         QCOMPARE(stored(fx, 1), QStringLiteral("Name 1"));
+    }
+
+    // A working window closes with its frame, after the same question.
+    void closeRemovesTheWorkingWindowsFrame()
+    {
+        DbFixture fx;
+        fx.createPeople(2);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        QMdiArea desktop;
+        auto *window = new QWidget;
+        auto *bar = new Bar(window);
+        bar->setDataSource(&fx.source());
+        QPointer<QMdiSubWindow> frame = desktop.addSubWindow(window);
+        desktop.show();
+        frame->show();
+        t.edit();
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(defaultQuestion);
+            bar->button(Bar::Close)->click();
+        }
+        QCOMPARE(desktop.subWindowList().size(), 1);
+        QCOMPARE(t.state(), DatasetState::Edit);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(defaultQuestion);
+            bar->button(Bar::Close)->click();
+        }
+        QTRY_VERIFY(frame.isNull());   // gone with its frame, not an empty frame left behind
+        QVERIFY(desktop.subWindowList().isEmpty());
+        QCOMPARE(t.state(), DatasetState::Browse);
     }
 
     void saveWritesWhatTheControlsHold()

@@ -684,8 +684,11 @@ void TSalesInvoice::setSortLine(const QString &orderBy, const QString &caption)
 void TSalesInvoice::EditCustChange()
 {
     const QString code = PickLists::CustomerCode(EditCust->currentText());
-    if (m_editMode)
+    if (m_editMode) {
+        // The new invoice's customer: its address follows the choice.
+        showCustomerAddress(code);
         return;
+    }
     setSortLine(QStringLiteral("Order by RTran.\"Customer\""), QStringLiteral("Sorted by Customer"));
     m_suppress = true;
     const bool found = RTran->locate(QStringLiteral("Customer"), code);
@@ -805,6 +808,20 @@ void TSalesInvoice::showHeader()
     if (!m_editMode)
         selectCurrency(STran->fieldByName(QStringLiteral("Currency")).asString());
     showTotals();
+}
+
+bool TSalesInvoice::showCustomerAddress(const QString &code)
+{
+    if (!Addresses->locate(QStringLiteral("Customer"), code)) {
+        for (QLineEdit *e : {CustName, CustAddress, CustCity, CustCountry})
+            e->clear();
+        return false;
+    }
+    CustName->setText(Addresses->fieldByName(QStringLiteral("Name")).asString());
+    CustAddress->setText(Addresses->fieldByName(QStringLiteral("Address")).asString());
+    CustCity->setText(Addresses->fieldByName(QStringLiteral("City")).asString());
+    CustCountry->setText(Addresses->fieldByName(QStringLiteral("Country")).asString());
+    return true;
 }
 
 void TSalesInvoice::selectCurrency(const QString &code)

@@ -150,6 +150,7 @@ private:
     void enterEditControls();
     std::vector<Invoicing::InvoiceLine> bufferLines();
     void selectCurrency(const QString &code);
+    bool showCustomerAddress(const QString &code);
     Ledger::Rates shownRates(bool *usable);
     QString moneyText(double units) const;
 

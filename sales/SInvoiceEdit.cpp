@@ -424,16 +424,12 @@ void TSalesInvoice::EditCustExit()
         Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE MUST BE ENTERED"), mtError, {mbOK});
         return;
     }
-    if (!Addresses->locate(QStringLiteral("Customer"), code)) {
+    if (!(m_editMode ? showCustomerAddress(code) : Addresses->locate(QStringLiteral("Customer"), code))) {
         EditCust->setFocus();
         Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE IS NOT ON FILE"), mtWarning, {mbOK});
         return;
     }
     if (m_editMode) {
-        CustName->setText(Addresses->fieldByName(QStringLiteral("Name")).asString());
-        CustAddress->setText(Addresses->fieldByName(QStringLiteral("Address")).asString());
-        CustCity->setText(Addresses->fieldByName(QStringLiteral("City")).asString());
-        CustCountry->setText(Addresses->fieldByName(QStringLiteral("Country")).asString());
         const double dueDays = Addresses->fieldByName(QStringLiteral("Due Days")).asFloat();
         DewDate->setText(DateCtl->date().addDays(qint64(dueDays)).toString(QStringLiteral("dd/MM/yyyy")));
     }

@@ -288,6 +288,29 @@ private Q_SLOTS:
         QApplication::sendEvent(w.EditCust, &out);
     }
 
+    // Choosing the customer of a new invoice from the list shows its address
+    // at once, before the box is left; leaving it then picks its currency.
+    void chosenCustomerShowsAddress()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.AddButtonClick();
+        QVERIFY(w.CustName->text().isEmpty());
+        const int row = w.EditCust->findText(customer, Qt::MatchStartsWith);
+        QVERIFY(row >= 0);
+        w.EditCust->setCurrentIndex(row);
+        Q_EMIT w.EditCust->activated(row);
+        QVERIFY(w.isAdding());
+        QCOMPARE(w.CustName->text(), QStringLiteral("Acme Ltd"));
+        QVERIFY(w.CurrencyEdit->currentText().isEmpty());
+        w.EditCustExit();
+        QCOMPARE(w.CustName->text(), QStringLiteral("Acme Ltd"));
+        QCOMPARE(w.CurrencyEdit->currentText(), QStringLiteral("GBP"));
+    }
+
     // Line rules of the buffer: the 99-line limit, renumbering after a
     // delete, the unit price of a typed total, the zero-value question.
     void bufferRules()

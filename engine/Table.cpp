@@ -195,35 +195,26 @@ void Table::setIndexName(const QString &name)
 {
     if (name == m_indexName && m_indexFieldNames.isEmpty())
         return;
-    if (isActive())
-        checkBrowseMode();
-    const QString oldName = m_indexName;
-    const QString oldFields = m_indexFieldNames;
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    if (isActive()) {
-        try {
-            buildOrder();
-        } catch (...) {
-            m_indexName = oldName;
-            m_indexFieldNames = oldFields;
-            buildOrder();
-            throw;
-        }
-        refresh();
-    }
+    changeOrder(name, QString());
 }
 
 void Table::setIndexFieldNames(const QString &fields)
 {
     if (fields == m_indexFieldNames && m_indexName.isEmpty())
         return;
+    changeOrder(QString(), fields);
+}
+
+// One of the two is empty: an index by name, or the fields of an index.
+// A name or fields that give no order leave the order as it was.
+void Table::changeOrder(const QString &indexName, const QString &indexFields)
+{
     if (isActive())
         checkBrowseMode();
     const QString oldName = m_indexName;
     const QString oldFields = m_indexFieldNames;
-    m_indexFieldNames = fields;
-    m_indexName.clear();
+    m_indexName = indexName;
+    m_indexFieldNames = indexFields;
     if (isActive()) {
         try {
             buildOrder();

@@ -101,6 +101,7 @@ private:
 
     void checkClosed(const char *what) const;
     void buildOrder();
+    void changeOrder(const QString &indexName, const QString &indexFields);
     // Leading key columns that an index-based operation may use.
     int indexKeyCount() const;
     // Caller values converted to the types of the leading key columns.

@@ -439,11 +439,7 @@ void TSalesInvoice::createDatasets()
     DBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (previous.isValid() && previous.column() != current.column())
-                    guarded([&] { LeaveLineColumn(previous.column()); });
-            });
+    connect(DBGrid1, &DbGrid::columnExited, this, [this](int column) { guarded([&] { LeaveLineColumn(column); }); });
 }
 
 void TSalesInvoice::FillCustomerList()
@@ -528,7 +524,7 @@ void TSalesInvoice::BindLineGrid()
     const QString t2 = TolvaVars::Tax2Abbrev;
     if (m_editMode) {
         DBGrid1->setDataSource(TempSource.get());
-        DBGrid1->setColumns({{QStringLiteral("Line"), QStringLiteral("Line "), dual ? 30 : 36},
+        DBGrid1->setColumns({{QStringLiteral("Line"), QStringLiteral("Line "), dual ? 30 : 36, true},
                              {QStringLiteral("Item/Description"), QStringLiteral("Item/Description "), dual ? 234 : 262},
                              {QStringLiteral("Qty"), QStringLiteral("Qty "), 60},
                              {QStringLiteral("VAT"), t1, 28},

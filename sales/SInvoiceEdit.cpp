@@ -281,6 +281,7 @@ void TSalesInvoice::TempNewRecord()
         throw EDBISAMEngineError(engine::InvalidOperation, QStringLiteral("Maximum number of lines per invoice is 99"));
     ++m_lineCounter;
     Temp->fieldByName(fLine).setValue(m_lineCounter);
+    DBGrid1->selectColumn(1);
 }
 
 void TSalesInvoice::TempBeforePost()
@@ -344,7 +345,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
         m_lastDescription = Temp->fieldByName(fDescription).asString();
         if (m_lastDescription.isEmpty()) {
             Dialogs::messageDlg(QStringLiteral("An item number or description must be entered"), mtWarning, {mbOK});
-            DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->currentIndex().row(), 1));
+            DBGrid1->selectColumn(1);
             throw Invoicing::LineRefused();
         }
         break;
@@ -363,6 +364,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
             } else {
                 Temp->post();
                 Temp->next();
+                DBGrid1->selectColumn(1);
             }
         }
         break;
@@ -472,7 +474,10 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool lastRow = DBGrid1->currentIndex().row() >= DBGrid1->model()->rowCount() - 1;
         if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && !editingRow(*Temp))) {
-            guarded([this] { Temp->append(); });
+            guarded([this] {
+                DBGrid1->finishEditing();
+                Temp->append();
+            });
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
@@ -521,6 +526,7 @@ void TSalesInvoice::SaveButtonClick()
         return;
     }
     // The line being typed is kept when it has a description.
+    DBGrid1->finishEditing();
     if (editingRow(*Temp)) {
         if (Temp->fieldByName(fDescription).asString().isEmpty())
             Temp->cancel();

@@ -28,6 +28,28 @@ void DbGrid::setReadOnly(bool on)
                              | QAbstractItemView::AnyKeyPressed);
 }
 
+void DbGrid::selectColumn(int column)
+{
+    m_nextColumn = column;
+    const QModelIndex at = currentIndex();
+    if (!selectionModel() || !at.isValid() || at.column() == column)
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(m_model->index(at.row(), column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_following = false;
+}
+
+void DbGrid::finishEditing()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DbGrid::applyWidths()
 {
     for (int c = 0; c < m_model->columnCount(); ++c)
@@ -43,8 +65,14 @@ void DbGrid::followDataset(int row)
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearSelection();
     } else {
-        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const int column = m_nextColumn >= 0 ? m_nextColumn : currentIndex().isValid() ? currentIndex().column() : 0;
+        m_nextColumn = -1;
         const QModelIndex target = m_model->index(row, column);
+        // The program moved the dataset: an editor still open on the row left
+        // behind belongs to another record and is dropped, not written there.
+        if (currentIndex().isValid() && currentIndex().row() != row)
+            if (QWidget *editor = indexWidget(currentIndex()))
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(target);
     }
@@ -54,6 +82,9 @@ void DbGrid::followDataset(int row)
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (!m_following && !m_model->restructuring() && previous.isValid() && current.isValid()
+        && previous.column() != current.column())
+        Q_EMIT columnExited(previous.column());
     if (m_following || m_model->restructuring() || !current.isValid() || current.row() == m_model->currentRow())
         return;
     if (!guarded([&] { m_model->moveToRow(current.row()); }) && m_model->currentRow() >= 0)

@@ -22,6 +22,19 @@ public:
     void setColumns(const QList<DbGridColumn> &columns) { m_model->setColumns(columns); }
     bool readOnly() const { return m_model->readOnly(); }
     void setReadOnly(bool on);
+    // Selects a column for the program: at once on the current row, and on
+    // the row the grid moves to next (a record being inserted shows its row
+    // only once the dataset has made it). No columnExited for this move.
+    void selectColumn(int column);
+    // Writes what an open cell editor holds into its field and closes the
+    // editor (the grid's part of the update-record step before the program
+    // posts, appends or saves).
+    void finishEditing();
+
+Q_SIGNALS:
+    // The user moved the cursor out of a column (to another column, on the
+    // same row or another one).
+    void columnExited(int column);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -33,4 +46,5 @@ private:
 
     DbGridModel *m_model;
     bool m_following = false;
+    int m_nextColumn = -1;   // the column selectColumn() asked for
 };

@@ -139,14 +139,14 @@ void DbGridModel::resolveColumns()
         for (int i = 0; i < d->fieldCount(); ++i) {
             const engine::Field &f = d->field(i);
             if (f.isVisible())
-                m_shown.append({f.fieldName(), f.displayLabel(), i, 0});
+                m_shown.append({f.fieldName(), f.displayLabel(), i, 0, false});
         }
         return;
     }
     for (const DbGridColumn &c : m_columns) {
         const engine::Field *f = open ? d->findField(c.fieldName) : nullptr;
         const QString title = !c.title.isEmpty() ? c.title : (f ? f->displayLabel() : c.fieldName);
-        m_shown.append({c.fieldName, title, f ? f->index() : -1, c.width});
+        m_shown.append({c.fieldName, title, f ? f->index() : -1, c.width, c.readOnly});
     }
 }
 
@@ -515,7 +515,7 @@ QVariant DbGridModel::data(const QModelIndex &index, int role) const
 bool DbGridModel::editableColumn(int column) const
 {
     const engine::Field *f = fieldAt(column);
-    if (m_readOnly || !f || f->kind() != engine::FieldKind::Data || f->isReadOnly()
+    if (m_readOnly || !f || m_shown.at(column).readOnly || f->kind() != engine::FieldKind::Data || f->isReadOnly()
         || f->dataType() == engine::FieldType::AutoInc || !f->dataset().canModify())
         return false;
     return editingState(m_state) || (m_state == DatasetState::Browse && DbBinding::autoEdit(m_source));

@@ -10,11 +10,13 @@ class DataSource;
 }
 
 // A column of a grid: the field it shows, its title (empty: the field's
-// display label) and its width in pixels (0: the view's default).
+// display label), its width in pixels (0: the view's default) and whether
+// the user may not type into it (the program still writes the field).
 struct DbGridColumn {
     QString fieldName;
     QString title;
     int width = 0;
+    bool readOnly = false;
 };
 
 // A Qt table model over the dataset of a data source (the platform's DBGrid
@@ -101,6 +103,7 @@ private:
         QString title;
         int fieldIndex = -1;
         int width = 0;
+        bool readOnly = false;
     };
 
     void connectSource();

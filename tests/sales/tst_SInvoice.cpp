@@ -8,6 +8,7 @@
 #include "core/TolvaVars.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
+#include "widgets/DbGrid.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QComboBox>
@@ -204,6 +205,66 @@ private Q_SLOTS:
         QCOMPARE(world.activities(QStringLiteral("I000000041")), 0);
         QCOMPARE(world.activities(QStringLiteral("I000000042")), 1);
         QCOMPARE(w.InvoiceEdit->count(), 1);
+    }
+
+    // Lines typed through the grid as a user does: a new line starts in the
+    // description column (the line number is the program's), Tab moves on,
+    // leaving quantity and unit price works out the total, and Insert posts
+    // the line and starts the next one.
+    void typesLinesInTheGrid_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void typesLinesInTheGrid()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.AddButtonClick();
+        w.EditCust->setCurrentIndex(0);
+        w.EditCustExit();
+        w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
+        w.CurrencyEditExit();
+        w.DBGrid1->setFocus();
+        const auto type = [](const QString &text, Qt::Key end) {
+            for (const QChar c : text)   // each key to whatever has the focus then
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::keyClick(QApplication::focusWidget(), end);
+        };
+        const auto column = [&w] { return w.DBGrid1->currentIndex().column(); };
+        for (int line = 1; line <= 2; ++line) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+            QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+            QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), line);
+            QCOMPARE(column(), 1);
+            QVERIFY(!(w.DBGrid1->model()->flags(w.DBGrid1->model()->index(w.DBGrid1->currentIndex().row(), 0))
+                      & Qt::ItemIsEditable));
+            type(line == 1 ? QStringLiteral("Widget") : QStringLiteral("Service"), Qt::Key_Tab);
+            QCOMPARE(column(), 2);
+            type(line == 1 ? QStringLiteral("2") : QStringLiteral("3"), Qt::Key_Tab);
+            QCOMPARE(column(), 3);
+            type(line == 1 ? QStringLiteral("A") : QStringLiteral("N"), Qt::Key_Tab);
+            QCOMPARE(column(), 5);   // the second tax column is hidden
+            type(QStringLiteral("50"), Qt::Key_Tab);
+            QCOMPARE(column(), 6);
+            QCOMPARE(w.Temp->fieldByName(QStringLiteral("Total Cost")).asFloat(), line == 1 ? 100.0 : 150.0);
+        }
+        w.Temp->post();
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        w.Temp->first();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("VAT")).asString(), QStringLiteral("A"));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 50.0);
+        QCOMPARE(w.NetTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("250.00"));
+        QCOMPARE(w.VATTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("17.50"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+        }
     }
 
     // A save that fails keeps the typed lines and the edit mode; the next

@@ -127,10 +127,7 @@ void TCustomerEntry::build()
     setWindowTitle(QStringLiteral("Customer Record Maintenance"));
 
     Buttons = new RecordButtonBar(this);
-    QToolButton *help = Buttons->addButton(QStringLiteral("Help"));
-    QToolButton *explain = Buttons->addButton(QStringLiteral("Explain"));
-    connect(help, &QToolButton::clicked, this, guard([] { Help::showContext(HelpContext); }));
-    connect(explain, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
+    Buttons->addHelpButtons(HelpContext);
 
     Body = new GradientPanel(this);
     DataSource1 = new engine::DataSource(&customers(), this);

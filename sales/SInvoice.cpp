@@ -50,6 +50,8 @@ using engine::FieldType;
 
 namespace {
 
+constexpr int HelpContext = 501100;
+
 // Until a home currency has been chosen (a new installation) values are kept
 // in the reference currency, at rate 1; the window shows it as the home one.
 QString homeCurrency()
@@ -172,6 +174,7 @@ void TSalesInvoice::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     Buttons = new RecordButtonBar(this);
     Buttons->setQuestion(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+    Buttons->addHelpButtons(HelpContext);
     layout->addWidget(Buttons);
 
     auto *body = new QWidget(this);
@@ -749,11 +752,15 @@ void TSalesInvoice::showRecord()
         return;
     const bool guard = m_suppress;
     m_suppress = true;
+    if (!m_editMode)
+        setEditButtons(false);   // Edit and Delete need an invoice
     if (RTran->isEmpty()) {
         STran->close();
         SDetail->close();
         for (QLineEdit *e : {CustName, CustAddress, CustCity, CustCountry, Person, DBEditGRN, terms, DewDate})
             e->clear();
+        for (QComboBox *box : {static_cast<QComboBox *>(EditCust), InvoiceEdit, CurrencyEdit})
+            box->setCurrentIndex(-1);
         m_suppress = guard;
         showTotals();
         return;

@@ -67,9 +67,10 @@ bool editingRow(engine::Dataset &d)
 
 void TSalesInvoice::setEditButtons(bool editing)
 {
+    const bool shown = !editing && RTran && RTran->isActive() && !RTran->isEmpty();
     Buttons->setButtonEnabled(RecordButtonBar::Add, !editing);
-    Buttons->setButtonEnabled(RecordButtonBar::Edit, !editing);
-    Buttons->setButtonEnabled(RecordButtonBar::Delete, !editing);
+    Buttons->setButtonEnabled(RecordButtonBar::Edit, shown);
+    Buttons->setButtonEnabled(RecordButtonBar::Delete, shown);
     Buttons->setButtonEnabled(RecordButtonBar::Cancel, editing);
     Buttons->setButtonEnabled(RecordButtonBar::Save, editing);
 }

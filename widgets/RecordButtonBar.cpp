@@ -4,6 +4,7 @@
 #include "engine/Dataset.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
+#include "platform/Help.h"
 #include "widgets/DbBinding.h"
 
 #include <QCloseEvent>
@@ -73,6 +74,13 @@ QToolButton *RecordButtonBar::addButton(const QString &text)
     b->setFocusPolicy(Qt::NoFocus);
     m_layout->insertWidget(m_layout->count() - 1, b);
     return b;
+}
+
+void RecordButtonBar::addHelpButtons(int helpContext)
+{
+    connect(addButton(QStringLiteral("Help")), &QToolButton::clicked, this,
+            guard([helpContext] { Help::showContext(helpContext); }));
+    connect(addButton(QStringLiteral("Explain")), &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
 }
 
 void RecordButtonBar::setVisibleButtons(Buttons buttons)

@@ -71,6 +71,9 @@ public:
     QToolButton *button(Button which) const;
     // Extra buttons of the window (Help, Explain, ...) after the set.
     QToolButton *addButton(const QString &text);
+    // The window's Help (its help topic) and Explain (what's-this mode)
+    // buttons.
+    void addHelpButtons(int helpContext);
     QHBoxLayout *buttonLayout() const { return m_layout; }
     void setVisibleButtons(Buttons buttons);
     void setButtonEnabled(Button which, bool on);

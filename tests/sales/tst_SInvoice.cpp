@@ -162,6 +162,10 @@ private Q_SLOTS:
         TSalesInvoice &w = world.open();
         QVERIFY(!w.failedToOpen());
         QCOMPARE(w.windowTitle(), QStringLiteral("Sales Invoice Inquiry & Maintenance"));
+        // No invoice yet: nothing shown, nothing to edit or delete.
+        QCOMPARE(w.EditCust->currentIndex(), -1);
+        QVERIFY(!w.Buttons->isButtonEnabled(RecordButtonBar::Edit));
+        QVERIFY(!w.Buttons->isButtonEnabled(RecordButtonBar::Delete));
         enterInvoice(w);
         QCOMPARE(w.Temp->recordCount(), qint64(2));
         QCOMPARE(w.NetTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("120.00"));
@@ -174,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(dump(t->db(), core + QStringLiteral("SI")).size(), 2);
         QCOMPARE(w.BalDue->text(), QString(QChar(0x00A3)) + QStringLiteral("137.50"));
         QCOMPARE(w.SDetail->recordCount(), qint64(2));
+        QVERIFY(w.Buttons->isButtonEnabled(RecordButtonBar::Edit));
 
         // A second invoice, then browse back to the first.
         enterInvoice(w, QStringLiteral("I000000042"));

@@ -376,6 +376,7 @@ void TSalesInvoice::createDatasets()
         }
         d.fieldByName(QStringLiteral("Qty")).setValue(quantity == 0 ? QString() : QString::number(quantity));
     };
+    SDetail->afterOpen = [this](engine::Dataset &d) { showAsMoney(d, {QStringLiteral("UCost"), QStringLiteral("TCost")}); };
     SDetailSource = std::make_unique<engine::DataSource>(SDetail.get());
 
     Addresses = std::make_unique<engine::Table>();
@@ -509,6 +510,9 @@ void TSalesInvoice::createBuffer()
         fieldDef(QStringLiteral("Total Cost"), FieldType::Currency),
     };
     Temp->createTable();
+    Temp->afterOpen = [this](engine::Dataset &d) {
+        showAsMoney(d, {QStringLiteral("Unit Cost"), QStringLiteral("Total Cost")});
+    };
     Temp->onNewRecord = [this](engine::Dataset &) { TempNewRecord(); };
     Temp->beforePost = [this](engine::Dataset &) { TempBeforePost(); };
     Temp->afterPost = [this](engine::Dataset &) { TempAfterPost(); };
@@ -848,6 +852,16 @@ QString TSalesInvoice::moneyText(double units) const
 {
     const QString number = QLocale::system().toString(std::fabs(units), 'f', 2);
     return (units < 0 ? QStringLiteral("-") : QString()) + m_moneySymbol + number;
+}
+
+// Money fields show in the money format of the currency being shown.
+void TSalesInvoice::showAsMoney(engine::Dataset &d, std::initializer_list<QString> fields)
+{
+    for (const QString &name : fields)
+        if (engine::Field *f = d.findField(name))
+            f->onGetText = [this](const engine::Field &sender) {
+                return sender.isNull() ? QString() : moneyText(sender.asFloat());
+            };
 }
 
 void TSalesInvoice::showTotals()

@@ -3,6 +3,7 @@
 #include "sales/LedgerRates.h"
 
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -153,6 +154,7 @@ private:
     bool showCustomerAddress(const QString &code);
     Ledger::Rates shownRates(bool *usable);
     QString moneyText(double units) const;
+    void showAsMoney(engine::Dataset &d, std::initializer_list<QString> fields);
 
     bool m_editMode = false;
     bool m_adding = false;

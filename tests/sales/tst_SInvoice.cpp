@@ -265,6 +265,9 @@ private Q_SLOTS:
         QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 50.0);
         QCOMPARE(w.NetTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("250.00"));
         QCOMPARE(w.VATTotal->text(), QString(QChar(0x00A3)) + QStringLiteral("17.50"));
+        // Prices show as money in the invoice's currency.
+        w.DBGrid1->gridModel()->fetchRows(0, 1);
+        QCOMPARE(w.DBGrid1->model()->index(1, 6).data().toString(), QString(QChar(0x00A3)) + QStringLiteral("150.00"));
         {
             ScriptedDialogs dialogs;
             dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));

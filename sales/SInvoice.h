@@ -135,6 +135,7 @@ private:
     void showTotals();
     void ShowExchangeRates();
     void TempNewRecord();
+    void appendLine();
     void TempBeforePost();
     void TempAfterPost();
     void TempAfterDelete();

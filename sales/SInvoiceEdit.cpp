@@ -285,6 +285,18 @@ void TSalesInvoice::TempNewRecord()
     DBGrid1->selectColumn(1);
 }
 
+// A new line at the end of the buffer: what the open cell holds goes into
+// the line being typed, which is posted, and the lines in view are read
+// while the buffer still browses.
+void TSalesInvoice::appendLine()
+{
+    DBGrid1->finishEditing();
+    if (editingRow(*Temp))
+        Temp->post();
+    DBGrid1->readVisibleRows();
+    Temp->append();
+}
+
 void TSalesInvoice::TempBeforePost()
 {
     if (m_loading)
@@ -361,7 +373,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
             Temp->fieldByName(fTotal).setValue(0.0);
             Temp->fieldByName(fVat).setValue(QStringLiteral("N"));
             if (m_adding) {
-                Temp->append();
+                appendLine();
             } else {
                 Temp->post();
                 Temp->next();
@@ -475,10 +487,7 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool lastRow = DBGrid1->currentIndex().row() >= DBGrid1->model()->rowCount() - 1;
         if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && !editingRow(*Temp))) {
-            guarded([this] {
-                DBGrid1->finishEditing();
-                Temp->append();
-            });
+            guarded([this] { appendLine(); });
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
@@ -491,7 +500,7 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == DBGrid1->viewport() && m_editMode && event->type() == QEvent::MouseButtonDblClick
         && Temp->isEmpty() && !editingRow(*Temp)) {
-        guarded([this] { Temp->append(); });
+        guarded([this] { appendLine(); });
         return true;
     }
     if (event->type() == QEvent::FocusIn && watched == InvoiceEdit)

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DbGridModel(this))
 {
     setModel(m_model);
@@ -48,6 +50,17 @@ void DbGrid::finishEditing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void DbGrid::readVisibleRows()
+{
+    m_model->synchronize();
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return;
+    const int first = std::max(0, rowAt(0));
+    const int last = rowAt(viewport()->height() - 1);
+    m_model->fetchRows(first, last < 0 ? count - 1 : last);
 }
 
 void DbGrid::applyWidths()

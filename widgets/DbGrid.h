@@ -30,6 +30,10 @@ public:
     // editor (the grid's part of the update-record step before the program
     // posts, appends or saves).
     void finishEditing();
+    // Reads the rows in view now, while the dataset can still be walked (a
+    // dataset about to edit or insert cannot be, and rows not read before
+    // would show blank until it browses again).
+    void readVisibleRows();
 
 Q_SIGNALS:
     // The user moved the cursor out of a column (to another column, on the

@@ -244,6 +244,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
             QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
             QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), line);
+            for (int row = 0; row < line - 1; ++row)   // the lines above still show
+                QVERIFY(w.DBGrid1->gridModel()->isRowLoaded(row));
             QCOMPARE(column(), 1);
             QVERIFY(!(w.DBGrid1->model()->flags(w.DBGrid1->model()->index(w.DBGrid1->currentIndex().row(), 0))
                       & Qt::ItemIsEditable));

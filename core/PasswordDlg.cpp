@@ -10,6 +10,7 @@
 #include "platform/Guarded.h"
 #include "widgets/BalloonHint.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/UpperCaseValidator.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -19,23 +20,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
-
-// Turns what is typed into upper case as it is typed.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-    void fixup(QString &input) const override { input = input.toUpper(); }
-};
 
 const QString userIndexName = QStringLiteral("User");
 

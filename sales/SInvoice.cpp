@@ -22,6 +22,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Guarded.h"
 #include "widgets/DbGrid.h"
+#include "widgets/UpperCaseValidator.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/RecordButtonBar.h"
 
@@ -223,6 +224,11 @@ void TSalesInvoice::buildControls()
     DBEditGRN = edit("DBEditGRN", 5, 1);
     label(QStringLiteral("Terms:"), 5, 2);
     terms = edit("terms", 5, 3);
+    // As long as the header's fields hold.
+    Person->setMaxLength(4);
+    DBEditGRN->setMaxLength(10);
+    DBEditGRN->setValidator(new UpperCaseValidator(DBEditGRN));
+    terms->setMaxLength(8);
 
     auto *radio = new QGroupBox(QStringLiteral("Display Currency"), body);
     auto *radioLayout = new QHBoxLayout(radio);

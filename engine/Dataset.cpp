@@ -554,8 +554,19 @@ void Dataset::insert()
             m_changed[size_t(i)] = true;
     m_modified = false;
     setState(DatasetState::Insert);
-    if (onNewRecord)
-        onNewRecord(*this);
+    if (onNewRecord) {
+        try {
+            onNewRecord(*this);
+        } catch (...) {
+            // A refused new record leaves the dataset browsing where it was.
+            setState(DatasetState::Browse);
+            loadCurrent();
+            throw;
+        }
+    }
+    // What the new-record handler filled in is the record's starting point,
+    // not a change: a new record left untouched is not kept.
+    m_modified = false;
     notifyDataChanged(nullptr);
 }
 

@@ -96,8 +96,13 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 {
     QTableView::currentChanged(current, previous);
     if (!m_following && !m_model->restructuring() && previous.isValid() && current.isValid()
-        && previous.column() != current.column())
+        && previous.column() != current.column()) {
         Q_EMIT columnExited(previous.column());
+        // The handler moved the cursor itself (to a new line, back to the
+        // column it refused to leave): this move is over.
+        if (currentIndex() != current)
+            return;
+    }
     if (m_following || m_model->restructuring() || !current.isValid() || current.row() == m_model->currentRow())
         return;
     if (!guarded([&] { m_model->moveToRow(current.row()); }) && m_model->currentRow() >= 0)

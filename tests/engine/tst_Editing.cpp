@@ -228,6 +228,7 @@ private Q_SLOTS:
         t.afterDelete = [&](Dataset &) { log << QStringLiteral("after delete"); };
         t.open();
         t.append();
+        QVERIFY(!t.isModified());   // what the new-record event filled in is no change
         QCOMPARE(TestState(t, [&] { t.post(); }), int(InvalidOperation));
         QCOMPARE(t.state(), DatasetState::Insert);
         refuse = false;
@@ -239,6 +240,10 @@ private Q_SLOTS:
         t.deleteRecord();
         QCOMPARE(log, (QStringList{"new", "before post NEW", "before post NEW", "after post 51", "before delete",
                                    "before delete", "after delete"}));
+        // A new record refused by its event leaves the table browsing.
+        t.onNewRecord = [](Dataset &) { throw EDBISAMEngineError(InvalidOperation, QStringLiteral("no more")); };
+        QCOMPARE(TestState(t, [&] { t.append(); }), int(InvalidOperation));
+        QCOMPARE(t.state(), DatasetState::Browse);
     }
 
     void calculatedAndLookupFields_data() { EngineFixture::addBackendRows(); }

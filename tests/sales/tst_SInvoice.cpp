@@ -259,8 +259,19 @@ private Q_SLOTS:
             QCOMPARE(column(), 6);
             QCOMPARE(w.Temp->fieldByName(QStringLiteral("Total Cost")).asFloat(), line == 1 ? 100.0 : 150.0);
         }
-        w.Temp->post();
-        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        // A text line (quantity 0) goes in as it is and the next line starts
+        // in the description; left untouched, that line is dropped.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        type(QStringLiteral("Delivered by courier"), Qt::Key_Tab);
+        type(QStringLiteral("0"), Qt::Key_Tab);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 4);
+        QCOMPARE(column(), 1);
+        QCOMPARE(w.Temp->recordCount(), qint64(3));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Browse);
+        QCOMPARE(w.Temp->recordCount(), qint64(3));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("VAT")).asString(), QStringLiteral("N"));
         w.Temp->first();
         QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
         QCOMPARE(w.Temp->fieldByName(QStringLiteral("VAT")).asString(), QStringLiteral("A"));
@@ -407,8 +418,7 @@ private Q_SLOTS:
         } catch (const EDBISAMEngineError &e) {
             QCOMPARE(e.Message, QStringLiteral("Maximum number of lines per invoice is 99"));
         }
-        if (w.Temp->state() != engine::DatasetState::Browse)
-            w.Temp->cancel();
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Browse);
         QCOMPARE(w.Temp->recordCount(), qint64(99));
         // Deleting line 2 renumbers the rest 1..98.
         w.Temp->first();

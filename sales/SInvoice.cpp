@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -398,6 +399,8 @@ void TSalesInvoice::createDatasets()
     T2Label->setText(QStringLiteral("VAT Amount:").replace(0, 3, TolvaVars::Tax2Name));
     T2Label->setVisible(dual);
     Label22->setVisible(dual);
+    if (dual)
+        DBGrid1->horizontalHeader()->setFont(QFont(QStringLiteral("Arial"), 8));
 
     RadioGroup1->button(0)->setText(QStringLiteral("Original"));
     RadioGroup1->button(1)->setText(homeCurrency());

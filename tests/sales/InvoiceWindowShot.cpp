@@ -1,5 +1,6 @@
 // Shows the invoice window with an invoice being entered and one stored, and
-// saves pictures of it: sales_invoice_shot <folder for the PNG files>.
+// saves pictures of it: sales_invoice_shot <folder for the PNG files> [dual]
+// ("dual": a company with two sales taxes).
 // For looking at the window by eye (run under a display or Xvfb).
 #include "sales/SInvoice.h"
 #include "tests/sales/InvoiceLedger.h"
@@ -32,6 +33,13 @@ int main(int argc, char *argv[])
     TolvaVars::CoreCurrencySymbol = QString(QChar(0x20AC));
     TolvaVars::CurrencyRate = 0.6;
     TolvaVars::Tax1Name = QStringLiteral("VAT");
+    if (app.arguments().value(2) == QLatin1String("dual")) {
+        TolvaVars::UseDualTax = true;
+        TolvaVars::Tax1Name = QStringLiteral("GST");
+        TolvaVars::Tax2Name = QStringLiteral("PST");
+        TolvaVars::Tax1Abbrev = QStringLiteral("G");
+        TolvaVars::Tax2Abbrev = QStringLiteral("P");
+    }
     TolvaVars::LogonUserID = QStringLiteral("ANN");
     // The main window's standard header colours.
     TolvaVars::GradientStartColor = QColor(0xFF, 0xFF, 0xFF);

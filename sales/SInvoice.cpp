@@ -383,6 +383,10 @@ void TSalesInvoice::createDatasets()
         }
         d.fieldByName(QStringLiteral("Qty")).setValue(quantity == 0 ? QString() : QString::number(quantity));
     };
+    SDetail->onNewRecord = [this](engine::Dataset &) {
+        if (DBGrid1->dataSource() != TempSource.get())
+            throw EDBISAMEngineError(engine::InvalidOperation, QStringLiteral("Click the EDIT button to modify this transaction"));
+    };
     SDetail->afterOpen = [this](engine::Dataset &d) { showAsMoney(d, {QStringLiteral("UCost"), QStringLiteral("TCost")}); };
     SDetailSource = std::make_unique<engine::DataSource>(SDetail.get());
 

@@ -483,6 +483,11 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == DBGrid1 && !m_editMode && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert && SDetail->isActive()) {
+        guarded([this] { SDetail->append(); });   // stored lines change only through Edit
+        return true;
+    }
     if (watched == DBGrid1 && m_editMode && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool lastRow = DBGrid1->currentIndex().row() >= DBGrid1->model()->rowCount() - 1;

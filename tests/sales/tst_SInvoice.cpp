@@ -179,6 +179,12 @@ private Q_SLOTS:
         QCOMPARE(w.BalDue->text(), QString(QChar(0x00A3)) + QStringLiteral("137.50"));
         QCOMPARE(w.SDetail->recordCount(), qint64(2));
         QVERIFY(w.Buttons->isButtonEnabled(RecordButtonBar::Edit));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("Click the EDIT button to modify this transaction"));
+            QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+        }
+        QCOMPARE(w.SDetail->state(), engine::DatasetState::Browse);
 
         // A second invoice, then browse back to the first.
         enterInvoice(w, QStringLiteral("I000000042"));

@@ -12,6 +12,7 @@
 #include "widgets/RecordButtonBar.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -292,6 +293,111 @@ private Q_SLOTS:
             dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
             w.CancelButtonClick();
         }
+    }
+
+    // Browsing three stored invoices: searches by date, customer and number,
+    // navigation out of an edit, and the refusals for a posted and a paid
+    // invoice.
+    void browsesAndSearches_data() { CompanyTestDb::addBackendRows(); }
+    void browsesAndSearches()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        append(t->db(), core + QStringLiteral("RA"), {{QStringLiteral("Customer"), QStringLiteral("CUST02")},
+                                                      {QStringLiteral("Company"), QStringLiteral("Bolt plc")},
+                                                      {QStringLiteral("Status"), 58.0}});
+        const QDate days[] = {QDate(2024, 1, 1), QDate(2024, 1, 10), QDate(2024, 1, 20)};
+        for (int i = 0; i < 3; ++i) {
+            Invoicing::InvoiceDraft d = draft(QStringLiteral("I00000004%1").arg(1 + i), QStringLiteral("GBP"),
+                                              {line(1, QStringLiteral("Item %1").arg(i), 1, 10.0 * (i + 1), "A")});
+            d.date = days[i];
+            Invoicing::postInvoice(t->db(), settings(false), d);
+        }
+        // The second invoice was posted in the accounts; the third was paid.
+        engine::Table rt(t->db(), core + QStringLiteral("RT"));
+        rt.open();
+        for (rt.first(); !rt.eof(); rt.next()) {
+            if (rt.fieldByName(QStringLiteral("Invoice")).asString() == QLatin1String("I000000042")) {
+                rt.edit();
+                rt.fieldByName(QStringLiteral("Posted or Freq")).setValue(QStringLiteral("Y"));
+                rt.post();
+            }
+        }
+        append(t->db(), core + QStringLiteral("RT"),
+               {{QStringLiteral("Customer/Invoice"), customer + QStringLiteral("I000000043")},
+                {QStringLiteral("Transaction Type"), QStringLiteral("P")},
+                {QStringLiteral("Transaction"), 999.0}});
+
+        TSalesInvoice &w = world.open();
+        const auto shown = [&w] { return w.RTran->fieldByName(QStringLiteral("Invoice")).asString(); };
+        const auto at = [&w](bool first, bool last) {
+            return w.Buttons->isButtonEnabled(RecordButtonBar::Prior) == !first
+                && w.Buttons->isButtonEnabled(RecordButtonBar::Next) == !last;
+        };
+        QCOMPARE(shown(), QStringLiteral("I000000041"));
+        QVERIFY(at(true, false));
+
+        // By date: a day without invoices lands on the next one; past the
+        // last invoice on the last.
+        w.DateCtl->setDate(QDate(2024, 1, 5));
+        QCOMPARE(shown(), QStringLiteral("I000000042"));
+        QCOMPARE(w.SortLabel->text(), QStringLiteral("Sorted by Date"));
+        w.DateCtl->setDate(QDate(2024, 3, 1));
+        QCOMPARE(shown(), QStringLiteral("I000000043"));
+        QVERIFY(at(false, true));
+
+        // By customer: one without invoices leaves the window on the last.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).text(QStringLiteral("No sales invoices found for CUST02!"));
+            w.EditCust->setCurrentIndex(w.EditCust->findText(QStringLiteral("CUST02"), Qt::MatchStartsWith));
+            w.EditCustChange();
+        }
+        QCOMPARE(w.SortLabel->text(), QStringLiteral("Sorted by Customer"));
+        QCOMPARE(shown(), QStringLiteral("I000000043"));
+
+        // By number.
+        w.InvoiceEdit->setCurrentIndex(w.InvoiceEdit->findText(QStringLiteral("I000000041")));
+        w.InvoiceEditChange();
+        QCOMPARE(shown(), QStringLiteral("I000000041"));
+        QCOMPARE(w.SortLabel->text(), QStringLiteral("Sorted by Invoice Number"));
+
+        // Moving during an edit asks first; No stays in the edit.
+        w.EditButtonClick();
+        QVERIFY(w.isEditing());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            w.NextButtonClick();
+            QVERIFY(w.isEditing());
+            w.NextButtonClick();
+        }
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(shown(), QStringLiteral("I000000042"));
+
+        // A posted invoice is neither edited nor deleted.
+        const QString posted = QStringLiteral("THIS INVOICE HAS BEEN POSTED!\r(Enter a Credit Note to reverse)");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtInformation, mrOk).text(posted);
+            dialogs.message(mtInformation, mrOk).text(posted);
+            w.EditButtonClick();
+            w.DelButtonClick();
+        }
+        QVERIFY(!w.isEditMode());
+
+        // A paid invoice is not deleted.
+        w.LastButtonClick();
+        QCOMPARE(shown(), QStringLiteral("I000000043"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtInformation, mrOk)
+                .text(QStringLiteral("   INVOICE CANNOT BE DELETED!\r  A PAYMENT HAS BEEN RECEIVED\r  "
+                                     "(Enter a Credit Note to reverse)"));
+            w.DelButtonClick();
+        }
+        QCOMPARE(w.InvoiceEdit->count(), 3);
     }
 
     // A save that fails keeps the typed lines and the edit mode; the next

@@ -18,6 +18,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/RecordButtonBar.h"
+#include "widgets/UpperCaseValidator.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,7 +35,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -59,18 +59,6 @@ bool isEditing(const engine::Dataset &d)
 {
     return d.state() == engine::DatasetState::Edit || d.state() == engine::DatasetState::Insert;
 }
-
-// Customer codes are typed in upper case.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 QString amountText(double hundredths)
 {

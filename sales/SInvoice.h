@@ -136,6 +136,7 @@ private:
     void ShowExchangeRates();
     void TempNewRecord();
     void appendLine();
+    bool refusePosted();
     void TempBeforePost();
     void TempAfterPost();
     void TempAfterDelete();

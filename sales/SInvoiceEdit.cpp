@@ -136,16 +136,23 @@ void TSalesInvoice::AddButtonClick()
     m_editHeaderTransaction = 0;
 }
 
+// An invoice posted in the accounts is changed there only, by a credit note.
+bool TSalesInvoice::refusePosted()
+{
+    if (!Ledger::isPostedInAccounts(RTran->fieldByName(QStringLiteral("Posted or Freq")).asString()))
+        return false;
+    Dialogs::messageDlg(QStringLiteral("THIS INVOICE HAS BEEN POSTED!") + CRMPrjConst::CR.toString()
+                            + QStringLiteral("(Enter a Credit Note to reverse)"),
+                        mtInformation, {mbOK});
+    return true;
+}
+
 void TSalesInvoice::EditButtonClick()
 {
     if (!RTran->isActive() || RTran->isEmpty() || !STran->isActive() || STran->isEmpty())
         return;
-    if (Ledger::isPostedInAccounts(RTran->fieldByName(QStringLiteral("Posted or Freq")).asString())) {
-        Dialogs::messageDlg(QStringLiteral("THIS INVOICE HAS BEEN POSTED!") + CRMPrjConst::CR.toString()
-                                + QStringLiteral("(Enter a Credit Note to reverse)"),
-                            mtInformation, {mbOK});
+    if (refusePosted())
         return;
-    }
     RadioGroup1->button(0)->setChecked(true);
     RadioGroup1Click();
     try {
@@ -608,12 +615,8 @@ void TSalesInvoice::DelButtonClick()
 {
     if (!RTran->isActive() || RTran->isEmpty() || !atMainRecord())
         return;
-    if (Ledger::isPostedInAccounts(RTran->fieldByName(QStringLiteral("Posted or Freq")).asString())) {
-        Dialogs::messageDlg(QStringLiteral("THIS INVOICE HAS BEEN POSTED!") + CRMPrjConst::CR.toString()
-                                + QStringLiteral("(Enter a Credit Note to reverse)"),
-                            mtInformation, {mbOK});
+    if (refusePosted())
         return;
-    }
     const QString customerInvoice = RTran->fieldByName(QStringLiteral("Customer/Invoice")).asString();
     if (Invoicing::hasPayment(accounts(), TolvaVars::AccountsFileCore, customerInvoice)) {
         Dialogs::messageDlg(QStringLiteral("   INVOICE CANNOT BE DELETED!") + CRMPrjConst::CR.toString()

@@ -494,8 +494,9 @@ void TSalesInvoice::LoadVATCodes()
                         VATCodes->fieldByName(QStringLiteral("Description")).asString(),
                         VATCodes->fieldByName(QStringLiteral("VAT Rate")).asString()});
     VATCodes->close();
-    if (rows.empty())
-        throw std::runtime_error("The tax code table is empty");
+    // The codes' rates are kept for A to H, R and S: ten codes at the most.
+    if (rows.empty() || rows.size() > Invoicing::TaxRateTable().size())
+        throw std::runtime_error("The tax code table is empty or holds more than ten codes");
     m_taxItems = Invoicing::taxCodeItems(rows);
     m_taxRates = Invoicing::taxRatesByCode(rows);
     for (size_t i = 0; i < m_taxRates.size(); ++i)
@@ -708,8 +709,14 @@ void TSalesInvoice::EditCustChange()
     setSortLine(QStringLiteral("Order by RTran.\"Customer\""), QStringLiteral("Sorted by Customer"));
     m_suppress = true;
     const bool found = RTran->locate(QStringLiteral("Customer"), code);
-    if (!found)
+    if (found) {
+        // The customer's first invoice: its records follow one another, but a
+        // continuation record may come before the main one.
+        while (!RTran->eof() && !atMainRecord())
+            RTran->next();
+    } else {
         RTran->last();
+    }
     m_suppress = false;
     landOnMainBackward();
     showRecord();

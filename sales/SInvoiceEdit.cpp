@@ -93,13 +93,12 @@ void TSalesInvoice::enterEditControls()
     DBGrid1->setFocusPolicy(Qt::StrongFocus);
     RadioGroup1->button(0)->parentWidget()->setEnabled(false);
     setEditButtons(true);
-    Buttons->setButtonEnabled(RecordButtonBar::First, true);
-    Buttons->setButtonEnabled(RecordButtonBar::Prior, true);
 }
 
 void TSalesInvoice::AddButtonClick()
 {
     RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1Click();
     EditCust->setFocus();
     {
         const QSignalBlocker block(EditCust);
@@ -111,6 +110,8 @@ void TSalesInvoice::AddButtonClick()
     m_lastDescription.clear();
     openBuffer();
     enterEditControls();
+    Buttons->setButtonEnabled(RecordButtonBar::First, true);
+    Buttons->setButtonEnabled(RecordButtonBar::Prior, true);
     Buttons->setButtonEnabled(RecordButtonBar::Last, false);
     Buttons->setButtonEnabled(RecordButtonBar::Next, false);
     SDetail->close();
@@ -194,8 +195,10 @@ void TSalesInvoice::EditButtonClick()
             Temp->post();
         }
     } catch (...) {
+        // The edit ends without a word, the lock released, the window browsing.
         m_loading = false;
-        throw;
+        guarded([this] { leaveEditMode(false); });
+        return;
     }
     m_loading = false;
     Temp->first();
@@ -547,13 +550,24 @@ void TSalesInvoice::SaveButtonClick()
         InvoiceEdit->setFocus();
         return;
     }
-    // The line being typed is kept when it has a description.
-    DBGrid1->finishEditing();
-    if (editingRow(*Temp)) {
-        if (Temp->fieldByName(fDescription).asString().isEmpty())
-            Temp->cancel();
-        else
-            Temp->post();
+    // The buffer keeps every line and the window stays in edit mode after a
+    // failure, so the user can correct what failed and save again.
+    const auto notSaved = [] {
+        Dialogs::messageDlg(CRMPrjConst::text(CRMPrjConst::InvoiceNotSaved), mtWarning, {mbOK});
+    };
+    // The line being typed is kept when it has a description; one its rules
+    // refuse is not saved, nor is the invoice.
+    try {
+        DBGrid1->finishEditing();
+        if (editingRow(*Temp)) {
+            if (Temp->fieldByName(fDescription).asString().isEmpty())
+                Temp->cancel();
+            else
+                Temp->post();
+        }
+    } catch (...) {
+        notSaved();
+        return;
     }
     Invoicing::InvoiceDraft draft;
     draft.invoice = invoice;
@@ -575,9 +589,7 @@ void TSalesInvoice::SaveButtonClick()
         posted = Invoicing::postInvoice(accounts(), Invoicing::PostingSettings::current(), draft);
     } catch (...) {
         m_saving = false;
-        // The buffer keeps every line and the window stays in edit mode, so
-        // the user can correct what failed and save again.
-        Dialogs::messageDlg(CRMPrjConst::text(CRMPrjConst::InvoiceNotSaved), mtWarning, {mbOK});
+        notSaved();
         return;
     }
     m_saving = false;

@@ -362,9 +362,11 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringLiteral("I000000041"));
         QCOMPARE(w.SortLabel->text(), QStringLiteral("Sorted by Invoice Number"));
 
-        // Moving during an edit asks first; No stays in the edit.
+        // Moving during an edit asks first; No stays in the edit. At the
+        // first invoice there is still nothing before it.
         w.EditButtonClick();
         QVERIFY(w.isEditing());
+        QVERIFY(at(true, false));
         {
             ScriptedDialogs dialogs;
             dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
@@ -400,6 +402,39 @@ private Q_SLOTS:
         QCOMPARE(w.InvoiceEdit->count(), 3);
     }
 
+    // The window needs a tax table of one to ten codes (their rates are kept
+    // for A to H, R and S); otherwise it asks for the table to be set up.
+    void taxTableMustBeSetUp_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("extraRows");   // -1: no rows at all
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("ten codes") << QStringLiteral("sqlite") << 0 << true;
+        QTest::newRow("no codes") << QStringLiteral("sqlite") << -1 << false;
+        QTest::newRow("eleven codes") << QStringLiteral("sqlite") << 1 << false;
+    }
+    void taxTableMustBeSetUp()
+    {
+        QFETCH(int, extraRows);
+        QFETCH(bool, opens);
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        engine::Table vat(t->db(), core + QStringLiteral("VAT"));
+        vat.open();
+        QCOMPARE(vat.recordCount(), qint64(10));
+        if (extraRows < 0)
+            while (!vat.isEmpty())
+                vat.deleteRecord();
+        if (extraRows > 0)
+            append(t->db(), core + QStringLiteral("VAT"), {{QStringLiteral("Code"), QStringLiteral("T")},
+                                                           {QStringLiteral("VAT Rate"), QStringLiteral("50")}});
+        ScriptedDialogs dialogs;
+        if (!opens)
+            dialogs.message(mtError, mrOk).text(QStringLiteral("Please setup the VAT Table before attempting to enter invoices"));
+        TSalesInvoice &w = world.open();
+        QCOMPARE(!w.failedToOpen(), opens);
+    }
+
     // A save that fails keeps the typed lines and the edit mode; the next
     // save, once the obstacle is gone, stores them.
     void failedSaveKeepsBuffer_data() { CompanyTestDb::addBackendRows(); }
@@ -409,6 +444,20 @@ private Q_SLOTS:
         InvoiceWorld world(*t);
         TSalesInvoice &w = world.open();
         enterInvoice(w);
+        // A line being typed that the user will not have at zero value stops
+        // the save.
+        w.Temp->append();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Free sample"));
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(3.0);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("CONFIRM ZERO VALUE LINE!"));
+            dialogs.message(mtWarning, mrOk).text(QStringLiteral("This invoice has not been saved!"));
+            w.SaveButtonClick();
+        }
+        QVERIFY(w.isEditMode());
+        QCOMPARE(dump(t->db(), core + QStringLiteral("ST")).size(), 0);
+        w.Temp->cancel();
         // Another user holds the invoice document number.
         QProcess *locker = startLocker(*t, QStringLiteral("DocNums"), QStringLiteral("Document Type"),
                                        QStringLiteral("Sales Invoice"));

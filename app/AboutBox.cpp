@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include "app/ProductEmblem.h"
 #include "core/TolvaVars.h"
 #include "platform/Guarded.h"
 #include "widgets/GradientPanel.h"
@@ -15,23 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The product's picture: a ring with its initial.
-QPixmap emblem()
-{
-    QPixmap pixmap(56, 56);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3.5));
-    p.drawEllipse(QRectF(4, 4, 48, 48));
-    QFont f = p.font();
-    f.setPixelSize(30);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("V"));
-    return pixmap;
-}
 
 QLabel *label(const QString &text, QWidget *parent, const QColor &color, int pixelSize, bool bold = false)
 {
@@ -69,7 +53,7 @@ TAboutBox::TAboutBox(QWidget *owner) : QDialog(owner)
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
     LeftPanel->setColors(WinColor::toQColor(0x4F0000), WinColor::toQColor(0xCA0211));
     ProgramIcon = new QLabel(LeftPanel);
-    ProgramIcon->setPixmap(emblem());
+    ProgramIcon->setPixmap(productEmblem(56));
     ProgramIcon->setAlignment(Qt::AlignCenter);
     ProductName = label(QStringLiteral("Vantorell"), LeftPanel, Qt::white, 24, true);
     ProductName->setAlignment(Qt::AlignCenter);

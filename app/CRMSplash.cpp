@@ -1,6 +1,7 @@
 #include "app/CRMSplash.h"
 
 #include "app/CRMDesktop.h"
+#include "app/ProductEmblem.h"
 #include "platform/Guarded.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/WinColor.h"
@@ -18,23 +19,6 @@ TCRMSplash *CRMSplash = nullptr;
 namespace {
 
 constexpr int fadeStep = 5;
-
-// The splash's picture: a ring with the product's initial.
-QPixmap emblem()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 4));
-    p.drawEllipse(QRectF(4, 4, 56, 56));
-    QFont f = p.font();
-    f.setPixelSize(34);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("V"));
-    return pixmap;
-}
 
 QLabel *whiteLabel(const QString &text, const QFont &font, QWidget *parent)
 {
@@ -59,7 +43,7 @@ TCRMSplash::TCRMSplash(TForm1 *mainWindow)
     Panel = new GradientPanel(this);
     Panel->setColors(WinColor::toQColor(0x4F0000), WinColor::toQColor(0xCA0211));
     Picture = new QLabel(Panel);
-    Picture->setPixmap(emblem());
+    Picture->setPixmap(productEmblem(64));
     Picture->setAlignment(Qt::AlignCenter);
 
     QFont script(QStringLiteral("URW Chancery L"));

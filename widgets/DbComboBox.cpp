@@ -1,35 +1,11 @@
 #include "widgets/DbComboBox.h"
 
 #include "engine/Field.h"
-#include "platform/Guarded.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QWheelEvent>
 
-namespace {
-
-bool changesSelection(const QKeyEvent &key)
+DbComboBox::DbComboBox(QWidget *parent) : DbBoundCombo(parent)
 {
-    switch (key.key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_F4:
-        return true;
-    default:
-        return false;
-    }
-}
-
-}
-
-DbComboBox::DbComboBox(QWidget *parent) : QComboBox(parent), m_binding(this)
-{
-    m_binding.isEditKey = [](const QKeyEvent &key) { return DbBinding::defaultEditKey(key) || changesSelection(key); };
     m_binding.showValue = [this] {
         const engine::Field *f = m_binding.field();
         const QString text = f ? f->displayText() : QString();
@@ -50,11 +26,6 @@ DbComboBox::DbComboBox(QWidget *parent) : QComboBox(parent), m_binding(this)
         if (QLineEdit *line = lineEdit())
             line->setReadOnly(on);
     };
-    connect(this, &QComboBox::activated, this, [this] {
-        m_binding.userChanged();
-        if (!guarded([this] { m_binding.updateRecord(); }))
-            m_binding.reset();
-    });
     connectLineEdit();
     m_binding.reset();
 }
@@ -67,20 +38,4 @@ void DbComboBox::connectLineEdit()
             return;
         m_binding.userChanged();
     });
-}
-
-void DbComboBox::showPopup()
-{
-    if (!m_binding.edit())
-        return;
-    QComboBox::showPopup();
-}
-
-void DbComboBox::wheelEvent(QWheelEvent *event)
-{
-    if (!m_binding.edit()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
 }

@@ -6,9 +6,6 @@
 #include "platform/Guarded.h"
 #include "widgets/DbDatasetWalk.h"
 
-#include <QKeyEvent>
-#include <QWheelEvent>
-
 namespace {
 
 bool sameKey(const QVariant &a, const QVariant &b)
@@ -20,30 +17,11 @@ bool sameKey(const QVariant &a, const QVariant &b)
 
 }
 
-DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent), m_binding(this)
+DbLookupCombo::DbLookupCombo(QWidget *parent) : DbBoundCombo(parent)
 {
     setEditable(false);
-    m_binding.isEditKey = [](const QKeyEvent &key) {
-        switch (key.key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_F4:
-            return true;
-        default:
-            return DbBinding::defaultEditKey(key);
-        }
-    };
     m_binding.showValue = [this] { showKey(); };
     m_binding.writeValue = [this](engine::Field &f) { f.setValue(keyValue()); };
-    connect(this, &QComboBox::activated, this, [this] {
-        m_binding.userChanged();
-        if (!guarded([this] { m_binding.updateRecord(); }))
-            m_binding.reset();
-    });
     m_binding.reset();
 }
 
@@ -116,20 +94,4 @@ void DbLookupCombo::showKey()
     m_showing = true;
     setCurrentIndex(found);
     m_showing = false;
-}
-
-void DbLookupCombo::showPopup()
-{
-    if (!m_binding.edit())
-        return;
-    QComboBox::showPopup();
-}
-
-void DbLookupCombo::wheelEvent(QWheelEvent *event)
-{
-    if (!m_binding.edit()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
 }

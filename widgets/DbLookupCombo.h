@@ -1,7 +1,6 @@
 #pragma once
-#include "widgets/DbBinding.h"
+#include "widgets/DbBoundCombo.h"
 
-#include <QComboBox>
 #include <QPointer>
 
 // A pick-only combo whose list comes from another dataset (the platform's
@@ -15,19 +14,12 @@
 // again on demand. Reading walks the list dataset without moving it for
 // anyone else (DbDatasetWalk); while that dataset is being edited the list is
 // read as soon as it browses again.
-class DbLookupCombo : public QComboBox
+class DbLookupCombo : public DbBoundCombo
 {
     Q_OBJECT
 
 public:
     explicit DbLookupCombo(QWidget *parent = nullptr);
-
-    DbBinding &binding() { return m_binding; }
-    engine::DataSource *dataSource() const { return m_binding.dataSource(); }
-    void setDataSource(engine::DataSource *source) { m_binding.setDataSource(source); }
-    QString dataField() const { return m_binding.dataField(); }
-    void setDataField(const QString &name) { m_binding.setDataField(name); }
-    engine::Field *field() const { return m_binding.field(); }
 
     engine::DataSource *listSource() const;
     void setListSource(engine::DataSource *source);
@@ -40,19 +32,12 @@ public:
     QVariant keyValue() const;
     void reloadList();
 
-    void showPopup() override;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override;
-
 private:
     void showKey();
 
-    DbBinding m_binding;
     QPointer<engine::DataSource> m_listSource;
     QMetaObject::Connection m_listState;
     QString m_keyField;
     QString m_listField;
     bool m_listPending = false;
-    bool m_showing = false;
 };

@@ -4,6 +4,7 @@
 //   BM_OpenRead50/N   open an N-row table and read its first 50 rows
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
 // (the "/pg" variants). Report ratios from one run.
+#include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+using bench::server;
 
 using namespace engine;
 
@@ -68,15 +71,6 @@ QTemporaryDir *folder = nullptr;
 Place sqlitePlace;
 Place pgPlace;
 int appendRound = 0;
-
-RemoteSettings server()
-{
-    RemoteSettings s;
-    s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
-}
 
 void fill(Database &db, const QString &table, int rows)
 {
@@ -252,16 +246,7 @@ void BM_RawLibpqIndexedSelect(benchmark::State &state)
         state.SkipWithError("VANTORELL_PG_PORT is not set");
         return;
     }
-    const RemoteSettings s = server();
-    const QByteArray host = s.address.toUtf8(), port = QByteArray::number(s.port), user = s.user.toUtf8(),
-                     dbname = pg::serverDatabaseName().toUtf8();
-    const char *keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char *options[] = {host.constData(), port.constData(), user.constData(), dbname.constData(), nullptr};
-    PGconn *c = PQconnectdbParams(keys, options, 0);
-    const QByteArray schema = static_cast<PgConnection &>(pgPlace.db->connection()).schema().toUtf8();
-    const char *schemaParam[] = {schema.constData()};
-    PQclear(PQexecParams(c, "SELECT set_config('search_path', quote_ident($1), false)", 1, nullptr, schemaParam,
-                         nullptr, nullptr, 0));
+    PGconn *c = bench::rawConnection(pgPlace.db->connection());
     PQclear(PQprepare(c, "find",
                       "SELECT recordid, id, name, amount, paid FROM big WHERE name = $1 ORDER BY name, recordid LIMIT 1",
                       1, nullptr));

@@ -1,3 +1,4 @@
+#include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
 #include "engine/EngineError.h"
 #include "engine/ServerAdmin.h"
@@ -9,18 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+using bench::server;
+
 namespace {
 
 constexpr int rowCount = 100000;
-
-engine::RemoteSettings server()
-{
-    engine::RemoteSettings s;
-    s.host = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
-}
 
 // One server database for the run, removed with its data at the end.
 struct BenchDatabase {
@@ -66,17 +60,7 @@ void BM_EngineInserts(benchmark::State &state)
 void BM_RawLibpqInserts(benchmark::State &state)
 {
     auto engineConn = engine::openServerDatabase(server(), database->name);   // makes the schema
-    const engine::RemoteSettings s = server();
-    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), user = s.user.toUtf8(),
-                     dbname = engine::pg::serverDatabaseName().toUtf8();
-    const char *keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char *options[] = {host.constData(), port.constData(), user.constData(), dbname.constData(), nullptr};
-    PGconn *c = PQconnectdbParams(keys, options, 0);
-    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
-    const QByteArray schema = static_cast<engine::PgConnection &>(*engineConn).schema().toUtf8();
-    const char *schemaParam[] = {schema.constData()};
-    PQclear(PQexecParams(c, "SELECT set_config('search_path', quote_ident($1), false)", 1, nullptr, schemaParam,
-                         nullptr, nullptr, 0));
+    PGconn *c = bench::rawConnection(*engineConn);
     PQclear(PQexec(c, createTable));
     PQclear(PQprepare(c, "ins", insertRow, 4, nullptr));
     const QDate first(2024, 1, 1);

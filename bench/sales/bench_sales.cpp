@@ -6,6 +6,7 @@
 //   BM_PostInvoices/sqlite, BM_RawInvoices/sqlite
 //   BM_PostInvoices/pg, BM_RawInvoices/pg      (with VANTORELL_PG_PORT set)
 // Items per second are invoices per second (wall-clock time). Report the ratio from one run.
+#include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
@@ -24,20 +25,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+using bench::server;
+
 namespace {
 
 constexpr int invoices = 1000;
 const QString core = QStringLiteral("BEN");
-
-engine::RemoteSettings server()
-{
-    engine::RemoteSettings s;
-    s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.host = s.address;
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
-}
 
 Invoicing::PostingSettings settings()
 {
@@ -265,17 +258,7 @@ void BM_RawInvoicesPg(benchmark::State &state)
 {
     ServerPlace place;
     auto engineConn = engine::openServerDatabase(server(), place.name);   // makes the schema
-    const engine::RemoteSettings s = server();
-    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), user = s.user.toUtf8(),
-                     dbname = engine::pg::serverDatabaseName().toUtf8();
-    const char *keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char *options[] = {host.constData(), port.constData(), user.constData(), dbname.constData(), nullptr};
-    PGconn *c = PQconnectdbParams(keys, options, 0);
-    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
-    const QByteArray schema = static_cast<engine::PgConnection &>(*engineConn).schema().toUtf8();
-    const char *schemaParam[] = {schema.constData()};
-    PQclear(PQexecParams(c, "SELECT set_config('search_path', quote_ident($1), false)", 1, nullptr, schemaParam,
-                         nullptr, nullptr, 0));
+    PGconn *c = bench::rawConnection(*engineConn);
     for (const char *sql : rawSchema)
         PQclear(PQexec(c, sql));
     int k = 0;

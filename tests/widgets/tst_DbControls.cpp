@@ -32,6 +32,14 @@ struct Window {
         layout->addWidget(w);
         return w;
     }
+    // A control bound to a field of the source.
+    template <class W>
+    W *bound(W *w, engine::DataSource &source, const QString &field)
+    {
+        w->setDataSource(&source);
+        w->setDataField(field);
+        return add(w);
+    }
     bool show()
     {
         widget.show();
@@ -159,9 +167,7 @@ private Q_SLOTS:
         engine::Table &t = fx.open(QStringLiteral("People"));
         DbBinding::setAutoEdit(&fx.source(), autoEdit);
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("Name"));
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
         QVERIFY(w.show());
         QVERIFY(focus(edit));
         edit->end(false);
@@ -188,12 +194,8 @@ private Q_SLOTS:
         fx.createPeople(2);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        DbMemo *memo = w.add(new DbMemo);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("Name"));
-        memo->setDataSource(&fx.source());
-        memo->setDataField(QStringLiteral("Notes"));
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
+        DbMemo *memo = w.bound(new DbMemo, fx.source(), QStringLiteral("Notes"));
         QVERIFY(w.show());
         QVERIFY(focus(memo));
         QTest::keyClicks(memo, QStringLiteral("line one"));
@@ -219,16 +221,10 @@ private Q_SLOTS:
         fx.createPeople(1);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        DbMemo *memo = w.add(new DbMemo);
-        DbComboBox *combo = w.add(new DbComboBox);
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
+        DbMemo *memo = w.bound(new DbMemo, fx.source(), QStringLiteral("City"));
+        DbComboBox *combo = w.bound(new DbComboBox, fx.source(), QStringLiteral("City"));
         combo->setEditable(true);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("Name"));
-        memo->setDataSource(&fx.source());
-        memo->setDataField(QStringLiteral("City"));
-        combo->setDataSource(&fx.source());
-        combo->setDataField(QStringLiteral("City"));
         QCOMPARE(edit->maxLength(), 10);
         QVERIFY(w.show());
         QVERIFY(focus(edit));
@@ -252,9 +248,7 @@ private Q_SLOTS:
         fx.createPeople(1);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("Name"));
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
         QVERIFY(w.show());
         QVERIFY(focus(edit));
         QTest::keyClicks(edit, QStringLiteral("junk"));
@@ -270,9 +264,7 @@ private Q_SLOTS:
         fx.createPeople(1);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("ID"));
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("ID"));
         QVERIFY(w.show());
         QVERIFY(focus(edit));
         edit->selectAll();
@@ -311,9 +303,7 @@ private Q_SLOTS:
         other.open();
         other.edit();   // holds the record lock
         Window w;
-        DbEdit *edit = w.add(new DbEdit);
-        edit->setDataSource(&fx.source());
-        edit->setDataField(QStringLiteral("Name"));
+        DbEdit *edit = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
         QVERIFY(w.show());
         QVERIFY(focus(edit));
         {
@@ -374,10 +364,8 @@ private Q_SLOTS:
         fx.createPeople(3);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbComboBox *combo = w.add(new DbComboBox);
+        DbComboBox *combo = w.bound(new DbComboBox, fx.source(), QStringLiteral("City"));
         combo->addItems({QStringLiteral("C1"), QStringLiteral("C2")});
-        combo->setDataSource(&fx.source());
-        combo->setDataField(QStringLiteral("City"));
         QVERIFY(w.show());
         QCOMPARE(combo->currentText(), QStringLiteral("C1"));
         t.last();   // City "C0" is none of the items
@@ -402,12 +390,10 @@ private Q_SLOTS:
         cities.next();   // the list's own cursor stays where it is
         engine::DataSource citySource(&cities);
         Window w;
-        DbLookupCombo *combo = w.add(new DbLookupCombo);
+        DbLookupCombo *combo = w.bound(new DbLookupCombo, fx.source(), QStringLiteral("City"));
         combo->setListSource(&citySource);
         combo->setKeyField(QStringLiteral("Code"));
         combo->setListField(QStringLiteral("Title"));
-        combo->setDataSource(&fx.source());
-        combo->setDataField(QStringLiteral("City"));
         QVERIFY(w.show());
         QCOMPARE(combo->count(), 3);
         QCOMPARE(combo->currentText(), QStringLiteral("Bexley"));   // City C1
@@ -438,12 +424,8 @@ private Q_SLOTS:
         fx.createPeople(2);
         engine::Table &t = fx.open(QStringLiteral("People"));
         Window w;
-        DbDateEdit *born = w.add(new DbDateEdit);
-        DbDateEdit *seen = w.add(new DbDateEdit);
-        born->setDataSource(&fx.source());
-        born->setDataField(QStringLiteral("Born"));
-        seen->setDataSource(&fx.source());
-        seen->setDataField(QStringLiteral("Seen"));
+        DbDateEdit *born = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Born"));
+        DbDateEdit *seen = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Seen"));
         QVERIFY(w.show());
         QCOMPARE(born->date(), QDate(2000, 1, 2));
         QVERIFY(seen->isBlank());   // never set
@@ -474,9 +456,7 @@ private Q_SLOTS:
         engine::Table &t = fx.open(QStringLiteral("People"));
         DbBinding::setAutoEdit(&fx.source(), false);
         Window w;
-        DbDateEdit *born = w.add(new DbDateEdit);
-        born->setDataSource(&fx.source());
-        born->setDataField(QStringLiteral("Born"));
+        DbDateEdit *born = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Born"));
         QVERIFY(w.show());
         born->stepBy(1);
         QCOMPARE(born->date(), QDate(2000, 1, 2));

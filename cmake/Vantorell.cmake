@@ -23,6 +23,8 @@ endfunction()
 # window-free library links Qt Widgets through any path.
 function(vantorell_check_layers)
   get_property(libs GLOBAL PROPERTY VANTORELL_WINDOWLESS)
+  list(JOIN libs ", " names)
+  message(STATUS "Window-free libraries (no Qt Widgets): ${names}")
   foreach(lib IN LISTS libs)
     set(seen "")
     set(queue ${lib})

@@ -1,6 +1,6 @@
 #include "core/CRMData.h"
 
-#include "core/NetSettings.h"
+#include "core/ClientSettings.h"
 #include "core/TolvaVars.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ClientSettings.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -13,26 +15,6 @@ class QRadioButton;
 class QSlider;
 class QTabWidget;
 
-// The database server connection settings of [Client Settings] in "Tolva.Ini",
-// with their read defaults. Start-up reads them to open the main session; the
-// network-settings dialog edits them.
-struct ClientSettings {
-    int connection = 1;             // 1 remote, anything else local
-    QString remoteHost;
-    QString remoteAddress;
-    int mainPort = 12005;
-    int adminPort = 12006;
-    QString remoteUser;
-    QString remotePassword;
-    bool savePassword = false;
-    bool showNetLogon = true;
-    bool encryptAll = false;
-    QString encryptPassword;
-    bool compression = false;
-    int compressionLevel = 0;
-};
-
-ClientSettings readClientSettings(const IniFile &ini);
 
 // Host look-ups of the dialog. The address of a host: "0.0.0.0" for an empty
 // host; a host that starts with a digit is its own address when it is a valid

@@ -437,7 +437,8 @@ private Q_SLOTS:
         }
         auto w = openCustomerWindow();
         QVERIFY(!w->failedToOpen());
-        const engine::IndexDef *index = fx->db().table(Transactions).info.index(QStringLiteral("Customer"));
+        const engine::TableInfo info = fx->db().table(Transactions).info;
+        const engine::IndexDef *index = info.index(QStringLiteral("Customer"));
         QVERIFY(index);
         QCOMPARE(index->fields, QStringLiteral("Customer"));
     }

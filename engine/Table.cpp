@@ -2,6 +2,7 @@
 #include "engine/Connection.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
+#include "engine/Dialect.h"
 #include "engine/EngineError.h"
 #include "engine/SqlTranslate.h"
 #include "engine/TableSchema.h"
@@ -147,6 +148,7 @@ void Table::buildOrder()
     if (names.isEmpty())
         names << QStringLiteral("RecordID");
 
+    const BackendKind kind = m_target.db->connection().kind();
     m_key.clear();
     m_keySource.clear();
     int extra = 1 + int(info.fields.size());
@@ -156,7 +158,7 @@ void Table::buildOrder()
         KeySource s;
         c.descending = descending;
         if (schema::isRecordIdName(n)) {
-            c.expr = schema::keyExpression(nullptr, false);
+            c.expr = schema::keyExpression(nullptr, false, kind);
             c.nullable = false;
             haveRecordId = true;
         } else {
@@ -164,7 +166,9 @@ void Table::buildOrder()
             if (!def)
                 raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
             c.caseInsensitive = nocase && isTextType(def->type);
-            c.expr = schema::keyExpression(def, c.caseInsensitive);
+            c.expr = schema::keyExpression(def, c.caseInsensitive, kind);
+            if (c.caseInsensitive)
+                c.foldedValue = dialect::foldCase(QStringLiteral("%1"), kind);
             if (c.caseInsensitive)
                 s.column = extra++;
             else
@@ -176,13 +180,12 @@ void Table::buildOrder()
     m_indexColumns = int(m_key.size());
     if (!haveRecordId) {
         KeyColumn c;
-        c.expr = schema::keyExpression(nullptr, false);
+        c.expr = schema::keyExpression(nullptr, false, kind);
         c.nullable = false;
         m_key.push_back(c);
         m_keySource.push_back(KeySource());
     }
     // The fixed parts of every page and search statement.
-    const BackendKind kind = m_target.db->connection().kind();
     m_selectList = makeSelectList();
     m_quotedName = quoteIdentifier(info.physicalName);
     m_orderUp = keyOrder(m_key, false, kind);
@@ -408,8 +411,9 @@ bool Table::doLocate(const QStringList &fields, const QVariantList &values, Loca
             QString left = options.partialKey ? QStringLiteral("substr(%1, 1, length(%2))").arg(col, value) : col;
             QString right = value;
             if (options.caseInsensitive) {
-                left = QStringLiteral("lower(%1)").arg(left);
-                right = QStringLiteral("lower(%1)").arg(right);
+                const BackendKind kind = m_target.db->connection().kind();
+                left = dialect::foldCase(left, kind);
+                right = dialect::foldCase(right, kind);
             }
             conds << left + QStringLiteral(" = ") + right;
         } else {

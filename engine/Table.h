@@ -73,6 +73,11 @@ public:
     void addField(const FieldDef &field);      // rows keep their values
     // Copies structure and rows to destName in dest (replacing a table of that name).
     void copyTable(Database &dest, const QString &destName);
+    // A file of the table's own (a SQLite file with its definition, rows and
+    // last AutoInc value; replaced when it exists), and back: loading replaces
+    // this table, by this table's name, with the file's, on either back end.
+    void saveToFile(const QString &fileName);
+    void loadFromFile(const QString &fileName);   // the table closed
 
     const TableInfo *tableInfo() const { return m_open ? &m_table.info : nullptr; }
 

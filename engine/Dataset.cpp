@@ -582,7 +582,10 @@ QVariantList Dataset::preparedValues(bool inserting)
             continue;
         }
         const FieldDef &def = target->table->info.fields[size_t(column)];
-        if (isTextType(def.type) && v.isValid()) {
+        if (def.type == FieldType::Memo && v.metaType().id() == QMetaType::QByteArray) {
+            if (v.toByteArray().isEmpty())
+                v = QVariant();   // bytes that are not text are kept as they are
+        } else if (isTextType(def.type) && v.isValid()) {
             QString text = v.toString();
             if (def.type == FieldType::String && def.size > 0 && text.size() > def.size)
                 text.truncate(def.size);
@@ -646,7 +649,7 @@ void Dataset::post()
             }
             if (!values.at(i).isValid())
                 continue;
-            params << values.at(i);
+            params << (def.type == FieldType::Memo ? storedMemo(values.at(i), c.kind()) : values.at(i));
             if (i < 64)
                 present |= quint64(1) << i;
         }
@@ -675,7 +678,8 @@ void Dataset::post()
             const int column = target->columnOfField[size_t(i)];
             if (column < 0 || !m_changed[size_t(i)])
                 continue;
-            params << values.at(i);
+            const FieldDef &def = t.info.fields[size_t(column)];
+            params << (def.type == FieldType::Memo ? storedMemo(values.at(i), c.kind()) : values.at(i));
             sets << QStringLiteral("%1 = $%2").arg(sqlName(t.info.fields[size_t(column)].name)).arg(params.size());
         }
         if (!sets.isEmpty()) {

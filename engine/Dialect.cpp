@@ -22,6 +22,24 @@ QString indexTerm(const QString &expr, bool descending, BackendKind kind)
     return orderTerm(expr, descending, kind);
 }
 
+QString textColumnCollation(BackendKind kind)
+{
+    return kind == BackendKind::Postgres ? QStringLiteral(" COLLATE \"C\"") : QString();
+}
+
+namespace {
+QString caseMapped(const char *function, const QString &expr, BackendKind kind)
+{
+    if (kind == BackendKind::Postgres)
+        return QStringLiteral("%1(CAST(%2 AS text) COLLATE \"und-x-icu\") COLLATE \"C\"").arg(QLatin1String(function), expr);
+    return QStringLiteral("vt_%1(%2)").arg(QLatin1String(function), expr);
+}
+}
+
+QString foldCase(const QString &expr, BackendKind kind) { return caseMapped("lower", expr, kind); }
+
+QString upperCase(const QString &expr, BackendKind kind) { return caseMapped("upper", expr, kind); }
+
 bool indexNeedsRecordId(BackendKind kind) { return kind == BackendKind::Postgres; }
 
 }

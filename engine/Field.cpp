@@ -67,6 +67,8 @@ QString Field::displayText() const { return onGetText ? onGetText(*this) : asStr
 QByteArray Field::asBytes() const
 {
     const QVariant v = value();
+    if (m_def.type == FieldType::Memo)
+        return memoBytes(v);
     if (v.metaType().id() == QMetaType::QByteArray)
         return v.toByteArray();
     return asString().toUtf8();
@@ -74,8 +76,8 @@ QByteArray Field::asBytes() const
 
 void Field::setAsBytes(const QByteArray &bytes)
 {
-    if (m_def.type == FieldType::Blob)
-        setValue(bytes);
+    if (m_def.type == FieldType::Blob || m_def.type == FieldType::Memo)
+        setValue(bytes);   // a memo keeps bytes that are not UTF-8 text as they are
     else
         setValue(QString::fromUtf8(bytes));
 }

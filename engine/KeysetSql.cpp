@@ -10,7 +10,7 @@ bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 QString valueExpr(const KeyColumn &c, const QVariant &v, bool raw, SqlParams &p)
 {
     const QString mark = p.add(v);
-    return raw && c.caseInsensitive ? QStringLiteral("lower(CAST(%1 AS TEXT))").arg(mark) : mark;
+    return raw && c.caseInsensitive ? c.foldedValue.arg(mark) : mark;
 }
 
 QString equal(const KeyColumn &c, const QVariant &v, bool raw, SqlParams &p)

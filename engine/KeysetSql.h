@@ -11,9 +11,10 @@ namespace engine {
 enum class BackendKind;
 
 struct KeyColumn {
-    QString expr;              // the quoted column, lower(column) or "recordid"
+    QString expr;              // the quoted column, its folded case or "recordid"
     bool descending = false;
-    bool caseInsensitive = false;   // expr is lower(...): caller values are lowered too
+    bool caseInsensitive = false;   // expr is the folded case: caller values are folded too
+    QString foldedValue;            // how a caller's value %1 is folded (caseInsensitive only)
     bool nullable = true;
 };
 

@@ -2,6 +2,7 @@
 #include "engine/Connection.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
+#include "engine/Dialect.h"
 #include "engine/EngineError.h"
 #include "engine/SqlTranslate.h"
 #include "engine/TableSchema.h"
@@ -51,6 +52,13 @@ void Table::setExclusive(bool on)
     m_exclusive = on;
 }
 
+void Table::setFieldNames(const QStringList &names)
+{
+    if (names != m_fieldNames)
+        checkClosed("change the fields it shows");
+    m_fieldNames = names;
+}
+
 void Table::setReadOnly(bool on)
 {
     if (on != m_readOnly)
@@ -71,11 +79,24 @@ void Table::doOpen(Database &db)
         m_open = true;
         m_target.db = &db;
         m_target.table = &m_table;
+        std::vector<FieldDef> shown;
+        m_columns.clear();
+        if (m_fieldNames.isEmpty()) {
+            shown = m_table.info.fields;
+            for (size_t i = 0; i < shown.size(); ++i)
+                m_columns.push_back(int(i));
+        } else {
+            for (const QString &n : m_fieldNames) {
+                const FieldDef *def = m_table.info.field(n);
+                if (!def)
+                    raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, m_table.info.logicalName));
+                m_columns.push_back(int(def - m_table.info.fields.data()));
+                shown.push_back(*def);
+            }
+        }
         buildOrder();
-        setDataFields(m_table.info.fields);
-        m_target.columnOfField.clear();
-        for (size_t i = 0; i < m_table.info.fields.size(); ++i)
-            m_target.columnOfField.push_back(int(i));
+        setDataFields(shown);
+        m_target.columnOfField = m_columns;
         m_cursor.clear();
         // Filter and master range, as open() reads the first page next.
         m_filterSql.clear();
@@ -147,16 +168,17 @@ void Table::buildOrder()
     if (names.isEmpty())
         names << QStringLiteral("RecordID");
 
+    const BackendKind kind = m_target.db->connection().kind();
     m_key.clear();
     m_keySource.clear();
-    int extra = 1 + int(info.fields.size());
+    int extra = 1 + int(m_columns.size());
     bool haveRecordId = false;
     for (const QString &n : names) {
         KeyColumn c;
         KeySource s;
         c.descending = descending;
         if (schema::isRecordIdName(n)) {
-            c.expr = schema::keyExpression(nullptr, false);
+            c.expr = schema::keyExpression(nullptr, false, kind);
             c.nullable = false;
             haveRecordId = true;
         } else {
@@ -164,11 +186,16 @@ void Table::buildOrder()
             if (!def)
                 raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
             c.caseInsensitive = nocase && isTextType(def->type);
-            c.expr = schema::keyExpression(def, c.caseInsensitive);
+            const auto shown = std::find(m_columns.begin(), m_columns.end(), int(def - info.fields.data()));
+            c.expr = schema::keyExpression(def, c.caseInsensitive, kind);
             if (c.caseInsensitive)
-                s.column = extra++;
-            else
-                s.field = int(def - info.fields.data());
+                c.foldedValue = dialect::foldCase(QStringLiteral("%1"), kind);
+            if (c.caseInsensitive || shown == m_columns.end()) {
+                s.column = extra++;   // the folded key, or a field the dataset does not show
+                s.type = c.caseInsensitive ? FieldType::String : def->type;
+            } else {
+                s.field = int(shown - m_columns.begin());
+            }
         }
         m_key.push_back(c);
         m_keySource.push_back(s);
@@ -176,13 +203,12 @@ void Table::buildOrder()
     m_indexColumns = int(m_key.size());
     if (!haveRecordId) {
         KeyColumn c;
-        c.expr = schema::keyExpression(nullptr, false);
+        c.expr = schema::keyExpression(nullptr, false, kind);
         c.nullable = false;
         m_key.push_back(c);
         m_keySource.push_back(KeySource());
     }
     // The fixed parts of every page and search statement.
-    const BackendKind kind = m_target.db->connection().kind();
     m_selectList = makeSelectList();
     m_quotedName = quoteIdentifier(info.physicalName);
     m_orderUp = keyOrder(m_key, false, kind);
@@ -235,8 +261,8 @@ QString Table::selectList() const { return m_selectList; }
 QString Table::makeSelectList() const
 {
     QStringList cols{QStringLiteral("\"recordid\"")};
-    for (const FieldDef &f : m_table.info.fields)
-        cols << sqlName(f.name);
+    for (int column : m_columns)
+        cols << sqlName(m_table.info.fields[size_t(column)].name);
     for (size_t i = 0; i < m_key.size(); ++i)
         if (m_keySource[i].column >= 0)
             cols << m_key[i].expr;
@@ -248,14 +274,14 @@ Row Table::rowFrom(RowSet &rows) const
     Row row;
     row.recordId = rows.value(0).toLongLong();
     const auto &fields = m_table.info.fields;
-    row.values.reserve(qsizetype(fields.size()));
-    for (size_t i = 0; i < fields.size(); ++i)
-        row.values << toFieldValue(rows.value(int(i) + 1), fields[i].type);
+    row.values.reserve(qsizetype(m_columns.size()));
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        row.values << toFieldValue(rows.value(int(i) + 1), fields[size_t(m_columns[i])].type);
     for (const KeySource &s : m_keySource) {
         if (s.field >= 0)
             row.keys << row.values.at(s.field);
         else if (s.column >= 0)
-            row.keys << rows.value(s.column);
+            row.keys << (s.type == FieldType::String ? rows.value(s.column) : toFieldValue(rows.value(s.column), s.type));
         else
             row.keys << row.recordId;
     }
@@ -408,8 +434,9 @@ bool Table::doLocate(const QStringList &fields, const QVariantList &values, Loca
             QString left = options.partialKey ? QStringLiteral("substr(%1, 1, length(%2))").arg(col, value) : col;
             QString right = value;
             if (options.caseInsensitive) {
-                left = QStringLiteral("lower(%1)").arg(left);
-                right = QStringLiteral("lower(%1)").arg(right);
+                const BackendKind kind = m_target.db->connection().kind();
+                left = dialect::foldCase(left, kind);
+                right = dialect::foldCase(right, kind);
             }
             conds << left + QStringLiteral(" = ") + right;
         } else {
@@ -441,7 +468,9 @@ QVariant Table::doLookup(const QStringList &keyFields, const QVariantList &keyVa
     QVariantList result;
     for (const QString &n : resultFields) {
         const FieldDef *def = m_table.info.field(n);
-        result << (def ? rows.front().values.at(int(def - m_table.info.fields.data())) : QVariant());
+        const auto shown = def ? std::find(m_columns.begin(), m_columns.end(), int(def - m_table.info.fields.data()))
+                               : m_columns.end();
+        result << (shown != m_columns.end() ? rows.front().values.at(int(shown - m_columns.begin())) : QVariant());
     }
     return result.size() == 1 ? result.first() : QVariant(result);
 }
@@ -472,9 +501,9 @@ QVariantList Table::typedKey(const QVariantList &values) const
         const KeySource &s = m_keySource[size_t(i)];
         const QVariant &v = values.at(i);
         if (s.field >= 0)
-            typed << toFieldValue(v, m_table.info.fields[size_t(s.field)].type);
+            typed << toFieldValue(v, m_table.info.fields[size_t(m_columns[size_t(s.field)])].type);
         else if (s.column >= 0)
-            typed << toFieldValue(v, FieldType::String);
+            typed << toFieldValue(v, s.type);
         else
             typed << (isNullValue(v) ? QVariant() : QVariant(v.toLongLong()));
     }

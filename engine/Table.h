@@ -39,6 +39,14 @@ public:
     QString indexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString &fields);
 
+    // The table's fields the dataset shows, in this order (declared before
+    // open; empty: all of them, in the table's order). field(i) follows it; a
+    // field left out is neither read nor written (new rows get NULL there).
+    // Raises while open; open raises InvalidOperation for a name the table
+    // does not have.
+    QStringList fieldNames() const { return m_fieldNames; }
+    void setFieldNames(const QStringList &names);
+
     // Exact match on the leading fields of the active index; a miss leaves
     // the cursor where it was.
     bool findKey(const QVariantList &values);
@@ -73,6 +81,11 @@ public:
     void addField(const FieldDef &field);      // rows keep their values
     // Copies structure and rows to destName in dest (replacing a table of that name).
     void copyTable(Database &dest, const QString &destName);
+    // A file of the table's own (a SQLite file with its definition, rows and
+    // last AutoInc value; replaced when it exists), and back: loading replaces
+    // this table, by this table's name, with the file's, on either back end.
+    void saveToFile(const QString &fileName);
+    void loadFromFile(const QString &fileName);   // the table closed
 
     const TableInfo *tableInfo() const { return m_open ? &m_table.info : nullptr; }
 
@@ -124,6 +137,8 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     TableDef m_def;
+    QStringList m_fieldNames;
+    std::vector<int> m_columns;       // the table field each data field shows
 
     bool m_open = false;
     StoredTable m_table;
@@ -133,7 +148,8 @@ private:
     int m_indexColumns = 0;           // key columns that come from the index (before recordid)
     // Where each key column's value comes from: a data field (field >= 0), an
     // extra result column (column >= 0), else recordid.
-    struct KeySource { int field = -1; int column = -1; };
+    // The column's type converts values read from an extra column.
+    struct KeySource { int field = -1; int column = -1; FieldType type = FieldType::String; };
     std::vector<KeySource> m_keySource;
     QString m_selectList;
     QString m_quotedName;

@@ -36,7 +36,14 @@ void checkFields(const QString &table, const std::vector<FieldDef> &fields)
     }
 }
 
-void checkIndex(const TableInfo &info, const IndexDef &index)
+// The primary index a table has when its definition names none: the row number.
+bool isRowNumberIndex(const IndexDef &index)
+{
+    const QStringList names = indexFieldNames(index.fields);
+    return index.primary && names.size() == 1 && isRecordIdName(names.first());
+}
+
+void checkIndex(const TableInfo &info, const IndexDef &index, bool replacingRowNumber = false)
 {
     const QStringList names = indexFieldNames(index.fields);
     if (names.isEmpty())
@@ -46,7 +53,7 @@ void checkIndex(const TableInfo &info, const IndexDef &index)
             badDefinition(info.logicalName, QStringLiteral("index field %1 is not a field of the table").arg(n));
     if (!index.primary && index.name.trimmed().isEmpty())
         badDefinition(info.logicalName, QStringLiteral("a secondary index needs a name"));
-    if (index.primary && info.primaryIndex())
+    if (index.primary && info.primaryIndex() && !replacingRowNumber)
         badDefinition(info.logicalName, QStringLiteral("a second primary index"));
     if (!index.primary && info.index(index.name))
         raise(InvalidOperation, QStringLiteral("The table %1 already has an index %2").arg(info.logicalName, index.name));
@@ -64,7 +71,7 @@ void createIndex(Connection &c, StoredTable &t, size_t i)
     const BackendKind kind = c.kind();
     QStringList terms;
     for (const QString &n : names)
-        terms << dialect::indexTerm(keyExpression(isRecordIdName(n) ? nullptr : t.info.field(n), index.caseInsensitive),
+        terms << dialect::indexTerm(keyExpression(isRecordIdName(n) ? nullptr : t.info.field(n), index.caseInsensitive, kind),
                                     index.descending, kind);
     const bool unique = index.primary || index.unique;
     if (!unique && dialect::indexNeedsRecordId(kind) && !isRecordIdName(names.last()))
@@ -82,6 +89,19 @@ QString columnList(const StoredTable &t)
     for (const FieldDef &f : t.info.fields)
         cols << sqlName(f.name);
     return cols.join(QStringLiteral(", "));
+}
+
+QString columnDefinition(Connection &c, const FieldDef &f)
+{
+    QString d = sqlName(f.name) + u' ' + c.columnType(f.type, f.size);
+    if (isTextType(f.type))
+        d += dialect::textColumnCollation(c.kind());
+    return d;
+}
+
+QVariant storedMemoOrValue(FieldType type, const QVariant &v, BackendKind kind)
+{
+    return type == FieldType::Memo ? storedMemo(v, kind) : v;
 }
 
 bool physicalTableExists(Connection &c, const QString &physical)
@@ -107,12 +127,12 @@ QStringList indexFieldNames(const QString &fields)
     return names;
 }
 
-QString keyExpression(const FieldDef *def, bool caseInsensitive)
+QString keyExpression(const FieldDef *def, bool caseInsensitive, BackendKind kind)
 {
     if (!def)
         return recordIdColumnName;
     const QString col = sqlName(def->name);
-    return caseInsensitive && isTextType(def->type) ? QStringLiteral("lower(%1)").arg(col) : col;
+    return caseInsensitive && isTextType(def->type) ? dialect::foldCase(col, kind) : col;
 }
 
 StoredTable createTable(Connection &c, const TableDef &def)
@@ -158,7 +178,7 @@ StoredTable createTable(Connection &c, const TableDef &def)
     catalog::insert(c, t);
     QStringList cols{dialect::recordIdColumn(c.kind())};
     for (const FieldDef &f : t.info.fields)
-        cols << sqlName(f.name) + u' ' + c.columnType(f.type, f.size);
+        cols << columnDefinition(c, f);
     c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(t.info.physicalName), cols.join(QStringLiteral(", "))));
     for (size_t i = 0; i < t.info.indexes.size(); ++i)
         createIndex(c, t, i);
@@ -206,16 +226,26 @@ void renameTable(Connection &c, StoredTable &t, const QString &newName)
 void addIndex(Connection &c, StoredTable &t, const IndexDef &index)
 {
     StoredTable changed = t;
-    checkIndex(changed.info, index);
+    // A table ordered by its row number may be given a primary index of its
+    // own: it takes the row number's place (the rows must be unique on it).
+    const IndexDef *primary = changed.info.primaryIndex();
+    const bool replacing = index.primary && primary && isRowNumberIndex(*primary);
+    checkIndex(changed.info, index, replacing);
     IndexDef x = index;
     if (x.primary) {
         x.name.clear();
         x.unique = true;
     }
-    changed.info.indexes.push_back(x);
-    changed.indexNames.push_back(QString());
+    size_t position = changed.info.indexes.size();
+    if (replacing) {
+        position = size_t(primary - changed.info.indexes.data());
+        changed.info.indexes[position] = x;
+    } else {
+        changed.info.indexes.push_back(x);
+        changed.indexNames.push_back(QString());
+    }
     WriteScope scope(c);
-    createIndex(c, changed, changed.info.indexes.size() - 1);
+    createIndex(c, changed, position);
     catalog::update(c, changed);
     scope.commit();
     t = changed;
@@ -227,8 +257,7 @@ void addField(Connection &c, StoredTable &t, const FieldDef &field)
     changed.info.fields.push_back(field);
     checkFields(t.info.logicalName, changed.info.fields);
     WriteScope scope(c);
-    c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-               .arg(quoteIdentifier(t.info.physicalName), sqlName(field.name), c.columnType(field.type, field.size)));
+    c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdentifier(t.info.physicalName), columnDefinition(c, field)));
     catalog::update(c, changed);
     scope.commit();
     t = changed;
@@ -266,7 +295,8 @@ void copyTable(Connection &src, const StoredTable &t, Connection &dest, const QS
     while (rows->next()) {
         values.clear();
         for (size_t i = 0; i < t.info.fields.size(); ++i)
-            values << toFieldValue(rows->value(int(i)), t.info.fields[i].type);
+            values << storedMemoOrValue(t.info.fields[i].type, toFieldValue(rows->value(int(i)), t.info.fields[i].type),
+                                        dest.kind());
         dest.exec(insert, values);
     }
     scope.commit();

@@ -9,6 +9,7 @@
 namespace engine {
 
 class Connection;
+enum class BackendKind;
 
 namespace schema {
 
@@ -16,9 +17,10 @@ namespace schema {
 bool isRecordIdName(const QString &name);
 // "Date;Transaction" -> {"Date", "Transaction"}.
 QStringList indexFieldNames(const QString &fields);
-// SQL expression of one field of an index or locate: the quoted column, lower()
-// around it when compared without case. nullptr def = recordid.
-QString keyExpression(const FieldDef *def, bool caseInsensitive);
+// SQL expression of one field of an index or locate: the quoted column, its
+// folded case (dialect::foldCase) when compared without case. nullptr def =
+// recordid.
+QString keyExpression(const FieldDef *def, bool caseInsensitive, BackendKind kind);
 
 StoredTable createTable(Connection &c, const TableDef &def);
 void dropTable(Connection &c, const StoredTable &t);

@@ -1,7 +1,9 @@
 #include "engine/Values.h"
+#include "engine/Connection.h"
 #include "engine/EngineError.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +48,41 @@ QTime parseTime(const QString &text)
     return time;
 }
 
+// Dates given as numbers count days from day 0, 30 December 1899 (the
+// desktop program's date serial): a default of "0" on a Date field is day 0.
+const QDate dayZero(1899, 12, 30);
+
+bool isDayNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(d);
+    }
+    default:
+        return false;
+    }
+}
+
+double dayNumber(const QVariant &value)
+{
+    return value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+}
+
+QDateTime dateTimeOfDayNumber(double days)
+{
+    if (!std::isfinite(days) || std::abs(days) > 3.0e6)
+        return QDateTime();
+    const double whole = std::floor(days);
+    const qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
+    return dayZero.addDays(qint64(whole)).startOfDay().addMSecs(ms);
+}
+
 qint64 integerOf(const QVariant &value, FieldType type)
 {
     if (value.metaType().id() == QMetaType::QString) {
@@ -83,9 +120,14 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
         return QVariant();
     switch (type) {
     case FieldType::String:
-    case FieldType::Memo:
         if (value.metaType().id() == QMetaType::QByteArray)
             return QString::fromUtf8(value.toByteArray());
+        return variantText(value);
+    case FieldType::Memo:
+        if (value.metaType().id() == QMetaType::QByteArray)
+            return memoValue(value.toByteArray());
+        if (isText && value.toString().startsWith(memoBytesMark))
+            return QByteArray::fromBase64(value.toString().mid(1).toLatin1());
         return variantText(value);
     case FieldType::Smallint: {
         const qint64 n = integerOf(value, type);
@@ -119,7 +161,7 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
         return d;
     }
     case FieldType::Date: {
-        const QDate d = variantDate(value);
+        const QDate d = isDayNumber(value) ? dayZero.addDays(qint64(std::floor(dayNumber(value)))) : variantDate(value);
         if (!d.isValid())
             badValue(value, type);
         return d;
@@ -131,7 +173,7 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
         return t;
     }
     case FieldType::DateTime: {
-        const QDateTime dt = variantDateTime(value);
+        const QDateTime dt = isDayNumber(value) ? dateTimeOfDayNumber(dayNumber(value)) : variantDateTime(value);
         if (!dt.isValid())
             badValue(value, type);
         return dt;
@@ -142,6 +184,51 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
         return value.toByteArray();
     }
     return value;
+}
+
+QVariant memoValue(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return bytes;
+    return text;
+}
+
+QByteArray memoBytes(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return variantText(value).toUtf8();
+}
+
+QString bytesAsText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: the desktop program's own code page.
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid())
+        return cp1252.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QVariant storedMemo(const QVariant &value, BackendKind kind)
+{
+    if (kind != BackendKind::Postgres)
+        return value;
+    QByteArray bytes;
+    if (value.metaType().id() == QMetaType::QByteArray)
+        bytes = value.toByteArray();
+    else if (value.metaType().id() == QMetaType::QString && value.toString().contains(QChar(0)))
+        bytes = value.toString().toUtf8();
+    else
+        return value;
+    return QString(memoBytesMark + QString::fromLatin1(bytes.toBase64()));
 }
 
 QString variantText(const QVariant &value)
@@ -156,7 +243,7 @@ QString variantText(const QVariant &value)
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
+        return bytesAsText(value.toByteArray());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:

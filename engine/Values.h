@@ -1,20 +1,45 @@
 #pragma once
 #include "engine/FieldDefs.h"
 
+#include <QByteArray>
+
 #include <QVariant>
 
 // Conversions between the values the back ends return, the values callers
 // give, and the one typed form each field type holds in a record buffer:
-//   String, Memo -> QString      Smallint, Integer, AutoInc -> int
+//   String -> QString            Smallint, Integer, AutoInc -> int
+//   Memo -> QString, or QByteArray when its bytes are not UTF-8 text (a
+//           Windows-1252 0x80, a NUL): a memo keeps any bytes it is given
 //   Boolean -> bool              Float, Currency -> double
 //   Date -> QDate  Time -> QTime  DateTime -> QDateTime   Blob -> QByteArray
 // NULL is an invalid QVariant throughout.
 namespace engine {
 
+enum class BackendKind;
+
 // Converts to the field type's typed form; an empty text gives NULL for every
 // type but String/Memo (which keep it). Raises InvalidOperation when the value
 // cannot be read as that type ("abc" for an Integer).
 QVariant toFieldValue(const QVariant &value, FieldType type);
+
+// Numbers given for a Date or DateTime count days from day 0, 30 December
+// 1899 (fractions are the time of day): "0" is day 0.
+
+// A memo's typed form of some bytes: the text when they are UTF-8 without a
+// NUL, else the bytes themselves.
+QVariant memoValue(const QByteArray &bytes);
+// The bytes of a memo's typed form (text as UTF-8).
+QByteArray memoBytes(const QVariant &value);
+// Bytes shown as text: UTF-8 when they are, else Windows-1252.
+QString bytesAsText(const QByteArray &bytes);
+
+// How a memo's value is written to a back end. SQLite keeps bytes that are
+// not text as a BLOB in the memo column. A PostgreSQL text column holds
+// neither a NUL nor bytes that are not UTF-8: such a memo is written as
+// memoBytesMark followed by the bytes in base64, which toFieldValue reads back
+// as the bytes. (U+FFFF is a noncharacter: no text typed or imported holds it.)
+inline constexpr QChar memoBytesMark = QChar(0xFFFF);
+QVariant storedMemo(const QVariant &value, BackendKind kind);
 
 // Lenient readers used by Field's asXxx accessors on values of any type.
 QString variantText(const QVariant &value);

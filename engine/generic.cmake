@@ -13,6 +13,7 @@ list(APPEND ENGINE_SOURCES
   ResultCursor.cpp
   Session.cpp
   Table.cpp
+  TableFile.cpp
   TableOps.cpp
   TableSchema.cpp
   Values.cpp

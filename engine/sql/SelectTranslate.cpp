@@ -309,7 +309,8 @@ private:
     }
 
     // The order in which a table's rows are read when nothing else says: its
-    // primary index (case-blind keys by their upper-case text), then insertion order.
+    // primary index (case-blind keys by their lower-case text, as the table's
+    // index orders them), then insertion order.
     void naturalOrder(size_t t, std::vector<OrderKey> &keys)
     {
         const TableRef &ref = s.from[t];
@@ -320,7 +321,7 @@ private:
             resolver.resolve(*c, Clause::Where);
             if (caseBlind && c->type == ValueType::Text) {
                 auto up = std::make_unique<Expr>(Expr::Kind::Function);
-                up->op = QStringLiteral("UPPER");
+                up->op = QStringLiteral("LOWER");
                 up->type = ValueType::Text;
                 up->args.push_back(std::move(c));
                 c = std::move(up);

@@ -1,5 +1,6 @@
 #include "engine/sql/SqlWriter.h"
 #include "engine/EngineError.h"
+#include "engine/Dialect.h"
 
 namespace engine::sql {
 
@@ -235,9 +236,9 @@ QString SqlWriter::function(const Expr &e)
 {
     const Expr &a = *e.args[0];
     if (e.op == QLatin1String("UPPER"))
-        return postgres() ? QStringLiteral("upper(%1)").arg(value(a)) : QStringLiteral("vt_upper(%1)").arg(value(a));
+        return dialect::upperCase(value(a), ctx.backend);
     if (e.op == QLatin1String("LOWER"))
-        return postgres() ? QStringLiteral("lower(%1)").arg(value(a)) : QStringLiteral("vt_lower(%1)").arg(value(a));
+        return dialect::foldCase(value(a), ctx.backend);
     if (e.op == QLatin1String("TRIM"))
         return QStringLiteral("trim(%1)").arg(value(a));
     if (e.op == QLatin1String("ABS"))

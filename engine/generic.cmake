@@ -14,6 +14,8 @@ list(APPEND ENGINE_SOURCES
   Session.cpp
   Table.cpp
   TableOps.cpp
+  TableSeek.cpp
+  KeyInterpolation.cpp
   TableSchema.cpp
   Values.cpp
   WriteScope.cpp

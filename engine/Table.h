@@ -52,6 +52,16 @@ public:
     bool findKey(const QVariantList &values);
     // The first row at or after the key (else the last row).
     void findNearest(const QVariantList &values);
+    // For a scroll bar over a set too large to count (TableSeek.cpp): the
+    // number of rows, exact up to exactUpTo, beyond that an estimate (the
+    // span of the table's row numbers) that is never below exactUpTo + 1;
+    // the row about `fraction` of the way from the first row to the last,
+    // estimated from the leading key of the active index; and the estimated
+    // fraction of the current row. Each costs an index seek or two whatever
+    // the size of the table.
+    qint64 estimatedRecordCount(qint64 exactUpTo);
+    void moveToFraction(double fraction);
+    double currentFraction();
     // Rows whose leading index fields lie between start and end (inclusive).
     void setRange(const QVariantList &start, const QVariantList &end);
     void cancelRange();
@@ -128,6 +138,8 @@ private:
     std::optional<Row> fetchRecord(qint64 recordId, bool withinBase);
     Row rowFrom(RowSet &rows) const;
     void positionNear(qint64 recordId);
+    // The leading key values of the first and the last rows of the set.
+    bool keySpan(QVariant *first, QVariant *last);
     void applyMaster();
     void withExclusiveTable(const std::function<void(Database &, StoredTable &)> &operation);
 

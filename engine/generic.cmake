@@ -15,6 +15,8 @@ list(APPEND ENGINE_SOURCES
   Table.cpp
   TableFile.cpp
   TableOps.cpp
+  TableSeek.cpp
+  KeyInterpolation.cpp
   TableSchema.cpp
   Values.cpp
   WriteScope.cpp

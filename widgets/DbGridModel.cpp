@@ -173,14 +173,17 @@ void DbGridModel::resetModel()
     m_shape = shapeOf(d);
     m_state = open ? d->state() : DatasetState::Inactive;
     int count = 0;
-    if (open && !guarded([&] { count = clampedCount(d->recordCount()); }))
+    bool approximate = false;
+    if (open && !guarded([&] { count = countRows(d, &approximate); }))
         count = 0;
     m_count = count;
+    m_counted = count;
+    m_leftRow = engine::Bookmark();
     m_insertRow = m_state == DatasetState::Insert ? count : -1;
     std::vector<int> fields;
     for (const Shown &s : m_shown)
         fields.push_back(s.fieldIndex);
-    m_cache.reset(d, std::move(fields), count, &DbGridModel::cellText);
+    m_cache.reset(d, std::move(fields), count, &DbGridModel::cellText, approximate);
     m_wantedPages.clear();
     m_afterEdit = false;
     m_countCheck = false;
@@ -196,6 +199,30 @@ void DbGridModel::resetModel()
         m_current = -1;
     endResetModel();
     Q_EMIT currentRowChanged(m_current);
+}
+
+int DbGridModel::countRows(engine::Dataset *d, bool *approximate) const
+{
+    *approximate = false;
+    if (auto *t = dynamic_cast<engine::Table *>(d)) {
+        const qint64 n = t->estimatedRecordCount(m_exactCountLimit);
+        *approximate = n > m_exactCountLimit;
+        return clampedCount(n);
+    }
+    return clampedCount(d->recordCount());
+}
+
+// Whether rows came or went since the rows were counted. An estimated count
+// sees rows added; a row deleted is seen by the row that was current before
+// the move being gone.
+bool DbGridModel::countChanged()
+{
+    bool approximate = false;
+    if (countRows(dataset(), &approximate) != m_counted)
+        return true;
+    if (m_cache.approximate() && m_leftRow.isValid())
+        return !m_cache.stillThere(std::exchange(m_leftRow, engine::Bookmark()));
+    return false;
 }
 
 void DbGridModel::reload()
@@ -232,7 +259,7 @@ void DbGridModel::synchronize()
     guarded([&] {
         if (m_countCheck) {
             m_countCheck = false;
-            if (clampedCount(d->recordCount()) != m_count) {
+            if (countChanged()) {
                 resetModel();
                 return;
             }
@@ -255,6 +282,19 @@ void DbGridModel::synchronize()
 
 void DbGridModel::settleStale()
 {
+    // An estimated count that was too large: the rows end earlier.
+    const int shortened = m_cache.shortenedTo();
+    if (shortened >= 0 && shortened < m_count) {
+        Counting restructuring(m_restructuring);
+        beginRemoveRows(QModelIndex(), shortened, m_count - 1);
+        m_count = shortened;
+        m_cache.setCount(shortened);
+        if (m_insertRow >= 0)
+            m_insertRow = m_count;
+        endRemoveRows();
+        if (m_current >= m_count)
+            setCurrent(-1);
+    }
     // Rows added or removed under the walk: count again. Should the count
     // and the rows keep disagreeing, the model stops re-reading rather than
     // spin (the next notice of the dataset starts afresh).
@@ -365,7 +405,7 @@ void DbGridModel::checkCurrent()
     }
     if (m_afterEdit) {
         m_afterEdit = false;
-        if (clampedCount(d->recordCount()) != m_count) {
+        if (countChanged()) {
             resetModel();
             return;
         }
@@ -377,6 +417,8 @@ void DbGridModel::checkCurrent()
     }
     DbRowCache::CachedRow now = m_cache.capture();
     const engine::Bookmark here = now.bookmark;
+    if (const DbRowCache::CachedRow *left = m_cache.row(m_current); left && left->bookmark.recordId != here.recordId)
+        m_leftRow = left->bookmark;
     int at = m_cache.indexOf(here);
     const int expected = d->bof() ? 0 : (d->eof() ? m_count - 1 : -1);
     if (expected >= 0) {

@@ -20,9 +20,13 @@ struct DbGridColumn {
 };
 
 // A Qt table model over the dataset of a data source (the platform's DBGrid
-// data link). rowCount() is the dataset's recordCount(); rows are read in
-// pages when a view first asks for them, never all at once, so that a table
-// of 100,000 rows opens as fast as a small one. A cell of a row not read yet
+// data link). rowCount() is the dataset's recordCount() — for a table, counted
+// only up to exactCountLimit() rows and estimated beyond, so that opening
+// never counts a large table; rows are read in pages when a view first asks
+// for them, never all at once, and a place far into a large table is found
+// by key (DbRowCache), so that a table of a million rows opens and jumps to
+// its middle as fast as a small one. Over an estimated count the places are
+// approximate, and the list is shortened when the rows end before it. A cell of a row not read yet
 // shows nothing until its page has been read (right after the event loop
 // turns, or at once through fetchRows()).
 //
@@ -67,6 +71,11 @@ public:
     void setReadOnly(bool on);
     int pageSize() const { return m_pageSize; }
     void setPageSize(int rows);
+    // Tables with more rows than this get an estimated count (set before the
+    // dataset opens or call reload()).
+    int exactCountLimit() const { return m_exactCountLimit; }
+    void setExactCountLimit(int rows) { m_exactCountLimit = std::max(0, rows); }
+    bool approximate() const { return m_cache.approximate(); }
 
     int currentRow() const { return m_current; }
     // Makes the dataset's current record the one of this row. A dataset that
@@ -114,6 +123,8 @@ private:
     void syncState();
     void checkCurrent();
     void settleStale();
+    int countRows(engine::Dataset *d, bool *approximate) const;
+    bool countChanged();
     void setCurrent(int row);
     void emitRow(int row);
     void queueSync() const;
@@ -132,6 +143,7 @@ private:
     QString m_shape;                        // its filter and index then
     engine::DatasetState m_state = engine::DatasetState::Inactive;   // as of the last notice
     int m_count = 0;
+    int m_counted = 0;                      // the count (or estimate) at the last reset
     int m_current = -1;
     int m_insertRow = -1;
     bool m_afterEdit = false;
@@ -139,6 +151,8 @@ private:
     engine::Bookmark m_countedAt;           // the current record when last counted
     bool m_readOnly = false;
     int m_pageSize = 64;
+    int m_exactCountLimit = 10000;
+    engine::Bookmark m_leftRow;             // the row current before the last move
     int m_restructuring = 0;
     int m_staleResets = 0;
     mutable bool m_syncQueued = false;

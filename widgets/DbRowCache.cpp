@@ -1,9 +1,11 @@
 #include "widgets/DbRowCache.h"
 
 #include "engine/Field.h"
+#include "engine/Table.h"
 #include "widgets/DbDatasetWalk.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,8 +18,11 @@ struct WalkingFlag {
 
 }
 
-void DbRowCache::reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText)
+void DbRowCache::reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText,
+                       bool approximate)
 {
+    m_approximate = approximate && dynamic_cast<engine::Table *>(dataset) != nullptr;
+    m_shortenedTo = -1;
     m_dataset = dataset;
     m_fields = std::move(fields);
     m_count = std::max(0, count);
@@ -127,6 +132,47 @@ bool DbRowCache::goTo(int index)
     return false;
 }
 
+void DbRowCache::setCount(int count)
+{
+    m_count = std::max(0, count);
+    m_shortenedTo = -1;
+    for (auto it = m_marks.lower_bound(m_count); it != m_marks.end();) {
+        const int place = it->first;
+        ++it;
+        unmark(place);
+    }
+}
+
+bool DbRowCache::stillThere(const engine::Bookmark &b)
+{
+    if (!m_dataset || !m_dataset->isActive() || !b.isValid())
+        return false;
+    WalkingFlag flag(m_walking);
+    DbDatasetWalk walk(*m_dataset);
+    return m_dataset->gotoBookmark(b);
+}
+
+// Puts the cursor on the row about `index` places into the set, found by key.
+bool DbRowCache::seekPlace(int index)
+{
+    auto *table = static_cast<engine::Table *>(m_dataset);
+    table->moveToFraction(m_count > 1 ? double(index) / double(m_count - 1) : 0.0);
+    if (m_dataset->isEmpty())
+        return false;
+    ++m_rowsRead;
+    mark(index, m_dataset->bookmark());
+    return true;
+}
+
+// A walk forwards met the end of the set at place `at`, before the last place.
+void DbRowCache::walkEnded(int at)
+{
+    if (m_approximate)
+        m_shortenedTo = at + 1;
+    else
+        m_stale = true;
+}
+
 int DbRowCache::nearestKnown(int first, int last) const
 {
     auto cost = [&](int x) { return x < first ? first - x : (x > last ? x - last : 0); };
@@ -156,12 +202,21 @@ void DbRowCache::read(int first, int last)
     DbDatasetWalk walk(*m_dataset);
 
     int start = nearestKnown(first, last);
-    while (!goTo(start)) {
-        if (start == 0 || start == m_count - 1) {
-            m_stale = true;   // the set is empty after all
+    const int away = start < first ? first - start : (start > last ? start - last : 0);
+    if (m_approximate && away > seekDistance) {
+        if (!seekPlace(first)) {
+            m_stale = true;
             return;
         }
-        start = nearestKnown(first, last);
+        start = first;
+    } else {
+        while (!goTo(start)) {
+            if (start == 0 || start == m_count - 1) {
+                m_stale = true;   // the set is empty after all
+                return;
+            }
+            start = nearestKnown(first, last);
+        }
     }
     auto visit = [&](int index) {
         ++m_rowsRead;
@@ -175,7 +230,7 @@ void DbRowCache::read(int first, int last)
     while (at < last) {
         m_dataset->next();
         if (m_dataset->eof()) {
-            m_stale = true;
+            walkEnded(at);
             break;
         }
         visit(++at);
@@ -189,7 +244,20 @@ void DbRowCache::read(int first, int last)
         while (at > first) {
             m_dataset->prior();
             if (m_dataset->bof()) {
-                m_stale = true;
+                if (!m_approximate) {
+                    m_stale = true;
+                    break;
+                }
+                // The rows were placed by an estimate that put them too far
+                // from the start: the places before the first row stay blank
+                // rather than be read again and again.
+                CachedRow blank;
+                for (size_t i = 0; i < m_fields.size(); ++i) {
+                    blank.values << QVariant();
+                    blank.texts << QString();
+                }
+                while (at > first)
+                    m_rows.insert(--at, blank);
                 break;
             }
             visit(--at);
@@ -241,7 +309,17 @@ int DbRowCache::locateCurrent()
     const engine::Bookmark here = m_dataset->bookmark();
     Probe probes[2] = {{here, false, 0, false, {}}, {here, true, 0, false, {}}};
     int result = -1;
+    int walked = 0;
     for (int stride = anchorStep; result < 0 && !(probes[0].done && probes[1].done); stride *= 2) {
+        if (m_approximate && walked > seekDistance) {
+            // Too far from every known place to walk: placed by its key.
+            m_dataset->gotoBookmark(here);
+            result = estimatedPlace();
+            for (Probe &p : probes)
+                p.passed.clear();
+            break;
+        }
+        walked += stride;
         for (Probe &p : probes) {
             if (p.done || result >= 0)
                 continue;
@@ -277,4 +355,13 @@ int DbRowCache::locateCurrent()
                 mark(result + offset, b);
     mark(result, here);
     return result;
+}
+
+// The place of the current row from its key's share of the key span,
+// between the first and the last place (which first() and last() reach).
+int DbRowCache::estimatedPlace()
+{
+    const double f = static_cast<engine::Table *>(m_dataset)->currentFraction();
+    const int place = int(std::lround(f * double(m_count - 1)));
+    return m_count > 2 ? std::clamp(place, 1, m_count - 2) : std::clamp(place, 0, m_count - 1);
 }

@@ -19,6 +19,13 @@
 // walking every anchorStep-th row is remembered as well, so that the next
 // jump into a region walked once costs at most anchorStep / 2 steps. Only
 // rows near the last ones asked for are kept with their values (maxRows).
+//
+// A set too large to count (approximate) has an estimated count, and a place
+// far from every known one is not walked to: the table is asked for the row
+// that far through its key (Table::moveToFraction), which becomes that place.
+// Places are then approximate: rows read from different seeks need not join
+// up exactly, and a walk that meets the end of the set before the last place
+// ends the set there (shortenedTo).
 class DbRowCache
 {
 public:
@@ -34,7 +41,17 @@ public:
 
     // Forgets everything; the columns are field indexes of the dataset (-1:
     // none). count is the number of rows the dataset has.
-    void reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText);
+    void reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText,
+               bool approximate = false);
+    bool approximate() const { return m_approximate; }
+    // A place farther than this from every known one is sought by key.
+    static constexpr int seekDistance = 4 * anchorStep;
+    // The set ended before the estimated count: it has this many rows (-1:
+    // it did not). The caller shortens the list and calls setCount.
+    int shortenedTo() const { return m_shortenedTo; }
+    void setCount(int count);
+    // Whether the row is still in the set (it may have been deleted).
+    bool stillThere(const engine::Bookmark &b);
 
     engine::Dataset *dataset() const { return m_dataset; }
     int count() const { return m_count; }
@@ -77,6 +94,12 @@ private:
     QHash<int, CachedRow> m_rows;
     std::map<int, engine::Bookmark> m_marks;   // every known place: cached rows and anchors
     QHash<qint64, int> m_placeOf;              // bookmark key -> place
+    bool seekPlace(int index);
+    void walkEnded(int at);
+    int estimatedPlace();
+
+    bool m_approximate = false;
+    int m_shortenedTo = -1;
     bool m_walking = false;
     bool m_stale = false;
     qint64 m_rowsRead = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/DataSource.h"
 #include "engine/Dataset.h"
+#include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -159,9 +160,11 @@ void RecordButtonBar::updateNavigation()
         back = !d->bof();
         forward = !d->eof();
         // At the first record Next and Last go somewhere only when there is
-        // a second one.
-        if (d->bof() && forward)
-            guarded([&] { forward = d->recordCount() > 1; });
+        // a second one (a table counts no further than that).
+        if (d->bof() && forward) {
+            auto *table = dynamic_cast<engine::Table *>(d);
+            guarded([&] { forward = (table ? table->estimatedRecordCount(1) : d->recordCount()) > 1; });
+        }
     }
     setButtonEnabled(First, back);
     setButtonEnabled(Prior, back);

@@ -364,6 +364,91 @@ private Q_SLOTS:
         QCOMPARE(model.currentRow(), 0);
     }
 
+    void largeTablesAreEstimatedNotCounted_data()
+    {
+        QTest::addColumn<int>("exactLimit");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("approximate");
+        // 100 of 3,000 rows are deleted: a count says 2,900, the estimate
+        // (the span of row numbers) 3,000.
+        QTest::newRow("counted up to the limit") << 10000 << 2900 << false;
+        QTest::newRow("estimated beyond it") << 50 << 3000 << true;
+    }
+    void largeTablesAreEstimatedNotCounted()
+    {
+        QFETCH(int, exactLimit);
+        QFETCH(int, rows);
+        QFETCH(bool, approximate);
+        DbFixture fx;
+        fx.createPeople(3000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        t.setRange({QVariant(100)}, {QVariant(199)});
+        while (!t.isEmpty())
+            t.deleteRecord();
+        t.cancelRange();
+        DbGridModel model;
+        model.setExactCountLimit(exactLimit);
+        model.setDataSource(&fx.source());
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(model.approximate(), approximate);
+        model.fetchRows(0, 9);
+        QCOMPARE(cell(model, 0, QStringLiteral("ID")), QStringLiteral("1"));
+        // A place far into the table: sought by key, not walked to.
+        const qint64 before = model.rowsRead();
+        model.fetchRows(2000, 2009);
+        const qint64 read = model.rowsRead() - before;
+        if (approximate) {
+            QVERIFY2(read <= 11, qPrintable(QString::number(read)));
+            QVERIFY(qAbs(cell(model, 2000, QStringLiteral("ID")).toInt() - 2001) <= 2);
+        } else {
+            QVERIFY(read >= 800);   // walked from the nearest end
+            QCOMPARE(cell(model, 2000, QStringLiteral("ID")), QStringLiteral("2101"));
+        }
+        QCOMPARE(cell(model, 2001, QStringLiteral("ID")).toInt(), cell(model, 2000, QStringLiteral("ID")).toInt() + 1);
+        // The last rows are the last rows either way.
+        model.fetchRows(rows - 2, rows - 1);
+        QCOMPARE(cell(model, rows - 1, QStringLiteral("ID")), QStringLiteral("3000"));
+        QCOMPARE(cell(model, rows - 2, QStringLiteral("ID")), QStringLiteral("2999"));
+        QVERIFY(t.bof());
+    }
+
+    void currentRowFarIntoALargeTableIsPlacedByKey()
+    {
+        DbFixture fx;
+        fx.createPeople(5000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        QVERIFY(t.findKey({QVariant(2500)}));
+        DbGridModel model;
+        model.setExactCountLimit(50);
+        model.setDataSource(&fx.source());
+        model.synchronize();
+        QVERIFY2(qAbs(model.currentRow() - 2499) <= 2, qPrintable(QString::number(model.currentRow())));
+        // A bounded walk each way, not a walk to either end.
+        QVERIFY2(model.rowsRead() < 600, qPrintable(QString::number(model.rowsRead())));
+        model.fetchRows(model.currentRow(), model.currentRow());
+        QCOMPARE(cell(model, model.currentRow(), QStringLiteral("ID")), QStringLiteral("2500"));
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 2500);
+    }
+
+    void deletesAreSeenOverAnEstimatedCount()
+    {
+        DbFixture fx;
+        fx.createPeople(5000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        DbGridModel model;
+        model.setExactCountLimit(50);
+        model.setDataSource(&fx.source());
+        model.fetchRows(0, 20);
+        t.moveBy(5);
+        QTRY_COMPARE(model.currentRow(), 5);
+        t.deleteRecord();   // the estimate does not change
+        model.synchronize();
+        model.fetchRows(0, 20);
+        QCOMPARE(cell(model, 5, QStringLiteral("ID")), QStringLiteral("7"));
+        QCOMPARE(cell(model, 4, QStringLiteral("ID")), QStringLiteral("5"));
+        QTRY_COMPARE(model.currentRow(), 5);
+    }
+
     void nothingIsReadWhileTheDatasetEditsOrIsWalkedByOthers()
     {
         engine::Table &t = m_fx->open(QStringLiteral("Small"));

@@ -2,11 +2,13 @@
 // is deleted.
 #include "app/CRMDesktop.h"
 
+#include "app/Logging.h"
 #include "core/CRMData.h"
 #include "core/CompanyDelete.h"
 #include "core/PasswordDlg.h"
 #include "core/TolvaVars.h"
 #include "engine/Field.h"
+#include "engine/Logging.h"
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
@@ -72,6 +74,7 @@ public:
         try {
             m_table.close();
         } catch (...) {
+            engine::logCaughtFailure(lcApp(), "Closing a table after the log-on");
         }
     }
     ClosesAtEnd(const ClosesAtEnd &) = delete;

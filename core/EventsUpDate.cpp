@@ -2,7 +2,10 @@
 
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
+#include "core/Logging.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
+#include "engine/Logging.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 
@@ -57,10 +60,11 @@ public:
     ~OpenScope()
     {
         try {
-            if (m_d.state() == engine::DatasetState::Edit || m_d.state() == engine::DatasetState::Insert)
+            if (engine::isEditing(m_d))
                 m_d.cancel();
             m_d.close();
         } catch (...) {
+            engine::logCaughtFailure(lcCore(), "Closing the activity tables");
         }
     }
     OpenScope(const OpenScope &) = delete;
@@ -99,7 +103,7 @@ TEventsUpDate::TEventsUpDate(QObject *owner)
     allContacts = std::make_unique<engine::Query>();
     allContacts->setSessionName(QStringLiteral("CRMSession"));
     allContacts->setDatabaseName(QStringLiteral("CRMDB"));
-    allContacts->setSql({QStringLiteral("Select * from ") + CompanyTables::StubTable(CompanyTables::Suffix::Contacts),
+    allContacts->setSql({QStringLiteral("Select * from ") + engine::quoteIdentifier(CompanyTables::StubTable(CompanyTables::Suffix::Contacts)),
                          ContactedClause});
     engine::FieldDef id;
     id.name = QStringLiteral("CustomerID");

@@ -2,9 +2,11 @@
 
 #include "core/CRMData.h"
 #include "core/FormLook.h"
+#include "core/Logging.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
 #include "engine/Field.h"
+#include "engine/Logging.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
@@ -44,6 +46,7 @@ public:
         try {
             m_dataset.close();
         } catch (...) {
+            engine::logCaughtFailure(lcCore(), "Closing a table after the password check");
         }
     }
     ClosesAtEnd(const ClosesAtEnd &) = delete;

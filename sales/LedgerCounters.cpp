@@ -1,6 +1,8 @@
 #include "sales/LedgerCounters.h"
 #include "sales/LedgerMoney.h"
+#include "sales/Logging.h"
 
+#include "engine/Logging.h"
 #include "engine/Table.h"
 
 #include <cmath>
@@ -27,6 +29,7 @@ public:
             try {
                 m_table.close();
             } catch (...) {
+                engine::logCaughtFailure(lcSales(), "Closing the counters table");
             }
         }
     }

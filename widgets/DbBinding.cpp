@@ -139,9 +139,9 @@ void DbBinding::userChanged()
         modified();
         return;
     }
-    m_keepShown = true;
+    ScopedFlag keepShown(m_keepShown);
     const bool ok = edit();
-    m_keepShown = false;
+    keepShown.restore();
     if (ok)
         modified();
     else

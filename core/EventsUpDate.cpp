@@ -2,10 +2,9 @@
 
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
-#include "core/Logging.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
-#include "engine/Logging.h"
+#include "engine/CloseAtEnd.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 
@@ -46,32 +45,6 @@ public:
 
 private:
     bool m_opened = false;
-};
-
-// Opens a dataset and closes it again on every way out.
-class OpenScope
-{
-public:
-    explicit OpenScope(engine::Dataset &d)
-        : m_d(d)
-    {
-        m_d.open();
-    }
-    ~OpenScope()
-    {
-        try {
-            if (engine::isEditing(m_d))
-                m_d.cancel();
-            m_d.close();
-        } catch (...) {
-            engine::logCaughtFailure(lcCore(), "Closing the activity tables");
-        }
-    }
-    OpenScope(const OpenScope &) = delete;
-    OpenScope &operator=(const OpenScope &) = delete;
-
-private:
-    engine::Dataset &m_d;
 };
 
 engine::Field &f(engine::Dataset &d, const char *name)
@@ -136,10 +109,12 @@ void TEventsUpDate::LogPhoneCall(int contactId, const QString &number)
 {
     CustomerTableOpen customers;
     allContacts->params().setValue(QStringLiteral("Contacted"), contactId);
-    OpenScope contact(*allContacts);
+    const engine::CloseAtEnd contactClosed(*allContacts);
+    allContacts->open();
     const int customerId = allContacts->isEmpty() ? 0 : f(*allContacts, "CustomerID").asInteger();
 
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(customerId);
     f(*Events, "ContactID").setValue(contactId);
@@ -154,7 +129,8 @@ void TEventsUpDate::LogPhoneCall(int contactId, const QString &number)
 
 void TEventsUpDate::appendMailEvent(const QString &prefix, const MailMessageInfo &msg)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(f(*allContacts, "CustomerID").asInteger());
     f(*Events, "ContactID").setValue(f(*allContacts, "ContactID").asInteger());
@@ -175,7 +151,8 @@ void TEventsUpDate::LogMailMessage(const MailMessageInfo &msg, bool received)
     const QString prefix = received ? QStringLiteral("RCVD: ") : QStringLiteral("SENT: ");
     for (const QString &address : addresses) {
         allContacts->params().setValue(QStringLiteral("Contact"), address);
-        OpenScope contact(*allContacts);
+        const engine::CloseAtEnd contactClosed(*allContacts);
+        allContacts->open();
         allContacts->first();
         if (!allContacts->isEmpty())
             appendMailEvent(prefix, msg);
@@ -185,7 +162,8 @@ void TEventsUpDate::LogMailMessage(const MailMessageInfo &msg, bool received)
 void TEventsUpDate::LogSaleInvoice(const QString &invoiceNo, const QString &currencyCode, double customerId,
                                    double total, double tax1, double tax2)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     if (total != 0) {
         Events->append();
         f(*Events, "CustomerID").setValue(roundedIdentity(customerId));
@@ -213,7 +191,8 @@ void TEventsUpDate::LogSaleInvoice(const QString &invoiceNo, const QString &curr
 
 void TEventsUpDate::LogPayment(double customerId, double amount)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(roundedIdentity(customerId));
     f(*Events, "ResourceID").setValue(TolvaVars::UserResourceID);

@@ -4,6 +4,7 @@
 // database, setting up the accounting side, re-pointing the data module).
 #include "app/CRMDesktop.h"
 
+#include "app/Logging.h"
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
 #include "core/CompanyTables.h"
@@ -11,6 +12,7 @@
 #include "core/OpenComp.h"
 #include "core/TolvaVars.h"
 #include "engine/Database.h"
+#include "engine/Logging.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
@@ -124,6 +126,7 @@ void applyAccountsLink(QAction *logon)
             throw std::runtime_error("the linked company holds no customers table");
         logon->setVisible(true);
     } catch (const std::exception &) {
+        engine::logCaughtFailure(lcApp(), "Opening the linked accounts company");
         AccountsLinkActive = false;
         Dialogs::showMessage(CRMPrjConst::text(CRMPrjConst::LinkedCompanyOpenFailed));
     }

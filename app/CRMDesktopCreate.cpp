@@ -3,6 +3,7 @@
 // administration probe.
 #include "app/CRMDesktop.h"
 
+#include "app/Logging.h"
 #include "app/StartupRules.h"
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
@@ -12,6 +13,7 @@
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "planner/BackgroundAlerts.h"
@@ -109,6 +111,7 @@ bool TForm1::openMainSession(IniFile &ini)
     try {
         CRMDataModule->OpenMainSessionAtStartup(readClientSettings(ini), *DBISAMSession2, typedPassword);
     } catch (...) {
+        engine::logCaughtFailure(lcApp(), "Opening the main session");
         opened = false;
     }
     m_startupNetDialog.reset();
@@ -138,6 +141,7 @@ void TForm1::probeAdministration()
         for (QAction *a : {CreateCompany1, DeleteCompany1, BackupDataFiles1, RestoreDataFiles1})
             a->setVisible(true);
     } catch (const EDBISAMEngineError &e) {
+        engine::logCaughtFailure(lcApp(), "Probing the right to administer");
         if (e.ErrorCode == engine::AdminRefused) {
             // Tools & Settings loses Restore Data Files (4), then Backup Data Files (3).
             TJvOutlookBarPage *tools = JvOutlookBar1->Page(5);
@@ -148,6 +152,7 @@ void TForm1::probeAdministration()
         }
     } catch (...) {
         // Other failures of the probe leave the window as it is.
+        engine::logCaughtFailure(lcApp(), "Probing the right to administer");
     }
     DBISAMSession2->close();
 }

@@ -6,6 +6,7 @@
 #include "core/CompanyDelete.h"
 #include "core/PasswordDlg.h"
 #include "core/TolvaVars.h"
+#include "engine/CloseAtEnd.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
@@ -61,25 +62,6 @@ const RightWiring rights[] = {
 };
 
 const char *const showMoneyRight = "ShowMoney";
-
-// Closes a table at the end of the scope, also when a step raised.
-class ClosesAtEnd
-{
-public:
-    explicit ClosesAtEnd(engine::Table &table) : m_table(table) {}
-    ~ClosesAtEnd()
-    {
-        try {
-            m_table.close();
-        } catch (...) {
-        }
-    }
-    ClosesAtEnd(const ClosesAtEnd &) = delete;
-    ClosesAtEnd &operator=(const ClosesAtEnd &) = delete;
-
-private:
-    engine::Table &m_table;
-};
 
 void setChecking(bool on)
 {
@@ -145,7 +127,7 @@ void TForm1::ApplyUserRights()
     using namespace TolvaVars;
     CRMDataModule->SetAccessFlagsTable(CurrentFileStub);
     engine::Table &flags = *CRMDataModule->AccessFlags;
-    const ClosesAtEnd closeFlags(flags);
+    const engine::CloseAtEnd closeFlags(flags);
     flags.open();
     if (!flags.locate(QStringLiteral("ResourceID"), UserResourceID)) {
         // A user without a row gets one with no right at all; rights are

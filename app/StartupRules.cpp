@@ -1,5 +1,7 @@
 #include "app/StartupRules.h"
 
+#include "app/Logging.h"
+#include "engine/Logging.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -54,6 +56,7 @@ bool themesDisabled(Registry &registry, const QString &executablePath)
         }
     } catch (const std::exception &) {
         // A registry that cannot be read leaves the answer found so far.
+        engine::logCaughtFailure(lcApp(), "Reading the theme settings");
     }
     return disabled;
 }

@@ -1,5 +1,6 @@
 #include "contacts/Customers.h"
 
+#include "contacts/Logging.h"
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
@@ -9,6 +10,7 @@
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
@@ -53,11 +55,6 @@ engine::Table &customers()
 engine::Field &field(engine::Dataset &d, const char *name)
 {
     return d.fieldByName(QString::fromLatin1(name));
-}
-
-bool isEditing(const engine::Dataset &d)
-{
-    return d.state() == engine::DatasetState::Edit || d.state() == engine::DatasetState::Insert;
 }
 
 QString amountText(double hundredths)
@@ -340,6 +337,7 @@ bool TCustomerEntry::ensureCustomerIndex()
             trans.addIndex(index);
         }
     } catch (const EDBISAMEngineError &) {
+        engine::logCaughtFailure(lcContacts(), "Preparing the customer index of the ledger");
         return false;
     }
     trans.setIndexName(name);

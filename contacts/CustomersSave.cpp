@@ -2,9 +2,11 @@
 // step, and Delete.
 #include "contacts/Customers.h"
 
+#include "contacts/Logging.h"
 #include "core/CRMData.h"
 #include "core/PickLists.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
@@ -12,6 +14,8 @@
 
 #include <QComboBox>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -20,11 +24,6 @@ namespace {
 engine::Field &field(engine::Dataset &d, const char *name)
 {
     return d.fieldByName(QString::fromLatin1(name));
-}
-
-bool isEditing(const engine::Dataset &d)
-{
-    return d.state() == engine::DatasetState::Edit || d.state() == engine::DatasetState::Insert;
 }
 
 // Phone types of a customer's own new contact row: Work, Home, Work Fax,
@@ -70,6 +69,8 @@ void TCustomerEntry::SaveButtonClick()
 
     engine::Table &contacts = *CRMDataModule->VpContacts;
     int appendedContact = 0;   // a contact row this save appended
+    int changedContact = 0;    // an existing contact row this save changed
+    std::vector<std::pair<const char *, QVariant>> earlierValues;   // that row's values before the save
     try {
         // 3. The customer's own contact row.
         if (!contacts.isActive())
@@ -85,7 +86,11 @@ void TCustomerEntry::SaveButtonClick()
         else
             contacts.append();
         const bool newContact = !located;
-        auto set = [&](const char *contactField, const QVariant &value) { field(contacts, contactField).setValue(value); };
+        auto set = [&](const char *contactField, const QVariant &value) {
+            if (located)
+                earlierValues.emplace_back(contactField, field(contacts, contactField).value());
+            field(contacts, contactField).setValue(value);
+        };
         set("ResourceID", 0);
         set("Category", 1);
         set("FirstName", first);
@@ -114,6 +119,8 @@ void TCustomerEntry::SaveButtonClick()
         const int contactId = field(contacts, "ContactID").asInteger();
         if (newContact)
             appendedContact = contactId;
+        else
+            changedContact = contactId;
 
         // 5. The customer row.
         field(t, "Currency").setValue(CurrencyEdit->currentText());
@@ -128,7 +135,10 @@ void TCustomerEntry::SaveButtonClick()
         EditCust->setCurrentIndex(EditCust->addSortedItem(item));
     } catch (...) {
         // A failed save leaves the data as it was: no contact row is left
-        // behind for a customer that was not saved.
+        // behind for a customer that was not saved, and a changed one gets
+        // its earlier values back (it lives on another connection, outside
+        // the customer row's write).
+        engine::logCaughtFailure(lcContacts(), "Saving a customer");
         guarded([&] {
             if (isEditing(t))
                 t.cancel();
@@ -137,6 +147,16 @@ void TCustomerEntry::SaveButtonClick()
             guarded([&] {
                 if (contacts.locate(QStringLiteral("ContactID"), appendedContact))
                     contacts.deleteRecord();
+            });
+        }
+        if (changedContact != 0) {
+            guarded([&] {
+                if (!contacts.locate(QStringLiteral("ContactID"), changedContact))
+                    return;
+                contacts.edit();
+                for (const auto &[name, value] : earlierValues)
+                    field(contacts, name).setValue(value);
+                contacts.post();
             });
         }
         for (DbEdit *e : findChildren<DbEdit *>())
@@ -173,6 +193,7 @@ void TCustomerEntry::DelButtonClick()
     try {
         t.deleteRecord();
     } catch (const EDBISAMEngineError &e) {
+        engine::logCaughtFailure(lcContacts(), "Deleting a customer");
         if (e.ErrorCode == engine::RecordLocked)
             Dialogs::showMessage(
                 QStringLiteral("This record is being edited by another\ruser and cannot be deleted at this time."));
@@ -184,6 +205,7 @@ void TCustomerEntry::DelButtonClick()
         return;
     } catch (...) {
         // Other failures of the deletion leave the table as the engine left it.
+        engine::logCaughtFailure(lcContacts(), "Deleting a customer");
         return;
     }
     const int at = EditCust->findCustomerCode(code);

@@ -1,5 +1,7 @@
 #include "core/CRMDataSql.h"
 
+#include "engine/Catalog.h"
+
 namespace CRMDataSql {
 
 namespace {
@@ -36,12 +38,12 @@ QString countWhere(const QString &condition, const QString &alias, bool last = f
 
 QString fromLine(const QString &table)
 {
-    return QStringLiteral("From ") + table;
+    return QStringLiteral("From ") + engine::quoteIdentifier(table);
 }
 
 QString selectAllLine(const QString &table)
 {
-    return QStringLiteral("Select * from ") + table;
+    return QStringLiteral("Select * from ") + engine::quoteIdentifier(table);
 }
 
 QStringList salesHistory(const QString &core)

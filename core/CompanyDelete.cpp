@@ -2,9 +2,11 @@
 
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
+#include "core/Logging.h"
 #include "core/TolvaVars.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
@@ -12,6 +14,7 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/Paths.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/GradientPanel.h"
 
 #include <QCloseEvent>
@@ -221,16 +224,17 @@ void TDeleteCo::YesBtnClick()
         b->setEnabled(false);
     ProgressPanel->show();
     ProgressPanel->repaint();
-    m_deleting = true;
+    ScopedFlag deleting(m_deleting);
     int result = mrAbort;
     try {
         result = deleteCompany();
     } catch (...) {
-        m_deleting = false;
+        deleting.restore();
         Gauge1->hide();
+        engine::logCaughtFailure(lcCore(), "Deleting a company");
         reportException(std::current_exception());
     }
-    m_deleting = false;
+    deleting.restore();
     done(result);
 }
 

@@ -44,7 +44,7 @@ TCompanyMaintain::~TCompanyMaintain()
     // Whatever way the window went, the table is left closed.
     guarded([this] {
         if (m_company.isActive()) {
-            if (m_company.state() == engine::DatasetState::Edit || m_company.state() == engine::DatasetState::Insert)
+            if (engine::isEditing(m_company))
                 m_company.cancel();
             m_company.close();
         }
@@ -175,8 +175,7 @@ void TCompanyMaintain::EditButtonClick(QObject *sender)
 
 void TCompanyMaintain::DataSource1StateChange()
 {
-    const engine::DatasetState state = m_company.state();
-    if (state == engine::DatasetState::Edit || state == engine::DatasetState::Insert)
+    if (engine::isEditing(m_company))
         EditButtonClick(nullptr);
 }
 
@@ -206,8 +205,7 @@ void TCompanyMaintain::SaveButtonClick()
 
 void TCompanyMaintain::DBEdit7Exit()
 {
-    const engine::DatasetState state = m_company.state();
-    if (state != engine::DatasetState::Edit && state != engine::DatasetState::Insert)
+    if (!engine::isEditing(m_company))
         return;
     const QString address = DBEdit7->text();
     const qsizetype at = address.indexOf(u'@');

@@ -1,8 +1,10 @@
 #include "core/CompanyRegistry.h"
 
 #include "core/CompanyTables.h"
+#include "core/Logging.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "platform/Paths.h"
@@ -130,6 +132,7 @@ bool isCompanyDatabase(engine::Session &session, const QString &database)
     try {
         return CompanyTables::isCompanyDatabase(session.database(database).tableNames());
     } catch (const EDBISAMEngineError &) {
+        engine::logCaughtFailure(lcCore(), "Reading the tables of a database");
         return false;
     }
 }

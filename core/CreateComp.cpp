@@ -2,16 +2,19 @@
 
 #include "core/CompanySchema.h"
 #include "core/FormLook.h"
+#include "core/Logging.h"
 #include "core/TaxNames.h"
 #include "core/TolvaVars.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/Paths.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/GradientPanel.h"
 
 #include <QCheckBox>
@@ -317,7 +320,7 @@ QString TCreateComp::createServerCompany()
 void TCreateComp::SpeedButton1Click()
 {
     SpeedButton2->setEnabled(false);
-    m_creating = true;
+    ScopedFlag creating(m_creating);
     QString created;
     bool ok = false;
     try {
@@ -326,8 +329,9 @@ void TCreateComp::SpeedButton1Click()
         ok = true;
     } catch (const std::exception &) {
         // Engine, file and creation failures alike: one box, nothing undone.
+        engine::logCaughtFailure(lcCore(), "Creating a company");
     }
-    m_creating = false;
+    creating.restore();
     SpeedButton2->setEnabled(true);
     if (!ok) {
         Dialogs::messageDlg(companyCreationFailedMessage(), mtError, mbOK);

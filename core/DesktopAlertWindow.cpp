@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 
@@ -284,9 +285,8 @@ void TJvFormDesktopAlert::MoveAlertTo(const QPoint &topLeft)
 {
     if (pos() == topLeft || m_mouseInside)
         return;
-    m_stackMoving = true;
+    const QScopedValueRollback<bool> moving(m_stackMoving, true);
     move(topLeft);
-    m_stackMoving = false;
 }
 
 // Layout and painting ---------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
+#include "engine/CloseAtEnd.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 
@@ -45,31 +47,6 @@ private:
     bool m_opened = false;
 };
 
-// Opens a dataset and closes it again on every way out.
-class OpenScope
-{
-public:
-    explicit OpenScope(engine::Dataset &d)
-        : m_d(d)
-    {
-        m_d.open();
-    }
-    ~OpenScope()
-    {
-        try {
-            if (m_d.state() == engine::DatasetState::Edit || m_d.state() == engine::DatasetState::Insert)
-                m_d.cancel();
-            m_d.close();
-        } catch (...) {
-        }
-    }
-    OpenScope(const OpenScope &) = delete;
-    OpenScope &operator=(const OpenScope &) = delete;
-
-private:
-    engine::Dataset &m_d;
-};
-
 engine::Field &f(engine::Dataset &d, const char *name)
 {
     return d.fieldByName(QString::fromLatin1(name));
@@ -99,7 +76,7 @@ TEventsUpDate::TEventsUpDate(QObject *owner)
     allContacts = std::make_unique<engine::Query>();
     allContacts->setSessionName(QStringLiteral("CRMSession"));
     allContacts->setDatabaseName(QStringLiteral("CRMDB"));
-    allContacts->setSql({QStringLiteral("Select * from ") + CompanyTables::StubTable(CompanyTables::Suffix::Contacts),
+    allContacts->setSql({QStringLiteral("Select * from ") + engine::quoteIdentifier(CompanyTables::StubTable(CompanyTables::Suffix::Contacts)),
                          ContactedClause});
     engine::FieldDef id;
     id.name = QStringLiteral("CustomerID");
@@ -132,10 +109,12 @@ void TEventsUpDate::LogPhoneCall(int contactId, const QString &number)
 {
     CustomerTableOpen customers;
     allContacts->params().setValue(QStringLiteral("Contacted"), contactId);
-    OpenScope contact(*allContacts);
+    const engine::CloseAtEnd contactClosed(*allContacts);
+    allContacts->open();
     const int customerId = allContacts->isEmpty() ? 0 : f(*allContacts, "CustomerID").asInteger();
 
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(customerId);
     f(*Events, "ContactID").setValue(contactId);
@@ -150,7 +129,8 @@ void TEventsUpDate::LogPhoneCall(int contactId, const QString &number)
 
 void TEventsUpDate::appendMailEvent(const QString &prefix, const MailMessageInfo &msg)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(f(*allContacts, "CustomerID").asInteger());
     f(*Events, "ContactID").setValue(f(*allContacts, "ContactID").asInteger());
@@ -171,7 +151,8 @@ void TEventsUpDate::LogMailMessage(const MailMessageInfo &msg, bool received)
     const QString prefix = received ? QStringLiteral("RCVD: ") : QStringLiteral("SENT: ");
     for (const QString &address : addresses) {
         allContacts->params().setValue(QStringLiteral("Contact"), address);
-        OpenScope contact(*allContacts);
+        const engine::CloseAtEnd contactClosed(*allContacts);
+        allContacts->open();
         allContacts->first();
         if (!allContacts->isEmpty())
             appendMailEvent(prefix, msg);
@@ -181,7 +162,8 @@ void TEventsUpDate::LogMailMessage(const MailMessageInfo &msg, bool received)
 void TEventsUpDate::LogSaleInvoice(const QString &invoiceNo, const QString &currencyCode, double customerId,
                                    double total, double tax1, double tax2)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     if (total != 0) {
         Events->append();
         f(*Events, "CustomerID").setValue(roundedIdentity(customerId));
@@ -209,7 +191,8 @@ void TEventsUpDate::LogSaleInvoice(const QString &invoiceNo, const QString &curr
 
 void TEventsUpDate::LogPayment(double customerId, double amount)
 {
-    OpenScope events(*Events);
+    const engine::CloseAtEnd eventsClosed(*Events);
+    Events->open();
     Events->append();
     f(*Events, "CustomerID").setValue(roundedIdentity(customerId));
     f(*Events, "ResourceID").setValue(TolvaVars::UserResourceID);

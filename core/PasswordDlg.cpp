@@ -4,6 +4,7 @@
 #include "core/FormLook.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
+#include "engine/CloseAtEnd.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
@@ -33,25 +34,6 @@ bool onlyRecordIdIndexes(const engine::TableInfo &info)
             return false;
     return true;
 }
-
-// Closes the dataset at the end of the scope, also when a step raised.
-class ClosesAtEnd
-{
-public:
-    explicit ClosesAtEnd(engine::Dataset &dataset) : m_dataset(dataset) {}
-    ~ClosesAtEnd()
-    {
-        try {
-            m_dataset.close();
-        } catch (...) {
-        }
-    }
-    ClosesAtEnd(const ClosesAtEnd &) = delete;
-    ClosesAtEnd &operator=(const ClosesAtEnd &) = delete;
-
-private:
-    engine::Dataset &m_dataset;
-};
 
 // The logged-on user's settings as read from the company, before they are
 // put into the globals all at once.
@@ -191,7 +173,7 @@ void TPasswordDlg::OKBtnClick()
 {
     engine::Table &staff = *CRMDataModule->Staff;
     {
-        const ClosesAtEnd closeStaff(staff);
+        const engine::CloseAtEnd closeStaff(staff);
         staff.open();
         ensureUserIndex(staff);
         if (findUser(staff, UserID->text()) && acceptsRow(staff)) {
@@ -266,9 +248,9 @@ void TPasswordDlg::loadUserSettings(int resourceID)
     const QString filter = QStringLiteral("ResourceID = ") + QString::number(resourceID);
     UserSettings s;
     {
-        const ClosesAtEnd closeResources(*dm.VpResources);
-        const ClosesAtEnd closeMail(*dm.MailUsers);
-        const ClosesAtEnd closeCompany(*dm.Company);
+        const engine::CloseAtEnd closeResources(*dm.VpResources);
+        const engine::CloseAtEnd closeMail(*dm.MailUsers);
+        const engine::CloseAtEnd closeCompany(*dm.Company);
         dm.VpResources->setFilter(filter);
         dm.VpResources->setFiltered(true);
         dm.VpResources->open();

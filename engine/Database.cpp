@@ -1,7 +1,9 @@
 #include "engine/Database.h"
+#include "engine/WriteScope.h"
 #include "engine/Connection.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/Session.h"
 
 #include <QThread>
@@ -33,6 +35,7 @@ Database::~Database()
     try {
         close();
     } catch (...) {
+        logCaughtFailure(lcEngine(), "Closing a database that goes");
     }
     if (m_registered)
         m_session.detach(this);
@@ -95,6 +98,7 @@ void Database::close()
         try {
             m_connection->rollback();
         } catch (...) {
+            logCaughtFailure(lcEngine(), "Rolling back on close");
         }
     }
     for (auto it = m_locks.cbegin(); it != m_locks.cend(); ++it)
@@ -264,8 +268,10 @@ void Database::detachDataset(Dataset *d)
 
 TransactionGuard::TransactionGuard(Database &db, bool joinActive) : m_db(db)
 {
-    if (joinActive && db.inTransaction())
+    if (joinActive && db.inTransaction()) {
+        m_joined = std::make_unique<WriteScope>(db.connection());
         return;
+    }
     db.startTransaction();
     m_owner = true;
 }
@@ -276,13 +282,17 @@ TransactionGuard::~TransactionGuard()
         try {
             m_db.rollback();
         } catch (...) {
+            // The failure that ended the guarded writes is what the caller reports.
+            logCaughtFailure(lcEngine(), "Rolling back after a failed write");
         }
     }
 }
 
 void TransactionGuard::commit()
 {
-    if (m_owner && !m_done)
+    if (m_joined)
+        m_joined->commit();
+    else if (m_owner && !m_done)
         m_db.commit();
     m_done = true;
 }

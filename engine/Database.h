@@ -92,8 +92,12 @@ private:
 };
 
 // Starts a transaction and rolls it back on destruction unless committed.
-// With joinActive, an already active transaction is used as it is and left to
-// its owner (neither committed nor rolled back here).
+// With joinActive, an already active transaction is joined and left to its
+// owner (neither committed nor rolled back here): the guarded writes run in a
+// savepoint of it, which commit() releases and a failure rolls back, so the
+// caller's transaction stays as it was before them and stays usable.
+class WriteScope;
+
 class TransactionGuard
 {
 public:
@@ -105,6 +109,7 @@ public:
 
 private:
     Database &m_db;
+    std::unique_ptr<WriteScope> m_joined;   // the savepoint in the caller's transaction
     bool m_owner = false;
     bool m_done = false;
 };

@@ -21,6 +21,9 @@ struct StoredTable;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
+// Whether a dataset in this state holds an edit or insert not yet posted.
+inline bool isEditing(DatasetState s) { return s == DatasetState::Edit || s == DatasetState::Insert; }
+
 struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false;      // texts match when they start with the value given
@@ -216,5 +219,7 @@ private:
     const StoredTable *m_insertTable = nullptr;
     QHash<quint64, QString> m_insertTexts;
 };
+
+inline bool isEditing(const Dataset &d) { return isEditing(d.state()); }
 
 }

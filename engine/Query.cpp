@@ -1,4 +1,5 @@
 #include "engine/Query.h"
+#include "engine/Logging.h"
 #include "engine/Connection.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
@@ -34,6 +35,7 @@ Query::~Query()
     try {
         close();
     } catch (...) {
+        logCaughtFailure(lcEngine(), "Closing a query that goes");
     }
     QObject::disconnect(m_sourceData);
     QObject::disconnect(m_sourceGone);

@@ -1,4 +1,5 @@
 #include "engine/Session.h"
+#include "engine/Logging.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/ServerAdmin.h"
@@ -32,6 +33,7 @@ Session::~Session()
     try {
         close();
     } catch (...) {
+        logCaughtFailure(lcEngine(), "Closing a session that goes");
     }
     m_owned.clear();
     // A database that outlives its session (it should not) must not reach

@@ -1,4 +1,5 @@
 #include "engine/Table.h"
+#include "engine/Logging.h"
 #include "engine/Connection.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
@@ -27,6 +28,7 @@ Table::~Table()
     try {
         close();
     } catch (...) {
+        logCaughtFailure(lcEngine(), "Closing a table that goes");
     }
     QObject::disconnect(m_masterData);
     QObject::disconnect(m_masterGone);

@@ -1,4 +1,5 @@
 #include "engine/WriteScope.h"
+#include "engine/Logging.h"
 #include "engine/Connection.h"
 
 namespace engine {
@@ -43,6 +44,7 @@ WriteScope::~WriteScope()
         }
     } catch (...) {
         // The original failure is what the caller reports.
+        logCaughtFailure(lcEngine(), "Rolling back a failed group of writes");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/DialogService.h"
 #include "platform/DialogScript.h"
+#include "platform/Logging.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ ModalResult scriptedModal(DialogScript &script, QDialog &dialog)
     const DialogReply reply = script.answer(request);
     if (dialog.isVisible()) {
         if (reply.result == mrNone) {
-            qWarning("A scripted modal dialog was left open by its script; it is cancelled");
+            qCWarning(lcPlatform, "A scripted modal dialog was left open by its script; it is cancelled");
             dialog.reject();
         } else {
             closeWith(dialog, reply.result);

@@ -1,5 +1,6 @@
 #include "platform/ErrorReporter.h"
 #include "platform/DialogService.h"
+#include "platform/Logging.h"
 
 #include <QtGlobal>
 #include <utility>
@@ -41,6 +42,7 @@ void showErrorBox(const QString &message)
 void reportException(std::exception_ptr error) noexcept
 {
     try {
+        qCWarning(lcPlatform).noquote() << "Reported failure:" << exceptionMessage(error);
         // A copy: the reporter may remove itself while it runs.
         const ErrorHandler handler = installed().empty() ? ErrorHandler() : installed().back().handler;
         if (handler)
@@ -48,9 +50,9 @@ void reportException(std::exception_ptr error) noexcept
         else
             showErrorBox(exceptionMessage(error));
     } catch (const std::exception &e) {
-        qCritical("The error reporter failed: %s", e.what());
+        qCCritical(lcPlatform, "The error reporter failed: %s", e.what());
     } catch (...) {
-        qCritical("The error reporter failed");
+        qCCritical(lcPlatform, "The error reporter failed");
     }
 }
 

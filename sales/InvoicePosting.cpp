@@ -9,6 +9,7 @@
 
 #include "core/CompanyTables.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Field.h"
@@ -55,48 +56,10 @@ void notify(const PostingObserver &observer, PostingStep step, int index = 0)
         observer(step, index);
 }
 
-// Starts a transaction unless one is active; rolls back on destruction
-// unless committed.
-class SaveTransaction
-{
-public:
-    explicit SaveTransaction(engine::Database &db) : m_db(db)
-    {
-        if (!m_db.inTransaction())
-            m_db.startTransaction();
-    }
-    ~SaveTransaction()
-    {
-        if (!m_committed) {
-            try {
-                if (m_db.inTransaction())
-                    m_db.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        m_db.commit();
-        m_committed = true;
-    }
-    SaveTransaction(const SaveTransaction &) = delete;
-    SaveTransaction &operator=(const SaveTransaction &) = delete;
-
-private:
-    engine::Database &m_db;
-    bool m_committed = false;
-};
-
-QString quoted(const QString &table)
-{
-    return QLatin1Char('"') + table + QLatin1Char('"');
-}
-
 // A live query over the stored lines of invoice base b.
 void openLinesOf(engine::Query &lines, const QString &core, qint64 b)
 {
-    lines.setSql({QStringLiteral("Select * "), QStringLiteral("From ") + quoted(core + Suffix::InvoiceLines),
+    lines.setSql({QStringLiteral("Select * "), QStringLiteral("From ") + engine::quoteIdentifier(core + Suffix::InvoiceLines),
                   QStringLiteral("as SDetail"), QStringLiteral("where"),
                   QStringLiteral("SDetail.\"Transaction\" > :Index1 and"),
                   QStringLiteral("SDetail.\"Transaction\" < :Index2")});
@@ -181,7 +144,7 @@ PostedInvoice postInvoice(engine::Database &db, const PostingSettings &settings,
     const bool currencyChanged = !adding && draft.edited->originalCurrency != draft.currency;
     PostedInvoice posted;
 
-    SaveTransaction transaction(db);
+    engine::TransactionGuard transaction(db, true);
     notify(observer, PostingStep::Started);
 
     // The rates: looked up again for a new invoice or a changed currency.
@@ -366,7 +329,7 @@ PostedInvoice postInvoice(engine::Database &db, const PostingSettings &settings,
 bool hasPayment(engine::Database &db, const QString &core, const QString &customerInvoice)
 {
     engine::Query paid(db);
-    paid.setSql({QStringLiteral("Select \"Transaction\" from ") + quoted(core + Suffix::LedgerTransactions),
+    paid.setSql({QStringLiteral("Select \"Transaction\" from ") + engine::quoteIdentifier(core + Suffix::LedgerTransactions),
                  QStringLiteral("where (\"Customer/Invoice\" = :CI) and (\"Transaction Type\" = 'P')")});
     paid.params().setValue(QStringLiteral("CI"), customerInvoice);
     paid.open();
@@ -376,7 +339,7 @@ bool hasPayment(engine::Database &db, const QString &core, const QString &custom
 void deleteInvoice(engine::Database &db, const QString &core, const StoredInvoiceRef &ref,
                    const PostingObserver &observer)
 {
-    SaveTransaction transaction(db);
+    engine::TransactionGuard transaction(db, true);
     notify(observer, PostingStep::Started);
     {
         engine::Query lines(db);

@@ -1,6 +1,7 @@
 #include "sales/LedgerCounters.h"
 #include "sales/LedgerMoney.h"
 
+#include "engine/CloseAtEnd.h"
 #include "engine/Table.h"
 
 #include <cmath>
@@ -11,32 +12,6 @@ namespace Ledger {
 namespace {
 
 const QString counterField = QStringLiteral("High Tran Number");
-
-// Opens the table for one call when it was closed, and closes it again.
-class OpenForCall
-{
-public:
-    explicit OpenForCall(engine::Table &t) : m_table(t), m_opened(!t.isActive())
-    {
-        if (m_opened)
-            m_table.open();
-    }
-    ~OpenForCall()
-    {
-        if (m_opened) {
-            try {
-                m_table.close();
-            } catch (...) {
-            }
-        }
-    }
-    OpenForCall(const OpenForCall &) = delete;
-    OpenForCall &operator=(const OpenForCall &) = delete;
-
-private:
-    engine::Table &m_table;
-    bool m_opened;
-};
 
 void goToRow(engine::Table &counters, int row)
 {
@@ -60,7 +35,9 @@ qint64 wholeValue(const engine::Table &counters)
 template<typename Change>
 qint64 changeCounter(engine::Table &counters, int row, Change change)
 {
-    OpenForCall use(counters);
+    const engine::CloseAtEnd use(counters, engine::CloseAtEnd::AsFound);
+    if (!counters.isActive())
+        counters.open();
     goToRow(counters, row);
     if (counters.isEmpty())
         counters.append();
@@ -81,7 +58,9 @@ qint64 changeCounter(engine::Table &counters, int row, Change change)
 
 qint64 readCounter(engine::Table &counters, int row)
 {
-    OpenForCall use(counters);
+    const engine::CloseAtEnd use(counters, engine::CloseAtEnd::AsFound);
+    if (!counters.isActive())
+        counters.open();
     goToRow(counters, row);
     return counters.isEmpty() ? 0 : wholeValue(counters);
 }

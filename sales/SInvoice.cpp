@@ -5,22 +5,26 @@
 #include "sales/LedgerFlags.h"
 #include "sales/LedgerMoney.h"
 #include "sales/LedgerNumbers.h"
+#include "sales/Logging.h"
 
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
 #include "core/PickLists.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Field.h"
+#include "engine/Logging.h"
 #include "engine/Query.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Guarded.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/DbGrid.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/GradientPanel.h"
@@ -43,6 +47,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 TSalesInvoice *SalesInvoice = nullptr;
@@ -120,10 +125,6 @@ QString core()
 {
     return TolvaVars::AccountsFileCore;
 }
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 }
 
 TSalesInvoice::TSalesInvoice(QWidget *parent) : QWidget(parent)
@@ -133,7 +134,9 @@ TSalesInvoice::TSalesInvoice(QWidget *parent) : QWidget(parent)
         try {
             std::rethrow_exception(error);
         } catch (const Invoicing::LineRefused &) {
+            engine::logCaughtFailure(lcSales(), "An invoice line");
         } catch (...) {
+            engine::logCaughtFailure(lcSales(), "An invoice window action");
             showErrorBox(exceptionMessage(std::current_exception()));
         }
     });
@@ -147,6 +150,7 @@ TSalesInvoice::TSalesInvoice(QWidget *parent) : QWidget(parent)
         createDatasets();
     } catch (...) {
         m_failed = true;
+        engine::logCaughtFailure(lcSales(), "Opening the invoice window's tables");
         reportException(std::current_exception());
     }
 }
@@ -162,6 +166,7 @@ TSalesInvoice::~TSalesInvoice()
                 Temp->deleteTable();
         }
     } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Removing the invoice edit buffer");
     }
 }
 
@@ -314,6 +319,7 @@ void TSalesInvoice::createDatasets()
         GRNSearch->close();
         GRNSearch->setIndexName(QStringLiteral("Invoice"));
     } catch (const EDBISAMEngineError &) {
+        engine::logCaughtFailure(lcSales(), "Preparing the invoice search");
         Dialogs::messageDlg(QStringLiteral("The Sales Invoice File is busy, try again later."), mtError, {mbOK});
         m_failed = true;
         return;
@@ -329,7 +335,7 @@ void TSalesInvoice::createDatasets()
     RTran = std::make_unique<engine::Query>();
     RTran->setSessionName(QStringLiteral("QZSession"));
     RTran->setDatabaseName(QStringLiteral("QZ2DB"));
-    RTran->setSql({QStringLiteral("Select *"), QStringLiteral("from ") + quoted(c + Suffix::LedgerTransactions),
+    RTran->setSql({QStringLiteral("Select *"), QStringLiteral("from ") + engine::quoteIdentifier(c + Suffix::LedgerTransactions),
                    QStringLiteral("as RTran"),
                    QStringLiteral("where (RTran.\"Status\" = 0) and (RTran.\"Void Posted\"='S') and "
                                   "(RTran.\"Transaction Type\" = 'I')"),
@@ -349,14 +355,14 @@ void TSalesInvoice::createDatasets()
     STran = std::make_unique<engine::Query>();
     STran->setSessionName(QStringLiteral("QZSession"));
     STran->setDatabaseName(QStringLiteral("QZ2DB"));
-    STran->setSql({QStringLiteral("Select *"), QStringLiteral("from ") + quoted(c + Suffix::InvoiceHeaders),
+    STran->setSql({QStringLiteral("Select *"), QStringLiteral("from ") + engine::quoteIdentifier(c + Suffix::InvoiceHeaders),
                    QStringLiteral("as STran"), QStringLiteral("where (STran.\"Invoice\" = :Invoice)")});
     STran->setRequestLive(true);
 
     SDetail = std::make_unique<engine::Query>();
     SDetail->setSessionName(QStringLiteral("QZSession"));
     SDetail->setDatabaseName(QStringLiteral("QZ2DB"));
-    SDetail->setSql({QStringLiteral("Select * "), QStringLiteral("From ") + quoted(c + Suffix::InvoiceLines),
+    SDetail->setSql({QStringLiteral("Select * "), QStringLiteral("From ") + engine::quoteIdentifier(c + Suffix::InvoiceLines),
                      QStringLiteral("as SDetail"), QStringLiteral("where"),
                      QStringLiteral("SDetail.\"Transaction\" > :Index1 and"),
                      QStringLiteral("SDetail.\"Transaction\" < :Index2")});
@@ -413,6 +419,7 @@ void TSalesInvoice::createDatasets()
     try {
         LoadVATCodes();
     } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Loading the tax codes");
         Dialogs::messageDlg(QStringLiteral("Please setup the ") + TolvaVars::Tax1Name
                                 + QStringLiteral(" Table before attempting to enter invoices"),
                             mtError, {mbOK});
@@ -420,11 +427,11 @@ void TSalesInvoice::createDatasets()
         return;
     }
 
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->open();
     FillInvoiceList();
     RTran->first();
-    m_suppress = false;
+    suppressing.restore();
     landOnMainForward();
     showRecord();
     BindLineGrid();
@@ -576,34 +583,32 @@ void TSalesInvoice::landOnMainForward()
 {
     if (RTran->isEmpty())
         return;
-    m_suppress = true;
+    const QScopedValueRollback<bool> suppressing(m_suppress, true);
     while (!atMainRecord() && !RTran->eof())
         RTran->next();
     if (!atMainRecord()) {
         while (!atMainRecord() && !RTran->bof())
             RTran->prior();
     }
-    m_suppress = false;
 }
 
 void TSalesInvoice::landOnMainBackward()
 {
     if (RTran->isEmpty())
         return;
-    m_suppress = true;
+    const QScopedValueRollback<bool> suppressing(m_suppress, true);
     while (!atMainRecord() && !RTran->bof())
         RTran->prior();
     if (!atMainRecord())
         while (!atMainRecord() && !RTran->eof())
             RTran->next();
-    m_suppress = false;
 }
 
 void TSalesInvoice::updateNavigation()
 {
     bool hasBefore = false, hasAfter = false;
     if (RTran && RTran->isActive() && !RTran->isEmpty()) {
-        m_suppress = true;
+        const QScopedValueRollback<bool> suppressing(m_suppress, true);
         const engine::Bookmark at = RTran->bookmark();
         RTran->prior();
         while (!RTran->bof() && !atMainRecord())
@@ -616,7 +621,6 @@ void TSalesInvoice::updateNavigation()
             RTran->next();
         hasAfter = atMainRecord() && RTran->bookmark().recordId != at.recordId;
         RTran->gotoBookmark(at);
-        m_suppress = false;
     }
     Buttons->setButtonEnabled(RecordButtonBar::First, hasBefore);
     Buttons->setButtonEnabled(RecordButtonBar::Prior, hasBefore);
@@ -650,11 +654,11 @@ void TSalesInvoice::PriorButtonClick()
 {
     if (!confirmLeaveEdit())
         return;
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->prior();
     while (!atMainRecord() && !RTran->bof())
         RTran->prior();
-    m_suppress = false;
+    suppressing.restore();
     landOnMainForward();
     showRecord();
     RadioGroup1->button(0)->parentWidget()->setEnabled(true);
@@ -665,11 +669,11 @@ void TSalesInvoice::NextButtonClick()
 {
     if (!confirmLeaveEdit())
         return;
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->next();
     while (!atMainRecord() && !RTran->eof())
         RTran->next();
-    m_suppress = false;
+    suppressing.restore();
     landOnMainBackward();
     showRecord();
     RadioGroup1->button(0)->parentWidget()->setEnabled(true);
@@ -692,10 +696,9 @@ void TSalesInvoice::setSortLine(const QString &orderBy, const QString &caption)
     SortLabel->setText(caption);
     if (RTran->line(4) == orderBy)
         return;
-    m_suppress = true;
+    const QScopedValueRollback<bool> suppressing(m_suppress, true);
     RTran->replaceLine(4, orderBy);
     RTran->open();
-    m_suppress = false;
 }
 
 void TSalesInvoice::EditCustChange()
@@ -707,7 +710,7 @@ void TSalesInvoice::EditCustChange()
         return;
     }
     setSortLine(QStringLiteral("Order by RTran.\"Customer\""), QStringLiteral("Sorted by Customer"));
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     const bool found = RTran->locate(QStringLiteral("Customer"), code);
     if (found) {
         // The customer's first invoice: its records follow one another, but a
@@ -717,7 +720,7 @@ void TSalesInvoice::EditCustChange()
     } else {
         RTran->last();
     }
-    m_suppress = false;
+    suppressing.restore();
     landOnMainBackward();
     showRecord();
     updateNavigation();
@@ -731,9 +734,9 @@ void TSalesInvoice::InvoiceEditChange()
     if (m_editMode)
         return;
     setSortLine(QStringLiteral("Order by RTran.\"Invoice\""), QStringLiteral("Sorted by Invoice Number"));
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->locate(QStringLiteral("Invoice"), InvoiceEdit->currentText());
-    m_suppress = false;
+    suppressing.restore();
     landOnMainForward();
     showRecord();
     updateNavigation();
@@ -745,11 +748,11 @@ void TSalesInvoice::DateCtlChange()
         return;
     setSortLine(QString(), QStringLiteral("Sorted by Date"));
     const double day = Ledger::dayNumber(DateCtl->date());
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->first();
     while (!RTran->eof() && RTran->fieldByName(QStringLiteral("Date")).asFloat() < day)
         RTran->next();
-    m_suppress = false;
+    suppressing.restore();
     if (RTran->eof())
         landOnMainBackward();
     else
@@ -774,8 +777,7 @@ void TSalesInvoice::showRecord()
 {
     if (!RTran || !RTran->isActive())
         return;
-    const bool guard = m_suppress;
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     if (!m_editMode)
         setEditButtons(false);   // Edit and Delete need an invoice
     if (RTran->isEmpty()) {
@@ -785,7 +787,7 @@ void TSalesInvoice::showRecord()
             e->clear();
         for (QComboBox *box : {static_cast<QComboBox *>(EditCust), InvoiceEdit, CurrencyEdit})
             box->setCurrentIndex(-1);
-        m_suppress = guard;
+        suppressing.restore();
         showTotals();
         return;
     }
@@ -813,7 +815,7 @@ void TSalesInvoice::showRecord()
         CustCity->setText(Addresses->fieldByName(QStringLiteral("City")).asString());
         CustCountry->setText(Addresses->fieldByName(QStringLiteral("Country")).asString());
     }
-    m_suppress = guard;
+    suppressing.restore();
     showHeader();
 }
 

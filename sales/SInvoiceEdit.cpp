@@ -5,6 +5,7 @@
 #include "sales/LedgerFlags.h"
 #include "sales/LedgerMoney.h"
 #include "sales/LedgerNumbers.h"
+#include "sales/Logging.h"
 
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
@@ -15,11 +16,13 @@
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Field.h"
+#include "engine/Logging.h"
 #include "engine/Query.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/DbGrid.h"
 #include "widgets/RecordButtonBar.h"
 
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -60,7 +64,7 @@ public:
 
 bool editingRow(engine::Dataset &d)
 {
-    return d.state() == engine::DatasetState::Edit || d.state() == engine::DatasetState::Insert;
+    return engine::isEditing(d);
 }
 
 }
@@ -160,6 +164,7 @@ void TSalesInvoice::EditButtonClick()
         Hourglass busy;
         STran->edit();
     } catch (const EDBISAMEngineError &e) {
+        engine::logCaughtFailure(lcSales(), "Locking the invoice for an edit");
         if (e.ErrorCode == engine::RecordLocked)
             Dialogs::showMessage(CRMPrjConst::joinLines({CRMPrjConst::RecordLockedLine1,
                                                          CRMPrjConst::RecordLockedEditLine2},
@@ -168,6 +173,7 @@ void TSalesInvoice::EditButtonClick()
             Dialogs::showMessage(CRMPrjConst::text(CRMPrjConst::CannotLockForEdit));
         return;
     } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Locking the invoice for an edit");
         return;
     }
     Hourglass busy;
@@ -179,7 +185,7 @@ void TSalesInvoice::EditButtonClick()
     m_editMainTransaction = Ledger::round(RTran->fieldByName(QStringLiteral("Transaction")).asFloat());
     m_editHeaderTransaction = STran->fieldByName(QStringLiteral("Transaction")).asFloat();
     enterEditControls();
-    m_loading = true;
+    ScopedFlag loading(m_loading);
     try {
         for (const Invoicing::InvoiceLine &l : Invoicing::storedLines(
                  accounts(), TolvaVars::AccountsFileCore, Ledger::transactionGroup(m_editHeaderTransaction))) {
@@ -196,11 +202,12 @@ void TSalesInvoice::EditButtonClick()
         }
     } catch (...) {
         // The edit ends without a word, the lock released, the window browsing.
-        m_loading = false;
+        engine::logCaughtFailure(lcSales(), "Loading the invoice's lines for an edit");
+        loading.restore();
         guarded([this] { leaveEditMode(false); });
         return;
     }
-    m_loading = false;
+    loading.restore();
     Temp->first();
     EditCust->setFocus();
     m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
@@ -246,9 +253,9 @@ void TSalesInvoice::leaveEditMode(bool refresh)
     RadioGroup1->button(0)->parentWidget()->setEnabled(true);
     setEditButtons(false);
     if (refresh) {
-        m_suppress = true;
+        ScopedFlag suppressing(m_suppress);
         RTran->refresh();
-        m_suppress = false;
+        suppressing.restore();
         landOnMainForward();
     }
     showRecord();
@@ -346,11 +353,10 @@ void TSalesInvoice::renumberBuffer()
     for (Temp->first(); !Temp->eof(); Temp->next()) {
         ++n;
         if (Temp->fieldByName(fLine).asInteger() != n) {
-            m_loading = true;
+            const QScopedValueRollback<bool> loading(m_loading, true);
             Temp->edit();
             Temp->fieldByName(fLine).setValue(n);
             Temp->post();
-            m_loading = false;
         }
     }
     m_lineCounter = n;
@@ -566,6 +572,7 @@ void TSalesInvoice::SaveButtonClick()
                 Temp->post();
         }
     } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Keeping the invoice line being typed");
         notSaved();
         return;
     }
@@ -578,7 +585,7 @@ void TSalesInvoice::SaveButtonClick()
     draft.terms = terms->text();
     draft.currency = CurrencyEdit->currentText();
     draft.date = DateCtl->date();
-    m_saving = true;
+    ScopedFlag saving(m_saving);
     draft.lines = bufferLines();
     if (m_editing)
         draft.edited = Invoicing::EditedInvoice{m_editHeaderTransaction, m_editMainDate, m_editMainTransaction,
@@ -588,15 +595,16 @@ void TSalesInvoice::SaveButtonClick()
         Hourglass busy;
         posted = Invoicing::postInvoice(accounts(), Invoicing::PostingSettings::current(), draft);
     } catch (...) {
-        m_saving = false;
+        engine::logCaughtFailure(lcSales(), "Saving the invoice");
+        saving.restore();
         notSaved();
         return;
     }
-    m_saving = false;
+    saving.restore();
     const bool adding = m_adding;
     const QString currency = CurrencyEdit->currentText();
     leaveEditMode(false);
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     RTran->refresh();
     FillInvoiceList();
     // The saved invoice becomes the shown one.
@@ -604,7 +612,7 @@ void TSalesInvoice::SaveButtonClick()
     while (!RTran->eof() && Ledger::transactionGroup(RTran->fieldByName(QStringLiteral("Transaction")).asFloat())
                                 != posted.entryBase)
         RTran->next();
-    m_suppress = false;
+    suppressing.restore();
     landOnMainBackward();
     showRecord();
     updateNavigation();
@@ -658,6 +666,7 @@ void TSalesInvoice::DelButtonClick()
         Hourglass busy;
         Invoicing::deleteInvoice(accounts(), TolvaVars::AccountsFileCore, ref);
     } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Deleting the invoice");
         showRecord();
         Dialogs::messageDlg(CRMPrjConst::text(CRMPrjConst::InvoiceNotDeleted), mtWarning, {mbOK});
         return;
@@ -669,7 +678,7 @@ void TSalesInvoice::DelButtonClick()
         guarded([&] { logger.LogSaleInvoice(invoiceText, currencyText, identity, 0, 0, 0); });
         EventsUpDate = nullptr;
     }
-    m_suppress = true;
+    ScopedFlag suppressing(m_suppress);
     if (!RTran->line(4).isEmpty()) {
         RTran->replaceLine(4, QString());
         SortLabel->setText(QStringLiteral("Sorted by Date"));
@@ -681,7 +690,7 @@ void TSalesInvoice::DelButtonClick()
     RTran->first();
     while (!RTran->eof() && RTran->fieldByName(QStringLiteral("Date")).asFloat() < ref.mainDate)
         RTran->next();
-    m_suppress = false;
+    suppressing.restore();
     if (RTran->eof())
         landOnMainBackward();
     else

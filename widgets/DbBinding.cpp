@@ -4,6 +4,7 @@
 #include "engine/Dataset.h"
 #include "engine/Field.h"
 #include "platform/Guarded.h"
+#include "platform/ScopedFlag.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -20,11 +21,6 @@ QList<DbBinding *> &allBindings()
 {
     static QList<DbBinding *> bindings;
     return bindings;
-}
-
-bool isEditing(const engine::Dataset *d)
-{
-    return d && (d->state() == engine::DatasetState::Edit || d->state() == engine::DatasetState::Insert);
 }
 
 }
@@ -101,7 +97,11 @@ void DbBinding::setReadOnly(bool on)
     refreshLook();
 }
 
-bool DbBinding::editing() const { return isEditing(dataset()); }
+bool DbBinding::editing() const
+{
+    const engine::Dataset *d = dataset();
+    return d && engine::isEditing(*d);
+}
 
 bool DbBinding::fieldWritable() const
 {
@@ -139,9 +139,9 @@ void DbBinding::userChanged()
         modified();
         return;
     }
-    m_keepShown = true;
+    ScopedFlag keepShown(m_keepShown);
     const bool ok = edit();
-    m_keepShown = false;
+    keepShown.restore();
     if (ok)
         modified();
     else
@@ -168,14 +168,9 @@ void DbBinding::updateRecord()
         refresh();
         return;
     }
-    m_writing = true;
-    try {
-        writeValue(*f);
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
+    ScopedFlag writing(m_writing);
+    writeValue(*f);
+    writing.restore();
     m_modified = false;
 }
 

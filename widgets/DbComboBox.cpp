@@ -3,13 +3,14 @@
 #include "engine/Field.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 DbComboBox::DbComboBox(QWidget *parent) : DbBoundCombo(parent)
 {
     m_binding.showValue = [this] {
         const engine::Field *f = m_binding.field();
         const QString text = f ? f->displayText() : QString();
-        m_showing = true;
+        const QScopedValueRollback<bool> showing(m_showing, true);
         if (QLineEdit *line = lineEdit()) {
             const bool sized = f && f->dataType() == engine::FieldType::String && f->size() > 0;
             const int length = sized ? f->size() : 32767;
@@ -19,7 +20,6 @@ DbComboBox::DbComboBox(QWidget *parent) : DbBoundCombo(parent)
         setCurrentIndex(findText(text, Qt::MatchExactly));
         if (isEditable() && currentText() != text)
             setEditText(text);
-        m_showing = false;
     };
     m_binding.writeValue = [this](engine::Field &f) { f.setAsString(currentText()); };
     m_binding.showReadOnly = [this](bool on) {

@@ -1,5 +1,8 @@
 #include "widgets/DbDatasetWalk.h"
 
+#include "engine/Logging.h"
+#include "widgets/Logging.h"
+
 #include <QtDebug>
 #include <exception>
 #include <utility>
@@ -29,8 +32,8 @@ DbDatasetWalk::~DbDatasetWalk()
             else if (!m_dataset.gotoBookmark(m_bookmark))
                 m_dataset.first();
         }
-    } catch (const std::exception &e) {
-        qWarning("DbDatasetWalk: the cursor could not be put back: %s", e.what());
+    } catch (const std::exception &) {
+        engine::logCaughtFailure(lcWidgets(), "Putting the cursor back after a walk");
     }
     m_dataset.afterScroll = std::move(m_afterScroll);
     m_dataset.enableControls();

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -55,9 +56,8 @@ DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), m_binding(this)
 
 void DbDateEdit::showDate(const QDate &date)
 {
-    m_showing = true;
+    const QScopedValueRollback<bool> showing(m_showing, true);
     setDate(date.isValid() && date > blankDate ? date : blankDate);
-    m_showing = false;
 }
 
 void DbDateEdit::clearDate()

@@ -3,6 +3,7 @@
 #include "platform/Guarded.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -36,10 +37,9 @@ void DbGrid::selectColumn(int column)
     const QModelIndex at = currentIndex();
     if (!selectionModel() || !at.isValid() || at.column() == column)
         return;
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     selectionModel()->setCurrentIndex(m_model->index(at.row(), column),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_following = false;
 }
 
 void DbGrid::finishEditing()
@@ -74,7 +74,7 @@ void DbGrid::followDataset(int row)
 {
     if (!selectionModel())
         return;
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearSelection();
     } else {
@@ -89,7 +89,6 @@ void DbGrid::followDataset(int row)
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(target);
     }
-    m_following = false;
 }
 
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -113,7 +112,6 @@ void DbGrid::focusInEvent(QFocusEvent *event)
 {
     // The view makes its first row current when it gets the focus without a
     // current row: that is not the user's choice of a record.
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     QTableView::focusInEvent(event);
-    m_following = false;
 }

@@ -7,6 +7,7 @@
 #include "platform/Guarded.h"
 #include "widgets/DbBinding.h"
 #include "widgets/DbDatasetWalk.h"
+#include "widgets/Logging.h"
 
 #include <QMetaObject>
 #include <climits>
@@ -33,8 +34,6 @@ bool isNumeric(engine::FieldType t)
         return false;
     }
 }
-
-bool editingState(DatasetState s) { return s == DatasetState::Edit || s == DatasetState::Insert; }
 
 // What decides which rows a dataset shows and in which order, as far as the
 // dataset tells: its filter and, for a table, its index.
@@ -303,7 +302,7 @@ void DbGridModel::settleStale()
         return;
     }
     if (++m_staleResets > 2) {
-        qWarning("DbGridModel: the dataset's record count does not match its rows");
+        qCWarning(lcWidgets, "DbGridModel: the dataset's record count does not match its rows");
         return;
     }
     resetModel();
@@ -482,7 +481,7 @@ void DbGridModel::moveToRow(int row)
     if (const DbRowCache::CachedRow *r = m_cache.row(row))
         target = r->bookmark;
     const bool lastRow = row == m_count - 1;
-    if (editingState(d->state())) {
+    if (isEditing(*d)) {
         DbBinding::updateRecord(m_source);
         if (d->isModified())
             d->post();
@@ -560,7 +559,7 @@ bool DbGridModel::editableColumn(int column) const
     if (m_readOnly || !f || m_shown.at(column).readOnly || f->kind() != engine::FieldKind::Data || f->isReadOnly()
         || f->dataType() == engine::FieldType::AutoInc || !f->dataset().canModify())
         return false;
-    return editingState(m_state) || (m_state == DatasetState::Browse && DbBinding::autoEdit(m_source));
+    return isEditing(m_state) || (m_state == DatasetState::Browse && DbBinding::autoEdit(m_source));
 }
 
 Qt::ItemFlags DbGridModel::flags(const QModelIndex &index) const
@@ -582,7 +581,7 @@ bool DbGridModel::setData(const QModelIndex &index, const QVariant &value, int r
             moveToRow(index.row());
         if (index.row() != m_current || !d)
             return;
-        if (!editingState(d->state()))
+        if (!isEditing(*d))
             d->edit();
         if (engine::Field *f = fieldAt(index.column())) {
             f->setValue(value);

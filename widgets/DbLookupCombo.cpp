@@ -4,7 +4,10 @@
 #include "engine/Dataset.h"
 #include "engine/Field.h"
 #include "platform/Guarded.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/DbDatasetWalk.h"
+
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -68,7 +71,7 @@ void DbLookupCombo::reloadList()
         return;
     }
     m_listPending = false;
-    m_showing = true;
+    ScopedFlag showing(m_showing);
     clear();
     if (d && d->isActive() && !m_keyField.isEmpty()) {
         guarded([&] {
@@ -79,7 +82,7 @@ void DbLookupCombo::reloadList()
                 addItem(text.displayText(), key.value());
         });
     }
-    m_showing = false;
+    showing.restore();
     showKey();
 }
 
@@ -91,7 +94,6 @@ void DbLookupCombo::showKey()
     for (int i = 0; i < count() && found < 0; ++i)
         if (sameKey(itemData(i), key))
             found = i;
-    m_showing = true;
+    const QScopedValueRollback<bool> showing(m_showing, true);
     setCurrentIndex(found);
-    m_showing = false;
 }

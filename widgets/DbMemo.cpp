@@ -3,6 +3,7 @@
 #include "engine/Field.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_binding(this)
 {
@@ -18,9 +19,8 @@ DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_binding(this)
         const QString shown = f ? f->displayText() : QString();
         if (shown == toPlainText())
             return;   // keeps the cursor and the selection
-        m_showing = true;
+        const QScopedValueRollback<bool> showing(m_showing, true);
         setPlainText(shown);
-        m_showing = false;
     };
     m_binding.writeValue = [this](engine::Field &f) {
         QString text = toPlainText();

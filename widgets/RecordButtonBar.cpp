@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
+#include "platform/ScopedFlag.h"
 #include "widgets/DbBinding.h"
 
 #include <QCloseEvent>
@@ -28,11 +29,6 @@ constexpr ButtonText buttonTexts[] = {
     {RecordButtonBar::Edit, "Edit", "EditButton"},       {RecordButtonBar::Cancel, "Cancel", "CancelButton"},
     {RecordButtonBar::Save, "Save", "SaveButton"},       {RecordButtonBar::Close, "Close", "CloseButton"},
 };
-
-bool isEditingState(const engine::Dataset *d)
-{
-    return d && (d->state() == engine::DatasetState::Edit || d->state() == engine::DatasetState::Insert);
-}
 
 }
 
@@ -145,7 +141,7 @@ void RecordButtonBar::setDataSource(engine::DataSource *source)
 void RecordButtonBar::followDataset()
 {
     const engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
-    setEditing(isEditingState(d));
+    setEditing(d && engine::isEditing(*d));
     updateNavigation();
 }
 
@@ -254,18 +250,13 @@ void RecordButtonBar::click(Button which)
             else
                 DbBinding::updateRecords(closeTarget());
         }
-        m_closeConfirmed = which == Close;
+        ScopedFlag closing(m_closeConfirmed, which == Close);
         std::function<void()> action = m_actions.value(which);
-        try {
-            if (action)
-                action();
-            else
-                runDefault(which);
-        } catch (...) {
-            m_closeConfirmed = false;
-            throw;
-        }
-        m_closeConfirmed = false;
+        if (action)
+            action();
+        else
+            runDefault(which);
+        closing.restore();
         if (moving)
             updateNavigation();
     });

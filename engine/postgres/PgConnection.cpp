@@ -1,4 +1,5 @@
 #include "engine/postgres/PgConnection.h"
+#include "engine/Logging.h"
 #include "engine/Catalog.h"
 #include "engine/EngineError.h"
 #include "engine/postgres/PgErrors.h"
@@ -275,6 +276,7 @@ PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantL
             try {
                 command("ROLLBACK TO SAVEPOINT vantorell_statement; RELEASE SAVEPOINT vantorell_statement");
             } catch (...) {
+                logCaughtFailure(lcEngine(), "Rolling back a failed statement");
             }
             throw;
         }
@@ -332,6 +334,7 @@ PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantL
         command("ROLLBACK TO SAVEPOINT vantorell_statement; RELEASE SAVEPOINT vantorell_statement");
     } catch (...) {
         // The statement's own failure is the answer.
+        logCaughtFailure(lcEngine(), "Rolling back a failed statement");
     }
     pg::raiseStatementError(m_conn, failure);
 }

@@ -1,4 +1,5 @@
 #include "engine/ServerAdmin.h"
+#include "engine/Logging.h"
 #include "engine/Catalog.h"
 #include "engine/EngineError.h"
 #include "engine/postgres/PgConnection.h"
@@ -24,6 +25,7 @@ public:
                 m_conn.rollback();
             } catch (const EDBISAMEngineError &) {
                 // The line is gone; the server rolls back on its own.
+                logCaughtFailure(lcEngine(), "Rolling back an unfinished administration");
             }
         }
     }

@@ -1,16 +1,12 @@
 #include "engine/sqlite/SqliteConnection.h"
 #include "engine/EngineError.h"
+#include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
 #include "engine/sqlite/SqliteStatement.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <sqlite3.h>
-
-#if __has_include("engine/sql/SqliteFunctions.h")
-#include "engine/sql/SqliteFunctions.h"
-#define VANTORELL_HAVE_SQL_FUNCTIONS 1
-#endif
 
 namespace engine {
 
@@ -55,9 +51,7 @@ SqliteConnection::SqliteConnection(const QString &folder)
         m_handle->run(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     m_handle->run(QStringLiteral("PRAGMA foreign_keys=OFF"));
-#ifdef VANTORELL_HAVE_SQL_FUNCTIONS
     registerSqliteFunctions(m_handle->db());
-#endif
 }
 
 SqliteConnection::~SqliteConnection() = default;

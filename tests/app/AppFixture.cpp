@@ -43,33 +43,9 @@ int closedLoopbackPort()
 
 namespace TestServer {
 
-bool configured()
-{
-    return !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
-}
-
-QString host()
-{
-    return qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-}
-
-int port()
-{
-    return qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-}
-
-QString user()
-{
-    return qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-}
-
 std::unique_ptr<engine::PgConnection> superuser()
 {
-    engine::RemoteSettings s;
-    s.host = host();
-    s.port = port();
-    s.user = user();
-    return engine::PgConnection::open(s, QStringLiteral("postgres"));
+    return engine::PgConnection::open(settings(), QStringLiteral("postgres"));
 }
 
 QString unusableReason()

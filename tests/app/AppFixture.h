@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TolvaVars.h"
 #include "tests/support/TempFolders.h"
+#include "tests/support/TestServer.h"
 
 #include <QString>
 #include <memory>
@@ -32,12 +33,8 @@ private:
 // A loopback port on which nothing listens (taken from the system, then freed).
 int closedLoopbackPort();
 
-// The PostgreSQL server of the test command (VANTORELL_PG_HOST/PORT/USER).
+// More of the test server (tests/support/TestServer.h) for the start-up tests.
 namespace TestServer {
-bool configured();
-QString host();
-int port();
-QString user();
 // A connection to the server's maintenance database as the test superuser;
 // raises when the server cannot be reached.
 std::unique_ptr<engine::PgConnection> superuser();

@@ -2,7 +2,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include "engine/EngineError.h"
+
 #include <QGroupBox>
+#include <QRegularExpression>
 #include <QRadioButton>
 
 using namespace ContactsTest;
@@ -282,6 +285,51 @@ private Q_SLOTS:
         QVERIFY(pickItems(*w).contains(QStringLiteral("GONE  :Gone Co;%1").arg(fresh)));
         QVERIFY(!pickItems(*w).contains(QStringLiteral("GONE  :Gone Co;999")));
         QCOMPARE(pickItems(*w).size(), 2);
+    }
+
+    // When the customer row cannot be written after the customer's own
+    // contact row was, that contact row gets its earlier values back, and
+    // the cause is logged under the contacts category.
+    void failedSaveRestoresTheContactRow()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        int own = 0;
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            own = addContact(*fx, QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("Acme Ltd"),
+                             QStringLiteral("ann@acme.example"));
+            addCustomer(*fx, QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), own);
+        });
+        const ContactRow before = contactRow(*fx, own);
+        QVERIFY(before.found);
+        auto w = openCustomerWindow();
+        ScriptedDialogs dialogs;
+        w->Buttons->click(RecordButtonBar::Edit);
+        QVERIFY(w->editingExistingRow());
+        typeInto(w->EmailEdit, QStringLiteral("sales@acme.example"));
+        CRMDataModule->CustRecs->beforePost = [](engine::Dataset &) {
+            throw EDBISAMEngineError(engine::RecordLocked, QStringLiteral("injected"));
+        };
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Saving a customer failed: engine error 10258: injected$")));
+        dialogs.message(mtWarning, mrOk).text(QStringLiteral("Your changes have not been saved!"));
+        w->Buttons->click(RecordButtonBar::Save);
+        CRMDataModule->CustRecs->beforePost = nullptr;
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(!w->editing());
+
+        const ContactRow after = contactRow(*fx, own);
+        QVERIFY(after.found);
+        QCOMPARE(after.email, before.email);
+        QCOMPARE(after.first, before.first);
+        QCOMPARE(after.last, before.last);
+        QCOMPARE(after.company, before.company);
+        QCOMPARE(after.note, before.note);
+        QCOMPARE(after.resourceId, before.resourceId);
+        QCOMPARE(after.category, before.category);
+        QCOMPARE(after.phoneTypes, before.phoneTypes);
+        QCOMPARE(rowCount(*fx, Contacts), 1);
+        QCOMPARE(customerValue("Status").toInt(), own);
     }
 
     // Leaving the code box checks a new code; a duplicate that is saved all

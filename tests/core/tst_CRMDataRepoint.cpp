@@ -49,12 +49,13 @@ QStringList tableNames(TCRMDataModule &dm)
 // stub and core.
 std::map<QString, std::pair<int, QString>> replacedLines(const QString &stub, const QString &core)
 {
-    return {{QStringLiteral("SalesHistoryQry"), {15, QStringLiteral("From ") + core + QStringLiteral("RT")}},
-            {QStringLiteral("SalesStatsQry"), {11, QStringLiteral("From ") + core + QStringLiteral("RT")}},
-            {QStringLiteral("ContactStatsQry"), {13, QStringLiteral("From ") + stub + QStringLiteral("EV")}},
-            {QStringLiteral("EventsQuery"), {0, QStringLiteral("Select * from ") + stub + QStringLiteral("EV")}},
-            {QStringLiteral("EventsContactsQry"), {0, QStringLiteral("Select * from ") + stub + QStringLiteral("CO")}},
-            {QStringLiteral("VpContactsQuery"), {0, QStringLiteral("Select * from ") + stub + QStringLiteral("CO")}}};
+    const auto q = [](const QString &table) { return u'"' + table + u'"'; };
+    return {{QStringLiteral("SalesHistoryQry"), {15, QStringLiteral("From ") + q(core + QStringLiteral("RT"))}},
+            {QStringLiteral("SalesStatsQry"), {11, QStringLiteral("From ") + q(core + QStringLiteral("RT"))}},
+            {QStringLiteral("ContactStatsQry"), {13, QStringLiteral("From ") + q(stub + QStringLiteral("EV"))}},
+            {QStringLiteral("EventsQuery"), {0, QStringLiteral("Select * from ") + q(stub + QStringLiteral("EV"))}},
+            {QStringLiteral("EventsContactsQry"), {0, QStringLiteral("Select * from ") + q(stub + QStringLiteral("CO"))}},
+            {QStringLiteral("VpContactsQuery"), {0, QStringLiteral("Select * from ") + q(stub + QStringLiteral("CO"))}}};
 }
 
 // Compares each query's lines with the lines it had before: the same number,
@@ -133,7 +134,7 @@ private Q_SLOTS:
                               "VpResources=CRMData3VR", "VpEvents=CRMData3VE", "VpContacts=CRMData3CO",
                               "VpTasks=CRMData3TK"}));
         compareRepointed(before, sqlOf(dm), QStringLiteral("CRMData3"), QStringLiteral("CRMData3"));
-        QCOMPARE(dm.SalesHistoryQry->line(15), QStringLiteral("From CRMData3RT"));
+        QCOMPARE(dm.SalesHistoryQry->line(15), QStringLiteral("From \"CRMData3RT\""));
 
         // The names reach the company's rows.
         CRMDATA_GUARD(QCOMPARE(firstCustomer(*dm.CustRecs), QStringLiteral("ACME")));
@@ -261,12 +262,12 @@ private Q_SLOTS:
         q.addLine(QStringLiteral("and (ContactID =:CustContact)"));
         q.addLine(QStringLiteral("Order by Date"));
         dm.RepointCompany(QStringLiteral("CRMData9"), QStringLiteral("DATA2"), false);
-        QCOMPARE(q.sql(), (QStringList{"Select * from CRMData9EV", "where (CustomerID =:CustCo)",
+        QCOMPARE(q.sql(), (QStringList{"Select * from \"CRMData9EV\"", "where (CustomerID =:CustCo)",
                                        "and (ContactID =:CustContact)", "Order by Date"}));
         // A contact list that a window emptied still gets its line 0.
         dm.VpContactsQuery->clearSql();
         dm.RepointCompany(QStringLiteral("CRMData9"), QStringLiteral("DATA2"), false);
-        QCOMPARE(dm.VpContactsQuery->sql(), QStringList{QStringLiteral("Select * from CRMData9CO")});
+        QCOMPARE(dm.VpContactsQuery->sql(), QStringList{QStringLiteral("Select * from \"CRMData9CO\"")});
     }
 
     // Open datasets are closed before they are re-pointed (a table cannot be

@@ -14,6 +14,7 @@
 #include "engine/postgres/PgConnection.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolders.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,16 +30,12 @@ namespace CompanyTest {
 
 inline bool serverConfigured()
 {
-    return !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
+    return TestServer::configured();
 }
 
 inline engine::RemoteSettings serverSettings()
 {
-    engine::RemoteSettings s;
-    s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
+    return TestServer::settings();
 }
 
 inline QString uniqueName(const QString &stem)

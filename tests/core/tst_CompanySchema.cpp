@@ -4,6 +4,7 @@
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
+#include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
@@ -58,78 +59,6 @@ QString tableName(const Step &s, const QString &stub, const QString &core)
     return prefix + QLatin1String(s.name);
 }
 
-RemoteSettings serverSettings()
-{
-    RemoteSettings s;
-    s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
-}
-
-// A fresh empty database on one back end: a temporary folder ("sqlite") or a
-// new named database on the test PostgreSQL server ("postgres"), removed again
-// at the end.
-class ScratchDatabase
-{
-public:
-    static std::unique_ptr<ScratchDatabase> create(const QString &backend, QString *why)
-    {
-        static int counter = 0;
-        const int n = ++counter;
-        std::unique_ptr<ScratchDatabase> s(new ScratchDatabase);
-        if (backend == QLatin1String("postgres") && qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
-            *why = QStringLiteral("skip: VANTORELL_PG_PORT is not set (no test PostgreSQL server)");
-            return nullptr;
-        }
-        try {
-            s->session = std::make_unique<Session>(QStringLiteral("SchemaTest%1").arg(n));
-            s->db = std::make_unique<Database>(*s->session, QStringLiteral("CRMCreate"));
-            if (backend == QLatin1String("postgres")) {
-                s->session->setSessionType(SessionType::Remote);
-                s->session->setRemoteSettings(serverSettings());
-                s->serverDatabase =
-                    QStringLiteral("SchemaTest%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
-                ServerAdmin(serverSettings())
-                    .addDatabase(s->serverDatabase, QStringLiteral("schema test"),
-                                 QStringLiteral("/schema-tests/") + s->serverDatabase);
-                s->db->setRemoteDatabase(s->serverDatabase);
-            } else {
-                if (!s->folder.isValid()) {
-                    *why = QStringLiteral("cannot make a temporary folder");
-                    return nullptr;
-                }
-                s->db->setDirectory(s->folder.path());
-            }
-            s->db->open();
-        } catch (const EDBISAMEngineError &e) {
-            *why = QStringLiteral("%1 back end unusable: %2 (%3)").arg(backend, e.Message).arg(e.ErrorCode);
-            return nullptr;
-        }
-        return s;
-    }
-
-    ~ScratchDatabase()
-    {
-        db.reset();
-        session.reset();
-        if (!serverDatabase.isEmpty()) {
-            try {
-                ServerAdmin(serverSettings()).removeDatabase(serverDatabase, true);
-            } catch (...) {
-            }
-        }
-    }
-
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Database> db;
-
-private:
-    ScratchDatabase() = default;
-    QTemporaryDir folder;
-    QString serverDatabase;
-};
-
 QByteArray describe(const EDBISAMEngineError &e)
 {
     return QStringLiteral("engine error %1: %2").arg(e.ErrorCode).arg(e.Message).toUtf8();
@@ -144,13 +73,13 @@ QByteArray describe(const EDBISAMEngineError &e)
         QFAIL(qPrintable(why));                                                                  \
     } while (false)
 
-// A scratch database of the row's back end, for a test of its own.
+// A fresh database of the row's back end, for a test of its own.
 #define SCRATCH_DATABASE(var)                                                                    \
-    std::unique_ptr<ScratchDatabase> var;                                                        \
+    std::unique_ptr<CompanyTestDb> var;                                                        \
     {                                                                                            \
         QFETCH(QString, backend);                                                                \
         QString why_;                                                                            \
-        var = ScratchDatabase::create(backend, &why_);                                           \
+        var = CompanyTestDb::create(backend, &why_);                                           \
         if (!var)                                                                                \
             SKIP_OR_FAIL(why_);                                                                  \
     }
@@ -219,24 +148,24 @@ class TestCompanySchema : public QObject
     // Companies made on first use, one per back end: "pristine" ones that no
     // test changes, and "shared" ones where each test case writes only to a
     // table that no other case touches.
-    std::map<QString, std::unique_ptr<ScratchDatabase>> m_pristine;
-    std::map<QString, std::unique_ptr<ScratchDatabase>> m_shared;
+    std::map<QString, std::unique_ptr<CompanyTestDb>> m_pristine;
+    std::map<QString, std::unique_ptr<CompanyTestDb>> m_shared;
 
-    static Database *cachedCompany(std::unique_ptr<ScratchDatabase> &slot, const QString &backend, QString *why)
+    static Database *cachedCompany(std::unique_ptr<CompanyTestDb> &slot, const QString &backend, QString *why)
     {
         if (!slot) {
-            slot = ScratchDatabase::create(backend, why);
+            slot = CompanyTestDb::create(backend, why);
             if (!slot)
                 return nullptr;
             try {
-                CompanySchema::createCompanyTables(*slot->db, Stub, Stub, sampleCompany());
+                CompanySchema::createCompanyTables(slot->db(), Stub, Stub, sampleCompany());
             } catch (const EDBISAMEngineError &e) {
                 *why = QString::fromUtf8(describe(e));
                 slot.reset();
                 return nullptr;
             }
         }
-        return slot->db.get();
+        return &slot->db();
     }
 
     static void addBackendRows()
@@ -299,7 +228,7 @@ private Q_SLOTS:
     void createsTablesInOrder()
     {
         SCRATCH_DATABASE(s);
-        Database &db = *s->db;
+        Database &db = s->db();
         QStringList seen;
         std::vector<std::pair<int, QStringList>> steps;   // gauge, tables new since the last step
         GUARDED(CompanySchema::createCompanyTables(db, Stub, Stub, sampleCompany(), [&](int gauge) {
@@ -821,12 +750,12 @@ private Q_SLOTS:
     void scheduleNameStoredUpperCase()
     {
         SCRATCH_DATABASE(s);
-        GUARDED(CompanySchema::createCompanyTables(*s->db, Stub, Stub, sampleCompany()));
-        Table t(*s->db, QStringLiteral("GroupLink"));
+        GUARDED(CompanySchema::createCompanyTables(s->db(), Stub, Stub, sampleCompany()));
+        Table t(s->db(), QStringLiteral("GroupLink"));
         GUARDED(t.open());
         GUARDED(appendRow(t, {{QStringLiteral("SchedName"), QStringLiteral("koblin")},
                               {QStringLiteral("ApptID"), QStringLiteral("A1")}}));
-        Table again(*s->db, QStringLiteral("grouplink"));
+        Table again(s->db(), QStringLiteral("grouplink"));
         GUARDED(again.open());
         GUARDED(QVERIFY(again.locate(QStringLiteral("SchedName"), QStringLiteral("KOBLIN"))));
         GUARDED(QCOMPARE(again.fieldByName(QStringLiteral("SchedName")).asString(), QStringLiteral("KOBLIN")));
@@ -839,8 +768,8 @@ private Q_SLOTS:
         SCRATCH_DATABASE(s);
         CompanyDetails details = sampleCompany();
         details.email = QStringLiteral("postmaster");
-        GUARDED(CompanySchema::createCompanyTables(*s->db, Stub, Stub, details));
-        Table t(*s->db, QStringLiteral("Company"));
+        GUARDED(CompanySchema::createCompanyTables(s->db(), Stub, Stub, details));
+        Table t(s->db(), QStringLiteral("Company"));
         GUARDED(t.open());
         GUARDED(QCOMPARE(t.fieldByName(QStringLiteral("eMailStub")).asString(), QStringLiteral("postmaster")));
         GUARDED(QCOMPARE(t.fieldByName(QStringLiteral("eMailFull")).asString(), QStringLiteral("postmaster")));
@@ -852,7 +781,7 @@ private Q_SLOTS:
     void secondRunLeavesExistingTables()
     {
         SCRATCH_DATABASE(s);
-        Database &db = *s->db;
+        Database &db = s->db();
         // A table of a company name made beforehand, in another letter case and shape.
         Table own(db, QStringLiteral("crmdata1eu"));
         FieldDef only;

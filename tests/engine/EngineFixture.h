@@ -3,12 +3,13 @@
 #include "engine/FieldDefs.h"
 #include "engine/Session.h"
 
-#include <QTemporaryDir>
 #include <memory>
 
-// One database on one back end for an engine test: a fresh folder database
-// ("sqlite") or a fresh named database on the test PostgreSQL server
-// ("postgres", from VANTORELL_PG_HOST/PORT/USER). Every engine test is
+class CompanyTestDb;
+
+// One database on one back end for an engine test: the fresh database of the
+// fixture kit (tests/support/CompanyTestDb.h), plus another user's session on
+// it and the arguments that lead a helper process there. Every engine test is
 // data-driven with one row per back end (addBackendRows) and starts with
 // ENGINE_FIXTURE(fx). Without VANTORELL_PG_PORT the postgres rows skip; with
 // it set, a server that cannot be used fails them.
@@ -21,9 +22,9 @@ public:
     // nullptr with *why set ("skip: ..." to skip, else the failure).
     static std::unique_ptr<EngineFixture> create(const QString &backend, QString *why);
 
-    QString backend() const { return m_backend; }
-    engine::Session &session() { return *m_session; }
-    engine::Database &db() { return *m_db; }
+    QString backend() const;
+    engine::Session &session();
+    engine::Database &db();
 
     // Another session on the same database (as another user would have it).
     engine::Database &otherUser();
@@ -37,11 +38,7 @@ public:
 private:
     EngineFixture() = default;
 
-    QString m_backend;
-    QTemporaryDir m_dir;
-    QString m_serverDatabase;
-    std::unique_ptr<engine::Session> m_session;
-    std::unique_ptr<engine::Database> m_db;
+    std::unique_ptr<CompanyTestDb> m_database;
     std::unique_ptr<engine::Session> m_otherSession;
     std::unique_ptr<engine::Database> m_otherDb;
 };

@@ -436,6 +436,66 @@ private Q_SLOTS:
         QCOMPARE(dump(t->db(), core + QStringLiteral("ST")).size(), 1);
     }
 
+    // Posted inside a caller's transaction, the invoice is the caller's to
+    // keep or drop: posting neither commits nor ends that transaction, and
+    // the caller's rollback takes the whole invoice with it.
+    void callersRollbackDropsPosting_data() { CompanyTestDb::addBackendRows(); }
+    void callersRollbackDropsPosting()
+    {
+        QFETCH(QString, backend);
+        LEDGER_DB(t, backend);
+        const QStringList before = ledgerState(t->db());
+        t->db().startTransaction();
+        Invoicing::postInvoice(t->db(), settings(false),
+                               draft(QStringLiteral("I000000041"), QStringLiteral("GBP"), {line(1, "Widget", 1, 10, "A")}));
+        QVERIFY(t->db().inTransaction());
+        QCOMPARE(siRows(t->db()).size(), 1);
+        t->db().rollback();
+        QCOMPARE(ledgerState(t->db()), before);
+    }
+
+    // A posting that fails inside a caller's transaction takes back only its
+    // own writes: the caller's transaction stays open with the caller's
+    // earlier change in it, and the caller may still commit that.
+    void failedPostingLeavesCallersTransaction_data() { CompanyTestDb::addBackendRows(); }
+    void failedPostingLeavesCallersTransaction()
+    {
+        QFETCH(QString, backend);
+        LEDGER_DB(t, backend);
+        const QStringList before = ledgerState(t->db());
+        auto usdRate = [&] {
+            engine::Table eu(t->db(), core + QStringLiteral("EU"));
+            eu.open();
+            return eu.locate(QStringLiteral("Code"), QStringLiteral("USD"))
+                ? eu.fieldByName(QStringLiteral("Conversion Rate")).asFloat() : -1.0;
+        };
+        const double oldRate = usdRate();
+        t->db().startTransaction();
+        {
+            engine::Table eu(t->db(), core + QStringLiteral("EU"));
+            eu.open();
+            QVERIFY(eu.locate(QStringLiteral("Code"), QStringLiteral("USD")));
+            eu.edit();
+            eu.fieldByName(QStringLiteral("Conversion Rate")).setValue(oldRate + 1);
+            eu.post();
+        }
+        QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError,
+                                 Invoicing::postInvoice(t->db(), settings(false),
+                                                        draft(QStringLiteral("I000000041"), QStringLiteral("GBP"),
+                                                              {line(1, "Widget", 1, 10, "A"), line(2, "Gadget", 1, 5, "A")}),
+                                                        [](Invoicing::PostingStep s, int) {
+                                                            if (s == Invoicing::PostingStep::Header)
+                                                                throw EDBISAMEngineError(engine::RecordLocked,
+                                                                                         QStringLiteral("injected"));
+                                                        }));
+        QVERIFY(t->db().inTransaction());
+        QCOMPARE(usdRate(), oldRate + 1);
+        QCOMPARE(ledgerState(t->db()), before);
+        t->db().commit();
+        QCOMPARE(usdRate(), oldRate + 1);
+        QCOMPARE(ledgerState(t->db()), before);
+    }
+
     // A payment ("P") under the invoice's key blocks deletion; credit and
     // debit entries do not.
     void paymentTest_data()

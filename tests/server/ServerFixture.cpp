@@ -3,6 +3,7 @@
 #include "engine/ServerAdmin.h"
 #include "engine/postgres/PgConnection.h"
 #include "engine/postgres/ServerCatalog.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -11,16 +12,12 @@ namespace testserver {
 
 bool configured()
 {
-    return !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
+    return TestServer::configured();
 }
 
 engine::RemoteSettings settings()
 {
-    engine::RemoteSettings s;
-    s.host = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-    s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-    return s;
+    return TestServer::settings();
 }
 
 QString uniqueName(const QString &stem)

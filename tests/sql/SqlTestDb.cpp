@@ -1,5 +1,6 @@
 #include "tests/sql/SqlTestDb.h"
 #include "engine/sql/SqliteFunctions.h"
+#include "tests/support/TestServer.h"
 
 #include <QDate>
 #include <QTime>
@@ -99,7 +100,7 @@ engine::TableLookup SqlTestDb::lookup() const
 
 bool SqlTestDb::postgresConfigured()
 {
-    return !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
+    return TestServer::configured();
 }
 
 namespace {
@@ -394,9 +395,7 @@ std::unique_ptr<SqlTestDb> SqlTestDb::sqlite()
 std::unique_ptr<SqlTestDb> SqlTestDb::postgres(QString *error)
 {
     const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres connect_timeout=10")
-                                 .arg(qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1")),
-                                      qEnvironmentVariable("VANTORELL_PG_PORT"),
-                                      qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres")));
+                                 .arg(TestServer::host(), QString::number(TestServer::port()), TestServer::user());
     PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         *error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();

@@ -5,6 +5,7 @@
 #include "engine/EngineError.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,14 +32,7 @@ public:
         QTest::newRow("postgres") << QStringLiteral("postgres");
     }
 
-    static engine::RemoteSettings serverSettings()
-    {
-        engine::RemoteSettings s;
-        s.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-        s.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-        s.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
-        return s;
-    }
+    static engine::RemoteSettings serverSettings() { return TestServer::settings(); }
 
     // nullptr with *why set ("skip: ..." to skip, else the failure).
     static std::unique_ptr<CompanyTestDb> create(const QString &backend, QString *why)
@@ -47,8 +41,8 @@ public:
         const int n = ++counter;
         std::unique_ptr<CompanyTestDb> t(new CompanyTestDb);
         t->m_backend = backend;
-        if (t->isServer() && qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
-            *why = QStringLiteral("skip: VANTORELL_PG_PORT is not set (no test PostgreSQL server)");
+        if (t->isServer() && !TestServer::configured()) {
+            *why = QStringLiteral("skip: ") + TestServer::skipReason();
             return nullptr;
         }
         try {
@@ -83,7 +77,8 @@ public:
         if (isServer() && !m_location.isEmpty()) {
             try {
                 engine::ServerAdmin(serverSettings()).removeDatabase(m_location, true);
-            } catch (...) {
+            } catch (const std::exception &e) {
+                qWarning("A test database could not be removed: %s", e.what());
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "engine/EngineError.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -27,12 +28,8 @@ int main(int argc, char *argv[])
         engine::Session session(QStringLiteral("Holder"));
         engine::Database db(session, QStringLiteral("DB"));
         if (args.at(1) == QLatin1String("postgres")) {
-            engine::RemoteSettings server;
-            server.address = qEnvironmentVariable("VANTORELL_PG_HOST", QStringLiteral("127.0.0.1"));
-            server.port = qEnvironmentVariableIntValue("VANTORELL_PG_PORT");
-            server.user = qEnvironmentVariable("VANTORELL_PG_USER", QStringLiteral("postgres"));
             session.setSessionType(engine::SessionType::Remote);
-            session.setRemoteSettings(server);
+            session.setRemoteSettings(TestServer::settings());
             db.setRemoteDatabase(args.at(2));
         } else {
             db.setDirectory(args.at(2));

@@ -1,9 +1,11 @@
 #include "tests/widgets/tst_DbFixture.h"
+#include "tests/support/CompanyTestDb.h"
 
 #include "engine/FieldDefs.h"
 #include "engine/WriteScope.h"
 
 #include <QDate>
+#include <stdexcept>
 
 using namespace engine;
 
@@ -33,10 +35,21 @@ IndexDef primary(const QString &fields)
 
 DbFixture::DbFixture()
 {
-    const int n = ++sessionCount;
-    m_session = std::make_unique<Session>(QStringLiteral("WidgetTest%1").arg(n));
-    m_db = std::make_unique<Database>(*m_session, QStringLiteral("WidgetDb%1").arg(n));
-    m_db->setDirectory(m_dir.path());
+    QString why;
+    m_database = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+    if (!m_database)
+        throw std::runtime_error(why.toStdString());
+    m_db = &m_database->db();
+}
+
+engine::Session &DbFixture::session()
+{
+    return m_database->session();
+}
+
+QString DbFixture::folder() const
+{
+    return m_database->location();
 }
 
 DbFixture::~DbFixture()
@@ -108,7 +121,7 @@ Database &DbFixture::otherUser()
         m_otherSession = std::make_unique<Session>(QStringLiteral("WidgetOther%1").arg(n));
         m_otherSession->setLockRetryCount(0);
         m_otherDb = std::make_unique<Database>(*m_otherSession, QStringLiteral("WidgetOtherDb%1").arg(n));
-        m_otherDb->setDirectory(m_dir.path());
+        m_database->pointDatabase(*m_otherDb);
     }
     return *m_otherDb;
 }

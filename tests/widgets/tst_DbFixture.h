@@ -4,20 +4,22 @@
 #include "engine/Session.h"
 #include "engine/Table.h"
 
-#include <QTemporaryDir>
 #include <memory>
 
-// A folder database (SQLite) of its own for one widget test, made through the
-// engine, with the small tables the widget tests share.
+class CompanyTestDb;
+
+// A folder database (SQLite) of its own for one widget test, the fixture
+// kit's fresh database (tests/support/CompanyTestDb.h), with the small
+// tables the widget tests share.
 class DbFixture
 {
 public:
     DbFixture();
     ~DbFixture();
 
-    engine::Session &session() { return *m_session; }
+    engine::Session &session();
     engine::Database &db() { return *m_db; }
-    QString folder() const { return m_dir.path(); }
+    QString folder() const;
 
     // "People": ID Integer (primary), Name String 10, City String 10 (code of
     // a row of Cities), Active Boolean, Born Date, Seen DateTime, Notes Memo,
@@ -36,9 +38,8 @@ public:
     engine::Database &otherUser();
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<engine::Session> m_session;
-    std::unique_ptr<engine::Database> m_db;
+    std::unique_ptr<CompanyTestDb> m_database;
+    engine::Database *m_db = nullptr;
     std::unique_ptr<engine::Table> m_table;
     std::unique_ptr<engine::DataSource> m_source;
     std::unique_ptr<engine::Session> m_otherSession;

@@ -238,6 +238,22 @@ private Q_SLOTS:
         QCOMPARE(ids(mine.db).size(), qsizetype(2000 + written));
     }
 
+    // Backup and exclusive use are the folder's: the memory database (on the
+    // "sqlite" row) and a server database refuse them.
+    void otherDatabasesRefuseBackup_data() { EngineFixture::addBackendRows(); }
+    void otherDatabasesRefuseBackup()
+    {
+        ENGINE_FIXTURE(fx);
+        Database &db = fx->backend() == QLatin1String("sqlite") ? fx->session().memoryDatabase() : fx->db();
+        QTemporaryDir copies;
+        const QString file = copies.filePath(QStringLiteral("copy.bak"));
+        QCOMPARE(errorCode([&] { db.backupTo(file); }), int(InvalidOperation));
+        QCOMPARE(errorCode([&] { db.takeExclusive(); }), int(InvalidOperation));
+        QCOMPARE(errorCode([&] { db.restoreFrom(file); }), int(InvalidOperation));
+        QVERIFY(!db.isExclusive());
+        QVERIFY(!QFile::exists(file));
+    }
+
     void foreignLogIsSetAside_data()
     {
         QTest::addColumn<QString>("situation");

@@ -24,7 +24,9 @@ namespace {
 constexpr int rows = 100000;
 Database *database = nullptr;
 QString folder;
-const char *rawSql = "SELECT \"id\", \"name\", \"amount\" FROM \"ledger\" ORDER BY \"id\"";
+// The very SQL the engine runs for the query.
+const char *rawSql = "SELECT \"ledger\".\"id\" AS \"id\", \"ledger\".\"name\" AS \"name\", \"ledger\".\"amount\" AS \"amount\" "
+                     "FROM \"ledger\" ORDER BY \"ledger\".\"id\", \"ledger\".\"id\", \"ledger\".\"recordid\"";
 
 void fill(Database &db)
 {

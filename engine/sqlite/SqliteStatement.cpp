@@ -3,6 +3,7 @@
 #include "engine/sqlite/FileLocks.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
 #include <utility>
@@ -314,6 +315,11 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
     m_rerun = sqlite3_stmt_readonly(s->stmt) != 0;
+    static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = limited.match(m_sql);
+    if (m.hasMatch())
+        m_pageRows = std::clamp<qint64>(m.captured(1).toLongLong(), 1, maxFirstPageRows);
     m_handle->addReader(this);
     m_registered = true;
 }
@@ -341,15 +347,6 @@ void SqliteRowSet::finish()
         m_handle->stampIfDue();
 }
 
-QVariantList SqliteRowSet::currentValues() const
-{
-    QVariantList row;
-    row.reserve(m_columns);
-    for (int i = 0; i < m_columns; ++i)
-        row << columnValue(m_stmt->stmt, i);
-    return row;
-}
-
 void SqliteRowSet::fill(qint64 rows)
 {
     if (m_ended)
@@ -368,7 +365,9 @@ void SqliteRowSet::fill(qint64 rows)
         while (rc == SQLITE_ROW && (rows < 0 || read < rows)) {
             rc = sqlite3_step(m_stmt->stmt);
             if (rc == SQLITE_ROW) {
-                m_buffer.push_back(currentValues());
+                for (int i = 0; i < m_columns; ++i)
+                    m_buffer.push_back(columnValue(m_stmt->stmt, i));
+                ++m_bufferRows;
                 ++read;
             }
         }
@@ -404,23 +403,25 @@ bool SqliteRowSet::next()
 {
     if (m_done)
         return false;
-    if (m_bufferPos >= m_buffer.size()) {
+    if (m_row + 1 >= m_bufferRows && !m_ended) {
         m_buffer.clear();
-        m_bufferPos = 0;
-        if (!m_ended) {
-            fill(m_pageRows);
-            // Pages grow, so that walking a long result runs its statement
-            // a number of times that grows with the logarithm of its length.
-            m_pageRows = std::min<qint64>(m_pageRows * 2, qint64(1) << 24);
-        }
+        m_bufferRows = 0;
+        m_row = -1;
+        fill(m_pageRows);
+        // Pages grow eightfold, so that walking a long result runs its
+        // statement a number of times that grows with the logarithm of its
+        // length (a sorted result is sorted again each time), and the rows
+        // stepped past again stay a seventh of the result at most.
+        m_pageRows = std::min<qint64>(m_pageRows * 8, qint64(1) << 24);
     }
-    if (m_bufferPos < m_buffer.size()) {
-        m_current = std::move(m_buffer[m_bufferPos++]);
+    if (m_row + 1 < m_bufferRows) {
+        ++m_row;
         return true;
     }
     m_done = true;
-    m_current.clear();
     m_buffer.clear();
+    m_bufferRows = 0;
+    m_row = -1;
     if (m_error)
         std::rethrow_exception(std::exchange(m_error, nullptr));
     return false;
@@ -430,6 +431,11 @@ int SqliteRowSet::columnCount() const { return m_columns; }
 
 QString SqliteRowSet::columnName(int column) const { return m_names.value(column); }
 
-QVariant SqliteRowSet::value(int column) const { return m_current.value(column); }
+QVariant SqliteRowSet::value(int column) const
+{
+    if (m_row < 0 || column < 0 || column >= m_columns)
+        return QVariant();
+    return m_buffer[size_t(m_row * m_columns + column)];
+}
 
 }

@@ -107,14 +107,16 @@ public:
     // reaches it.
     void detach();
 
-    static constexpr qint64 firstPageRows = 1024;
+    // The first page: what a window shows at once, or the whole of a result
+    // of up to maxFirstPageRows that the SQL limits itself to (a table's page).
+    static constexpr qint64 firstPageRows = 64;
+    static constexpr qint64 maxFirstPageRows = 4096;
 
 private:
     // Reads up to `rows` more rows (all when negative) into the buffer.
     void fill(qint64 rows);
     void letGo();
     void finish();
-    QVariantList currentValues() const;
 
     std::shared_ptr<Handle> m_handle;
     Statement *m_stmt;        // stepping; nullptr between pages and at the end
@@ -128,9 +130,10 @@ private:
     qint64 m_pageRows = firstPageRows;
     int m_columns = 0;
     QStringList m_names;
-    QVariantList m_current;
-    std::vector<QVariantList> m_buffer;
-    size_t m_bufferPos = 0;
+    // Rows read and not yet passed, one after another, m_columns values each.
+    std::vector<QVariant> m_buffer;
+    qint64 m_bufferRows = 0;
+    qint64 m_row = -1;        // the current row in the buffer
     std::exception_ptr m_error;
 };
 

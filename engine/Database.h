@@ -46,6 +46,19 @@ public:
     void rollback();
     bool inTransaction();
 
+    // Backup and restore of a folder database (InvalidOperation on others):
+    // a consistent copy into one file while others may go on writing;
+    void backupTo(const QString &file);
+    // the database for this user alone (TableInUse while another user has it
+    // open; others cannot open it until released or closed), its log folded
+    // in and removed;
+    void takeExclusive();
+    void releaseExclusive();
+    bool isExclusive() const;
+    // the whole content replaced by a backup's: every dataset of the database
+    // is closed, and the database taken exclusively for the time unless held.
+    void restoreFrom(const QString &file);
+
     QStringList tableNames();      // logical names as created, sorted case-blind
     bool tableExists(const QString &name);
 

@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +30,58 @@ QString decode(const QByteArray &bytes)
     if (cp1252.isValid())
         return cp1252(bytes);
     return QString::fromLatin1(bytes);
+}
+
+[[noreturn]] void cannotWrite(const QString &path, int error)
+{
+    throw IniFileError(QStringLiteral("Unable to write to %1: %2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)))
+                           .toStdString());
+}
+
+// Writes the whole file beside the old one, brings it to the disk and only
+// then puts it in the old one's place, so that a failure at any step leaves
+// the old file whole.
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        cannotWrite(path, errno);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        cannotWrite(path, error);
+    };
+    struct stat old;
+    ::fchmod(fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        cannotWrite(path, error);
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        cannotWrite(path, error);
+    }
+    // The new name, too, reaches the disk.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 }
@@ -106,10 +163,12 @@ void IniFile::save()
             text += e.key + u'=' + e.value + QStringLiteral("\r\n");
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.commit();
+    try {
+        replaceFile(m_path, text.toUtf8());
+    } catch (...) {
+        // What is held is no longer what the file says: read it again.
+        m_loaded = false;
+        throw;
     }
     const QFileInfo info(m_path);
     m_stamp = info.lastModified();

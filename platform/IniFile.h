@@ -2,7 +2,17 @@
 #include <QString>
 #include <QStringList>
 #include <QDateTime>
+#include <stdexcept>
 #include <vector>
+
+// Raised by a write that did not reach the disk whole (full disk, read-only
+// folder, file size limit...): "Unable to write to <file>: <reason>". The
+// file then holds what it held before.
+class IniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A settings file with the semantics of the desktop platform's INI files:
 // - a bare name ("Tolva.Ini") lies in the system INI folder (Paths::iniDir());
@@ -12,7 +22,8 @@
 // - sections and keys keep their order in the file; new keys go to the end of
 //   their section, new sections to the end of the file;
 // - every write goes to disk at once (atomically), and every read sees what
-//   another writer stored since (the file is read again when it changed).
+//   another writer stored since (the file is read again when it changed);
+//   a write that fails raises IniFileError and leaves the file as it was.
 // Files are UTF-8; a file that is not valid UTF-8 is read as Windows-1252.
 class IniFile
 {

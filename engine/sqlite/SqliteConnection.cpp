@@ -3,6 +3,7 @@
 #include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
 #include "engine/sqlite/SqliteStatement.h"
+#include "engine/sqlite/WalCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +14,10 @@ namespace engine {
 namespace sqlite {
 
 namespace {
-// How long a writer waits for another connection's transaction to end.
-constexpr int busyTimeoutMs = 10000;
+constexpr int busyTimeoutMs = Handle::busyTimeoutMs;
+// How long opening waits for a user who holds the database exclusively (the
+// first user in holds it while reading the log).
+constexpr int exclusiveWaitMs = 2000;
 
 sqlite3 *openDatabase(const QString &path)
 {
@@ -36,19 +39,29 @@ SqliteConnection::SqliteConnection(const QString &folder)
 {
     const bool memory = folder.isEmpty();
     QString path = QStringLiteral(":memory:");
+    std::unique_ptr<FileLocks> locks;
+    bool alone = false;
     if (!memory) {
         const QFileInfo info(folder);
         if (!info.isDir())
             raise(ConnectionFailed, QStringLiteral("The database folder %1 does not exist").arg(folder));
         const QDir dir(info.absoluteFilePath());
         path = dir.filePath(QLatin1String(databaseFileName));
-        m_locks = std::make_unique<FileLocks>(dir.filePath(QLatin1String(lockFileName)));
+        locks = std::make_unique<FileLocks>(path, exclusiveWaitMs);
+        // The first user in has the folder to itself until the log is read.
+        alone = locks->takeExclusive();
+        if (alone)
+            setAsideForeignLog(path);
     }
     m_handle = std::make_shared<Handle>(openDatabase(path), memory ? QStringLiteral("Memory") : folder);
+    m_handle->setLocks(std::move(locks));
     if (!memory) {
         m_handle->run(QStringLiteral("PRAGMA journal_mode=WAL"));
         // Every commit reaches the disk before it returns.
         m_handle->run(QStringLiteral("PRAGMA synchronous=FULL"));
+        m_handle->markLogs(alone);
+        if (alone)
+            m_handle->locks()->releaseExclusive();
     }
     m_handle->run(QStringLiteral("PRAGMA foreign_keys=OFF"));
     registerSqliteFunctions(m_handle->db());
@@ -64,7 +77,7 @@ qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)
 {
     Statement *s = m_handle->acquire(sql, params);
-    return std::make_unique<SqliteRowSet>(m_handle, s, sql);
+    return std::make_unique<SqliteRowSet>(m_handle, s, sql, params);
 }
 
 qint64 SqliteConnection::lastInsertId(const QString &, const QString &)
@@ -87,6 +100,8 @@ void SqliteConnection::commit()
 {
     if (!inTransaction())
         raise(InvalidOperation, QStringLiteral("No transaction is active"));
+    // A read left stepping would keep the transaction's snapshot after it ends.
+    m_handle->detachReaders();
     m_handle->run(QStringLiteral("COMMIT"));
 }
 
@@ -94,6 +109,7 @@ void SqliteConnection::rollback()
 {
     if (!inTransaction())
         return;
+    m_handle->detachReaders();
     m_handle->run(QStringLiteral("ROLLBACK"));
 }
 
@@ -145,13 +161,145 @@ QString SqliteConnection::columnType(FieldType type, int size) const
 
 bool SqliteConnection::tryLock(qint64 space, qint64 key, bool exclusive)
 {
-    return m_locks ? m_locks->tryLock(space, key, exclusive) : true;
+    FileLocks *locks = m_handle->locks();
+    return locks ? locks->tryLock(space, key, exclusive) : true;
 }
 
 void SqliteConnection::unlock(qint64 space, qint64 key)
 {
-    if (m_locks)
-        m_locks->unlock(space, key);
+    if (FileLocks *locks = m_handle->locks())
+        locks->unlock(space, key);
+}
+
+bool SqliteConnection::isFolder() const { return m_handle->locks() != nullptr; }
+
+FileLocks *SqliteConnection::folderLocks(const char *what) const
+{
+    FileLocks *locks = m_handle->locks();
+    if (!locks)
+        raise(InvalidOperation, QStringLiteral("Only a folder database can be %1").arg(QLatin1String(what)));
+    return locks;
+}
+
+namespace {
+// Copies the whole of one database into another in one step, so that the
+// copy is one snapshot of the source.
+void copyDatabase(sqlite3 *dest, sqlite3 *src, const QString &what)
+{
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", src, "main");
+    if (!b)
+        raise(InvalidOperation, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(dest))));
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE)
+        return;
+    const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        raise(DatabaseBusy, QStringLiteral("%1: %2").arg(what, detail));
+    raise(InvalidOperation, QStringLiteral("%1: %2").arg(what, detail));
+}
+
+struct PlainDatabase {
+    sqlite3 *db = nullptr;
+    ~PlainDatabase() { sqlite3_close_v2(db); }
+};
+}
+
+void SqliteConnection::backupTo(const QString &file)
+{
+    folderLocks("backed up");
+    if (inTransaction())
+        raise(InvalidOperation, QStringLiteral("A database cannot be backed up inside a transaction"));
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        {
+            PlainDatabase dest;
+            const int rc = sqlite3_open_v2(QFile::encodeName(part).constData(), &dest.db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc != SQLITE_OK)
+                raise(ConnectionFailed, QStringLiteral("Cannot write the backup %1: %2")
+                                            .arg(part, QString::fromUtf8(sqlite3_errstr(rc))));
+            sqlite3_busy_timeout(dest.db, busyTimeoutMs);
+            copyDatabase(dest.db, m_handle->db(), QStringLiteral("Backing up %1").arg(m_handle->name()));
+            // One self-contained file: no log beside it.
+            char *error = nullptr;
+            if (sqlite3_exec(dest.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &error) != SQLITE_OK) {
+                const QString detail = QString::fromUtf8(error ? error : "");
+                sqlite3_free(error);
+                raise(InvalidOperation, QStringLiteral("Cannot finish the backup %1: %2").arg(part, detail));
+            }
+        }
+        QFile::remove(file);
+        if (!QFile::rename(part, file))
+            raise(InvalidOperation, QStringLiteral("Cannot put the backup in place as %1").arg(file));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+}
+
+void SqliteConnection::takeExclusive()
+{
+    FileLocks *locks = folderLocks("taken exclusively");
+    if (locks->exclusive())
+        return;
+    if (inTransaction())
+        raise(InvalidOperation, QStringLiteral("A database cannot be taken exclusively inside a transaction"));
+    if (!locks->takeExclusive())
+        raise(TableInUse, QStringLiteral("The database %1 is in use by another user").arg(m_handle->name()));
+    try {
+        m_handle->detachReaders();
+        // Folds the log into the database and removes it and its index.
+        auto rows = select(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (!rows->next() || rows->value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            raise(TableInUse, QStringLiteral("The database %1 is in use by another user").arg(m_handle->name()));
+    } catch (...) {
+        locks->releaseExclusive();
+        throw;
+    }
+}
+
+void SqliteConnection::releaseExclusive()
+{
+    FileLocks *locks = m_handle->locks();
+    if (!locks || !locks->exclusive())
+        return;
+    m_handle->run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    locks->releaseExclusive();
+}
+
+bool SqliteConnection::isExclusive() const
+{
+    FileLocks *locks = m_handle->locks();
+    return locks && locks->exclusive();
+}
+
+void SqliteConnection::restoreFrom(const QString &file)
+{
+    FileLocks *locks = folderLocks("restored");
+    if (!locks->exclusive())
+        raise(InvalidOperation, QStringLiteral("The database %1 must be taken exclusively to be restored").arg(m_handle->name()));
+    if (inTransaction())
+        raise(InvalidOperation, QStringLiteral("A database cannot be restored inside a transaction"));
+    if (!QFileInfo(file).isFile())
+        raise(ConnectionFailed, QStringLiteral("The backup %1 does not exist").arg(file));
+    PlainDatabase src;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
+    const auto notABackup = [&](const QString &detail) {
+        raise(ConnectionFailed, QStringLiteral("The file %1 is not a backup of a database: %2").arg(file, detail));
+    };
+    if (rc != SQLITE_OK)
+        notABackup(QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_stmt *check = nullptr;
+    rc = sqlite3_prepare_v2(src.db, "SELECT count(*) FROM sqlite_schema WHERE name = 'vantorell$catalog'", -1, &check, nullptr);
+    const bool ok = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) == 1;
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(src.db));
+    sqlite3_finalize(check);
+    if (!ok)
+        notABackup(rc == SQLITE_OK ? QStringLiteral("it holds no catalog") : detail);
+    m_handle->detachReaders();
+    copyDatabase(m_handle->db(), src.db, QStringLiteral("Restoring %1").arg(m_handle->name()));
 }
 
 }

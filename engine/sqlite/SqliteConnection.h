@@ -12,11 +12,14 @@ class FileLocks;
 // process-wide in-memory database. Locks of a folder database are byte-range
 // locks on a lock file beside the database file; the memory database, which
 // no other process can reach, grants every lock.
+//
+// For backup and restore a folder database can be copied consistently while
+// others write, taken exclusively (every other user out) and given the
+// content of a copy.
 class SqliteConnection : public Connection
 {
 public:
     static constexpr const char *databaseFileName = "vantorell.db";
-    static constexpr const char *lockFileName = "vantorell.lck";
 
     // folder: an existing folder; empty for the in-memory database.
     explicit SqliteConnection(const QString &folder);
@@ -35,9 +38,22 @@ public:
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
 
+    bool isFolder() const;
+    // A consistent copy of the database (one snapshot) into a single file,
+    // written beside it first and put in place when complete.
+    void backupTo(const QString &file);
+    // Raises TableInUse when another user has the database open. Folds the
+    // log into the database and removes the log and its index.
+    void takeExclusive();
+    void releaseExclusive();
+    bool isExclusive() const;
+    // Needs the database taken exclusively.
+    void restoreFrom(const QString &file);
+
 private:
+    FileLocks *folderLocks(const char *what) const;
+
     std::shared_ptr<Handle> m_handle;
-    std::unique_ptr<FileLocks> m_locks;
 };
 
 }

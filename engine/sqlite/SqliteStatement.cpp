@@ -1,7 +1,11 @@
 #include "engine/sqlite/SqliteStatement.h"
 #include "engine/EngineError.h"
+#include "engine/sqlite/FileLocks.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sqlite3.h>
+#include <algorithm>
 #include <utility>
 
 namespace engine::sqlite {
@@ -33,7 +37,10 @@ Handle::~Handle()
         delete s;
     }
     sqlite3_close_v2(m_db);
+    m_locks.reset();
 }
+
+void Handle::setLocks(std::unique_ptr<FileLocks> locks) { m_locks = std::move(locks); }
 
 void Handle::fail(int rc, const QString &sql) const
 {
@@ -188,6 +195,8 @@ void Handle::removeReader(SqliteRowSet *r)
     std::erase(m_readers, r);
 }
 
+bool Handle::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
 void Handle::detachReaders()
 {
     const auto readers = m_readers;   // detach() removes each from the list
@@ -222,7 +231,61 @@ qint64 Handle::run(const QString &sql, const QVariantList &params)
         }
     }
     release(s);
-    return sqlite3_changes64(m_db);
+    const qint64 changes = sqlite3_changes64(m_db);
+    stampIfDue();
+    return changes;
+}
+
+namespace {
+constexpr int logCheckpointFrames = 1000;   // SQLite's own automatic checkpoint
+
+qint64 pragmaValue(sqlite3 *db, const char *pragma)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+}
+
+void Handle::markLogs(bool alone)
+{
+    if (alone && pragmaValue(m_db, "PRAGMA application_id") == 0) {
+        const quint32 identity = QRandomGenerator::system()->generate() | 1;
+        run(QStringLiteral("PRAGMA application_id = %1").arg(qint32(identity)));
+    }
+    sqlite3_wal_hook(m_db, &Handle::logWritten, this);
+}
+
+int Handle::logWritten(void *handle, sqlite3 *db, const char *name, int frames)
+{
+    auto *h = static_cast<Handle *>(handle);
+    // A log shorter than after this connection's last commit was started
+    // anew since (by this commit or another user's).
+    if (frames < h->m_logFrames || h->m_logFrames < 0)
+        h->m_stampDue = true;
+    h->m_logFrames = frames;
+    if (frames >= logCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void Handle::stampIfDue()
+{
+    if (!m_stampDue || m_stamping || !sqlite3_get_autocommit(m_db))
+        return;
+    m_stamping = true;
+    m_stampDue = false;
+    const qint64 stamp = pragmaValue(m_db, "PRAGMA user_version");
+    const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(qint32(quint32(stamp + 1)));
+    // Never waits for another writer: tried again after the next write.
+    sqlite3_busy_timeout(m_db, 0);
+    if (stamp < 0 || sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_stampDue = true;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    m_stamping = false;
 }
 
 QVariant columnValue(sqlite3_stmt *stmt, int column)
@@ -245,91 +308,123 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql)
-    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql))
+SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params)
+    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params))
 {
     m_columns = sqlite3_column_count(s->stmt);
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
+    m_rerun = sqlite3_stmt_readonly(s->stmt) != 0;
+    static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = limited.match(m_sql);
+    if (m.hasMatch())
+        m_pageRows = std::clamp<qint64>(m.captured(1).toLongLong(), 1, maxFirstPageRows);
     m_handle->addReader(this);
+    m_registered = true;
 }
 
 SqliteRowSet::~SqliteRowSet() { finish(); }
 
-void SqliteRowSet::finish()
+void SqliteRowSet::letGo()
 {
     if (m_stmt) {
-        m_handle->removeReader(this);
         m_handle->release(m_stmt);
         m_stmt = nullptr;
     }
-    m_done = true;
-    m_onRow = false;
 }
 
-QVariantList SqliteRowSet::currentValues() const
+void SqliteRowSet::finish()
 {
-    QVariantList row;
-    row.reserve(m_columns);
-    for (int i = 0; i < m_columns; ++i)
-        row << columnValue(m_stmt->stmt, i);
-    return row;
+    const bool wrote = m_stmt && !m_rerun;
+    letGo();
+    if (m_registered) {
+        m_handle->removeReader(this);
+        m_registered = false;
+    }
+    m_ended = true;
+    if (wrote)
+        m_handle->stampIfDue();
+}
+
+void SqliteRowSet::fill(qint64 rows)
+{
+    if (m_ended)
+        return;
+    if (!m_rerun)
+        rows = -1;
+    try {
+        int rc = SQLITE_ROW;
+        if (!m_stmt) {
+            // The next page: the statement again, past the rows already given.
+            m_stmt = m_handle->acquire(m_sql, m_params);
+            for (qint64 skipped = 0; skipped < m_stepped && (rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW;)
+                ++skipped;
+        }
+        qint64 read = 0;
+        while (rc == SQLITE_ROW && (rows < 0 || read < rows)) {
+            rc = sqlite3_step(m_stmt->stmt);
+            if (rc == SQLITE_ROW) {
+                for (int i = 0; i < m_columns; ++i)
+                    m_buffer.push_back(columnValue(m_stmt->stmt, i));
+                ++m_bufferRows;
+                ++read;
+            }
+        }
+        m_stepped += read;
+        if (rc == SQLITE_ROW) {
+            // A page read whole; between pages no snapshot is held, except
+            // inside a transaction, whose snapshot it is anyway.
+            if (!m_handle->inTransaction())
+                letGo();
+            return;
+        }
+        if (rc != SQLITE_DONE)
+            m_handle->fail(rc, m_sql);
+        finish();
+    } catch (...) {
+        finish();
+        throw;
+    }
 }
 
 void SqliteRowSet::detach()
 {
-    if (m_done || m_detached)
-        return;
-    m_detached = true;
-    if (m_onRow)
-        m_current = currentValues();
-    int rc;
-    while ((rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW)
-        m_rest.push_back(currentValues());
-    if (rc != SQLITE_DONE) {
+    try {
+        fill(-1);
+    } catch (...) {
         // Reported where the reader reaches the failed row.
-        try {
-            m_handle->fail(rc, m_sql);
-        } catch (...) {
-            m_error = std::current_exception();
-        }
+        m_error = std::current_exception();
     }
-    m_handle->removeReader(this);
-    m_handle->release(m_stmt);
-    m_stmt = nullptr;
+    finish();
 }
 
 bool SqliteRowSet::next()
 {
     if (m_done)
         return false;
-    if (m_detached) {
-        if (m_restPos < m_rest.size()) {
-            m_current = std::move(m_rest[m_restPos++]);
-            return true;
-        }
-        m_done = true;
-        m_current.clear();
-        m_rest.clear();
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-        return false;
+    if (m_row + 1 >= m_bufferRows && !m_ended) {
+        m_buffer.clear();
+        m_bufferRows = 0;
+        m_row = -1;
+        fill(m_pageRows);
+        // Pages grow eightfold, so that walking a long result runs its
+        // statement a number of times that grows with the logarithm of its
+        // length (a sorted result is sorted again each time), and the rows
+        // stepped past again stay a seventh of the result at most.
+        m_pageRows = std::min<qint64>(m_pageRows * 8, qint64(1) << 24);
     }
-    const int rc = sqlite3_step(m_stmt->stmt);
-    if (rc == SQLITE_ROW) {
-        m_onRow = true;
+    if (m_row + 1 < m_bufferRows) {
+        ++m_row;
         return true;
     }
-    if (rc == SQLITE_DONE) {
-        finish();
-        return false;
-    }
-    try {
-        m_handle->fail(rc, m_sql);
-    } catch (...) {
-        finish();
-        throw;
-    }
+    m_done = true;
+    m_buffer.clear();
+    m_bufferRows = 0;
+    m_row = -1;
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+    return false;
 }
 
 int SqliteRowSet::columnCount() const { return m_columns; }
@@ -338,11 +433,9 @@ QString SqliteRowSet::columnName(int column) const { return m_names.value(column
 
 QVariant SqliteRowSet::value(int column) const
 {
-    if (m_detached)
-        return m_current.value(column);
-    if (!m_stmt || column < 0 || column >= m_columns)
+    if (m_row < 0 || column < 0 || column >= m_columns)
         return QVariant();
-    return columnValue(m_stmt->stmt, column);
+    return m_buffer[size_t(m_row * m_columns + column)];
 }
 
 }

@@ -12,6 +12,7 @@ struct sqlite3_stmt;
 namespace engine::sqlite {
 
 class SqliteRowSet;
+class FileLocks;
 
 // One prepared statement with the mapping of its $n placeholders.
 struct Statement {
@@ -27,6 +28,9 @@ struct Statement {
 class Handle
 {
 public:
+    // How long a writer waits for another connection's transaction to end.
+    static constexpr int busyTimeoutMs = 10000;
+
     Handle(sqlite3 *db, const QString &name);
     ~Handle();
     Handle(const Handle &) = delete;
@@ -34,6 +38,16 @@ public:
 
     sqlite3 *db() const { return m_db; }
     const QString &name() const { return m_name; }
+    // The locks of a folder database, closed after the database itself.
+    void setLocks(std::unique_ptr<FileLocks> locks);
+    FileLocks *locks() const { return m_locks.get(); }
+
+    // Folder databases: gives the database its identity when it has none
+    // (only while no other user has it open), and from now on stamps the
+    // first page into every log this connection starts (engine/sqlite/WalCheck.h).
+    void markLogs(bool alone);
+    // After a write outside a transaction; never raises.
+    void stampIfDue();
 
     // A statement ready to run with its parameters bound; give it back with release().
     Statement *acquire(const QString &sql, const QVariantList &params);
@@ -43,16 +57,19 @@ public:
 
     [[noreturn]] void fail(int rc, const QString &sql) const;
 
-    // Row sets still reading register here. A read left open keeps its
-    // snapshot of the database: once another connection has written, a write
-    // from this connection would then fail at once instead of waiting. So
-    // before this connection writes outside a transaction, or starts one,
-    // every open read is read to its end and let go.
+    // Row sets not yet read to their end register here. Outside a
+    // transaction a row set holds no statement between pages (see
+    // SqliteRowSet), so it keeps no snapshot; but before this connection
+    // writes outside a transaction, or starts or ends one, every row set is
+    // read to its end and let go, so that what a caller walks is the result
+    // as it was before its own write.
     void addReader(SqliteRowSet *r) { m_readers.push_back(r); }
     void removeReader(SqliteRowSet *r);
     void detachReaders();
+    bool inTransaction() const;
 
 private:
+    static int logWritten(void *handle, sqlite3 *db, const char *name, int frames);
     Statement *prepare(const QString &sql);
     void bind(Statement *s, const QVariantList &params, const QString &sql);
 
@@ -60,39 +77,63 @@ private:
     QString m_name;
     QHash<QString, Statement *> m_cache;
     std::vector<SqliteRowSet *> m_readers;
+    std::unique_ptr<FileLocks> m_locks;
+    int m_logFrames = -1;        // frames in the log after this connection's last commit
+    bool m_stampDue = false;
+    bool m_stamping = false;
 };
 
-// The rows of one SELECT; the statement goes back to the cache when done.
+// The rows of one SELECT, read in pages. A statement left stepping would
+// keep its read snapshot: every other read of the connection would see the
+// database as it was when the statement started, and the write-ahead log
+// could not be reset past it while another user goes on writing. So outside a
+// transaction a page is read whole and the statement let go at once; the
+// next page runs the statement again and steps past the rows already given
+// (a result read part-way goes on from the latest commit). Inside a
+// transaction the statement stays open until the transaction ends. A
+// statement that writes (RETURNING) is never run again: it is read whole.
 class SqliteRowSet : public RowSet
 {
 public:
-    SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql);
+    SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params);
     ~SqliteRowSet() override;
     bool next() override;
     int columnCount() const override;
     QString columnName(int column) const override;
     QVariant value(int column) const override;
 
-    // Reads the rest of the rows into memory and gives the statement back;
-    // the row set then goes on from memory.
+    // Reads the rest of the rows into memory and lets the statement go; the
+    // row set then goes on from memory. A failure is raised where the reader
+    // reaches it.
     void detach();
 
+    // The first page: what a window shows at once, or the whole of a result
+    // of up to maxFirstPageRows that the SQL limits itself to (a table's page).
+    static constexpr qint64 firstPageRows = 64;
+    static constexpr qint64 maxFirstPageRows = 4096;
+
 private:
+    // Reads up to `rows` more rows (all when negative) into the buffer.
+    void fill(qint64 rows);
+    void letGo();
     void finish();
-    QVariantList currentValues() const;
 
     std::shared_ptr<Handle> m_handle;
-    Statement *m_stmt;
+    Statement *m_stmt;        // stepping; nullptr between pages and at the end
     QString m_sql;
-    bool m_done = false;
-    bool m_onRow = false;
+    QVariantList m_params;
+    bool m_rerun = true;      // a read-only statement, safe to run again
+    bool m_registered = false;
+    bool m_ended = false;     // the statement gave its last row
+    bool m_done = false;      // every row was handed out
+    qint64 m_stepped = 0;     // rows of the result taken from the statement
+    qint64 m_pageRows = firstPageRows;
     int m_columns = 0;
     QStringList m_names;
-    // After detach(): the current row and the rows still to come.
-    bool m_detached = false;
-    QVariantList m_current;
-    std::vector<QVariantList> m_rest;
-    size_t m_restPos = 0;
+    // Rows read and not yet passed, one after another, m_columns values each.
+    std::vector<QVariant> m_buffer;
+    qint64 m_bufferRows = 0;
+    qint64 m_row = -1;        // the current row in the buffer
     std::exception_ptr m_error;
 };
 

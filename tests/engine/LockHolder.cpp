@@ -2,6 +2,10 @@
 // one record by editing it, says "locked" on standard output and waits to be
 // killed. Arguments: sqlite <folder> | postgres <database>, then the table
 // name and the value of its field "ID" to lock.
+//
+// With "write" for the ID it is another user writing instead: it appends
+// rows to the table (which has the fields ID and Name), ID 100000 on, one
+// commit each, and after every 50 says the last ID committed, until killed.
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
@@ -30,6 +34,18 @@ int main(int argc, char *argv[])
             db.setDirectory(args.at(2));
         engine::Table t(db, args.at(3));
         t.open();
+        if (args.at(4) == QLatin1String("write")) {
+            for (int id = 100000;; ++id) {
+                t.append();
+                t.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+                t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("w%1").arg(id));
+                t.post();
+                if (id % 50 == 49) {
+                    std::printf("%d\n", id);
+                    std::fflush(stdout);
+                }
+            }
+        }
         if (!t.locate(QStringLiteral("ID"), args.at(4).toInt())) {
             std::fprintf(stderr, "no such record\n");
             return 3;

@@ -3,7 +3,12 @@
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestIniFile : public QObject
@@ -141,6 +146,58 @@ private Q_SLOTS:
         writeRaw(folders.iniDir() + QStringLiteral("/Borvane.Ini"), "[Currency]\r\nCoreSymbol=\x80\r\n");
         IniFile ini(QStringLiteral("Borvane.Ini"));
         QCOMPARE(ini.readString(QStringLiteral("Currency"), QStringLiteral("CoreSymbol")), QString(QChar(0x20AC)));
+    }
+
+    // A write that cannot reach the disk whole raises and leaves the file
+    // as it was, byte for byte; nothing is left beside it.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("sizeLimit");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("unhindered") << 0 << false << true;
+        QTest::newRow("file size limit") << 8192 << false << false;
+        QTest::newRow("read-only folder") << 0 << true << false;
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(int, sizeLimit);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Tolva.Ini"));
+        QByteArray old = "[Printers]\r\n";
+        for (int i = 0; old.size() < 19 * 1024; ++i)
+            old += "Report" + QByteArray::number(i) + "=Some printer on some port, paper tray " + QByteArray::number(i) + "\r\n";
+        writeRaw(path, old);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QFile::setPermissions(dir.path(), readOnlyFolder ? open & ~QFileDevice::WriteOwner : open);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), open); });
+
+        QProcess writer;
+        writer.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ini_writer"));
+        writer.setArguments({QString::number(sizeLimit),
+                             readOnlyFolder ? QStringLiteral("drop") : QStringLiteral("keep"), path, QStringLiteral("Printers"),
+                             QStringLiteral("Invoice"), QStringLiteral("Laser")});
+        writer.start();
+        QVERIFY2(writer.waitForFinished(20000), qPrintable(writer.errorString()));
+        const QByteArray said = writer.readAllStandardOutput().trimmed();
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        if (written) {
+            QCOMPARE(said, QByteArray("written"));
+            QCOMPARE(writer.exitCode(), 0);
+            QVERIFY(readRaw(path).startsWith(old));
+            QVERIFY(readRaw(path).endsWith("Invoice=Laser\r\n"));
+        } else {
+            QVERIFY2(said.startsWith("Unable to write to " + QFile::encodeName(path)), said.constData());
+            QCOMPARE(writer.exitCode(), 1);
+            QCOMPARE(readRaw(path), old);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tolva.Ini")});
     }
 };
 

@@ -802,7 +802,7 @@ void Dataset::detachSource(DataSource *source)
 
 void Dataset::notifyDataChanged(Field *field)
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0 || m_sources.empty())
         return;
     const std::vector<DataSource *> sources = m_sources;
     for (DataSource *s : sources)
@@ -812,7 +812,7 @@ void Dataset::notifyDataChanged(Field *field)
 
 void Dataset::notifyStateChanged()
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0 || m_sources.empty())
         return;
     const std::vector<DataSource *> sources = m_sources;
     for (DataSource *s : sources)

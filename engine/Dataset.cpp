@@ -574,6 +574,7 @@ QVariantList Dataset::preparedValues(bool inserting)
 {
     const WriteTarget *target = writeTarget();
     QVariantList values;
+    values.reserve(m_dataFieldCount);
     for (int i = 0; i < m_dataFieldCount; ++i) {
         QVariant v = m_buffer.at(i);
         const int column = target->columnOfField[size_t(i)];
@@ -614,7 +615,6 @@ void Dataset::post()
     QVariantList values = preparedValues(inserting);
     const StoredTable &t = *target->table;
     Connection &c = target->db->connection();
-    const QString table = quoteIdentifier(t.info.physicalName);
     qint64 recordId = m_bufferRecordId;
 
     bool numbering = false;   // an AutoInc value comes from the catalog: two statements
@@ -632,6 +632,7 @@ void Dataset::post()
     if (inserting) {
         qint64 autoValue = 0;
         QVariantList params;
+        params.reserve(m_dataFieldCount);
         quint64 present = 0;   // which columns the statement names (the first 64 are told apart)
         for (int i = 0; i < m_dataFieldCount; ++i) {
             const int column = target->columnOfField[size_t(i)];
@@ -684,7 +685,7 @@ void Dataset::post()
         }
         if (!sets.isEmpty()) {
             const qint64 n = c.execSingle(QStringLiteral("UPDATE %1 SET %2 WHERE \"recordid\" = $1")
-                                              .arg(table, sets.join(QStringLiteral(", "))),
+                                              .arg(quoteIdentifier(t.info.physicalName), sets.join(QStringLiteral(", "))),
                                           params);
             if (n == 0)
                 raise(RecordChanged, QStringLiteral("The record has been deleted by another user"));
@@ -802,7 +803,7 @@ void Dataset::detachSource(DataSource *source)
 
 void Dataset::notifyDataChanged(Field *field)
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0 || m_sources.empty())
         return;
     const std::vector<DataSource *> sources = m_sources;
     for (DataSource *s : sources)
@@ -812,7 +813,7 @@ void Dataset::notifyDataChanged(Field *field)
 
 void Dataset::notifyStateChanged()
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0 || m_sources.empty())
         return;
     const std::vector<DataSource *> sources = m_sources;
     for (DataSource *s : sources)

@@ -1,5 +1,6 @@
 // Engine datasets against raw SQLite on the same folder database:
-//   BM_Append*        100,000 rows appended in one transaction
+//   BM_Append*        100,000 rows appended in one transaction (raw: the same
+//                     rows, columns and indexes; sqlite3 and libpq prepared inserts)
 //   BM_Locate*/FindKey/Raw*IndexedSelect  one search in a 100,000-row table
 //   BM_OpenRead50/N   open an N-row table and read its first 50 rows
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
@@ -187,6 +188,40 @@ void BM_AppendRawSqlite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * bigRows);
 }
 
+// The same rows through raw libpq prepared inserts into a table the engine
+// made from the same definition (same columns and indexes), one transaction.
+void BM_AppendRawLibpq(benchmark::State &state)
+{
+    if (!pgPlace.db) {
+        state.SkipWithError("VANTORELL_PG_PORT is not set");
+        return;
+    }
+    Table made(*pgPlace.db, QStringLiteral("RawAppend"));
+    made.definition() = ledger(QStringLiteral("RawAppend"));
+    made.createTable();
+    PGconn *c = bench::rawConnection(pgPlace.db->connection());
+    PQclear(PQprepare(c, "ins", "INSERT INTO rawappend (id, name, amount, paid) VALUES ($1, $2, $3, $4)", 4, nullptr));
+    for (auto _ : state) {
+        state.PauseTiming();
+        PQclear(PQexec(c, "TRUNCATE rawappend"));
+        state.ResumeTiming();
+        PQclear(PQexec(c, "BEGIN"));
+        for (int i = 1; i <= bigRows; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            const QByteArray amount = QByteArray::number(i * 0.25, 'g', 17);
+            const char *values[] = {id.constData(), "Customer", amount.constData(), i % 2 == 0 ? "t" : "f"};
+            PGresult *r = PQexecPrepared(c, "ins", 4, values, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                state.SkipWithError(PQresultErrorMessage(r));
+            PQclear(r);
+        }
+        PQclear(PQexec(c, "COMMIT"));
+    }
+    PQfinish(c);
+    made.deleteTable();
+    state.SetItemsProcessed(state.iterations() * bigRows);
+}
+
 // ---- searching ----
 
 void BM_LocateEngine(benchmark::State &state)
@@ -287,6 +322,7 @@ void BM_OpenRead50(benchmark::State &state)
 
 BENCHMARK(BM_AppendEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AppendRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AppendRawLibpq)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LocateEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindKeyEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawIndexedSelect)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,18 @@
 // Posting sales invoices: 1,000 invoices of five lines each, one transaction
-// per invoice as the invoice window saves them (counters, document number,
-// five SI rows, the ST header, three RT records), through
-// Invoicing::postInvoice against the same rows written through the raw
-// back-end API (sqlite3 prepared statements; libpq prepared statements).
-//   BM_PostInvoices/sqlite, BM_RawInvoices/sqlite
-//   BM_PostInvoices/pg, BM_RawInvoices/pg      (with VANTORELL_PG_PORT set)
-// Items per second are invoices per second (wall-clock time). Report the ratio from one run.
+// per invoice as the invoice window saves them, through Invoicing::postInvoice,
+// against the minimal raw writes of the very same rows:
+//   BM_PostInvoices/X    1,000 invoices into an empty company (X: sqlite, pg)
+//   BM_RawInvoices/X     the rows BM_PostInvoices/X stored (five SI rows, the ST
+//                        header, three RT records per invoice), read back and
+//                        written again per invoice through the raw API (sqlite3;
+//                        libpq) into tables the engine made for another company
+//                        (same columns, same indexes), with the two counter
+//                        draws (read and update) of a save
+//   BM_PostInvoicesFull/X   1,000 invoices into a company that already holds
+//                        100,000 invoices (its rows made by copying 1,000
+//                        posted ones with new transaction numbers)
+// Items per second are invoices per second (wall-clock time). Report the
+// ratios PostInvoices/RawInvoices and PostInvoicesFull/PostInvoices of one run.
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
@@ -16,10 +23,12 @@
 #include "engine/Table.h"
 #include "engine/postgres/PgConnection.h"
 #include "engine/postgres/ServerCatalog.h"
+#include "engine/sql/SqliteFunctions.h"
 #include "sales/InvoicePosting.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -90,231 +99,335 @@ void postAll(benchmark::State &state, engine::Database &db)
     state.SetItemsProcessed(state.iterations() * invoices);
 }
 
-// The raw rows: the same columns and values a save writes.
-const char *const rawSchema[] = {
-    "CREATE TABLE counters (id integer PRIMARY KEY, high double precision)",
-    "CREATE TABLE docnums (id integer PRIMARY KEY, prefix text, number text)",
-    "CREATE TABLE si (recordid bigint PRIMARY KEY, tran double precision, quantity double precision, "
-    "description text, vat text, unit double precision, account double precision, total double precision, "
-    "invoice text, bunit double precision, eunit double precision, btotal double precision, etotal double precision, "
-    "t2 text)",
-    "CREATE TABLE st (recordid bigint PRIMARY KEY, date double precision, tran double precision, invoice text, "
-    "posted text, voidposted text, status double precision, salesperson text, customer text, dateshipped double "
-    "precision, terms text, reference text, crbase double precision, creuro double precision, cr double precision, "
-    "ar double precision, total double precision, currency text, arbase double precision, areuro double precision, "
-    "basetotal double precision, eurototal double precision, t2 double precision, t2base double precision, "
-    "t2euro double precision, t2posted boolean, baserate double precision, thisrate double precision)",
-    "CREATE TABLE rt (recordid bigint PRIMARY KEY, date double precision, tran double precision, customer text, "
-    "custinv text, invoice text, status double precision, type text, duedate double precision, discpct double "
-    "precision, discdate double precision, reference text, voidposted text, postedorfreq text, "
-    "d1 text, desc1 text, gl1 double precision, dc1 text, a1 double precision, "
-    "d2 text, desc2 text, gl2 double precision, dc2 text, a2 double precision, "
-    "d3 text, desc3 text, gl3 double precision, dc3 text, a3 double precision, currency text, "
-    "b1 double precision, b2 double precision, b3 double precision, e1 double precision, e2 double precision, "
-    "e3 double precision, baserate double precision, thisrate double precision)",
-    "INSERT INTO counters VALUES (1, 0)",
-    "INSERT INTO counters VALUES (2, 0)",
-    "INSERT INTO docnums VALUES (1, 'Q', '000000001')",
-    "INSERT INTO docnums VALUES (2, 'I', '000000001')",
-};
+// A company of the run, on one back end, kept until the end so that the raw
+// benchmark can read what the engine stored.
+struct Company {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString serverName;
+    std::unique_ptr<engine::Session> session;
+    std::unique_ptr<engine::Database> db;
 
-const char *const rawStatements[] = {
-    "SELECT prefix, number FROM docnums WHERE id = 2",
-    "SELECT high FROM counters WHERE id = $1",
-    "UPDATE counters SET high = $2 WHERE id = $1",
-    "INSERT INTO si VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)",
-    "INSERT INTO st VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
-    "$20, $21, $22, $23, $24, $25, $26, $27, $28)",
-    "INSERT INTO rt VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
-    "$20, $21, $22, $23, $24, $25, $26, $27, $28, $29, $30, $31, $32, $33, $34, $35, $36, $37, $38)",
-    "SELECT count(*) FROM rt",
-};
-
-// The values of one invoice's rows as text (both APIs bind text here).
-struct RawInvoice {
-    std::vector<std::vector<QByteArray>> si, st, rt;
-};
-
-RawInvoice rawRows(qint64 &recordId, qint64 b, qint64 m, int n)
-{
-    RawInvoice r;
-    auto num = [](double v) { return QByteArray::number(v, 'g', 17); };
-    const double day = 154863 + n % 300;
-    for (int i = 1; i <= 5; ++i)
-        r.si.push_back({QByteArray::number(++recordId), num(double(b * 100 + i)), num(i), "Item " + QByteArray::number(i),
-                        "A", "12500", "400000", num(1250.0 * i), "B" + QByteArray::number(n), "6250", "10417",
-                        num(625.0 * i), num(1041.67 * i), ""});
-    r.st.push_back({QByteArray::number(++recordId), num(day), num(double(b * 100 + 1)), "B" + QByteArray::number(n),
-                    "Y", "N", "0", "ANN", "CUST01", num(day), "30 DAYS", "PO-7", "1640", "2734", "3281", "22031",
-                    "22031", "USD", "11016", "18359", "11016", "18359", "0", "0", "0", "f", "0.6", "1.2"});
-    for (int k = 1; k <= 3; ++k) {
-        std::vector<QByteArray> row{QByteArray::number(++recordId), num(day), num(double(m * 100 + k)), "CUST01",
-                                    "CUST01B" + QByteArray::number(n), "B" + QByteArray::number(n), "0", "I",
-                                    num(day + 30), "0", "0", "B" + QByteArray::number(n), "S", "N"};
-        for (int j = 0; j < 3; ++j)
-            row.insert(row.end(), {"", "Item", "400000", "C", "1250"});
-        row.insert(row.end(), {"USD", "625", "625", "625", "1042", "1042", "1042", "0.6", "1.2"});
-        r.rt.push_back(row);
+    Company(bool postgres, const QString &tag)
+    {
+        static int n = 0;
+        session = std::make_unique<engine::Session>(QStringLiteral("BenchSales%1").arg(++n));
+        db = std::make_unique<engine::Database>(*session, QStringLiteral("BenchDB%1").arg(n));
+        if (postgres) {
+            serverName = QStringLiteral("bench_sales_%1_%2").arg(QCoreApplication::applicationPid()).arg(tag);
+            engine::ServerAdmin(server()).addDatabase(serverName, QStringLiteral("benchmark"), QStringLiteral("/bench/") + serverName);
+            session->setSessionType(engine::SessionType::Remote);
+            session->setRemoteSettings(server());
+            db->setRemoteDatabase(serverName);
+        } else {
+            dir = std::make_unique<QTemporaryDir>();
+            db->setDirectory(dir->path());
+        }
+        prepareCompany(*db);
     }
-    return r;
+    ~Company()
+    {
+        db.reset();
+        session.reset();
+        if (!serverName.isEmpty()) {
+            try {
+                engine::ServerAdmin(server()).removeDatabase(serverName, true);
+            } catch (...) {
+            }
+        }
+    }
+    bool postgres() const { return !serverName.isEmpty(); }
+    QString databaseFile() const { return QDir(dir->path()).filePath(QStringLiteral("vantorell.db")); }
+};
+
+std::unique_ptr<Company> postedSqlite;   // what BM_PostInvoices/sqlite stored
+std::unique_ptr<Company> postedPg;
+
+QString physical(const QString &suffix) { return (core + suffix).toLower(); }
+
+// The rows an invoice writes, table by table, in the order a save writes them.
+struct InvoiceTable {
+    QString suffix;
+    int rowsPerInvoice;
+};
+const InvoiceTable invoiceTables[] = {{QStringLiteral("SI"), 5}, {QStringLiteral("ST"), 1}, {QStringLiteral("RT"), 3}};
+
+// The columns of a table the engine made, without the row number.
+QStringList columnsOf(engine::Database &db, const QString &suffix)
+{
+    QStringList cols;
+    for (const engine::FieldDef &f : db.table(core + suffix).info.fields)
+        cols << u'"' + f.name.toLower() + u'"';
+    return cols;
 }
 
+QByteArray insertSql(const QString &table, const QStringList &cols, bool postgres)
+{
+    QStringList marks;
+    for (int i = 1; i <= cols.size(); ++i)
+        marks << (postgres ? QStringLiteral("$%1").arg(i) : QStringLiteral("?%1").arg(i));
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+        .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+const QByteArray drawSql[] = {
+    // Read and advance the first row of a counter table (SF, then RF), as a save draws its numbers.
+    "SELECT \"recordid\", \"high tran number\" FROM \"bensf\" ORDER BY \"recordid\" LIMIT 1",
+    "UPDATE \"bensf\" SET \"high tran number\" = \"high tran number\" + 1 WHERE \"recordid\" = ?1",
+    "SELECT \"recordid\", \"high tran number\" FROM \"benrf\" ORDER BY \"recordid\" LIMIT 1",
+    "UPDATE \"benrf\" SET \"high tran number\" = \"high tran number\" + 1 WHERE \"recordid\" = ?1",
+};
+
+QByteArray forPostgres(QByteArray sql) { return sql.replace("?1", "$1"); }
+
 // Raw SQLite: the same file settings as the engine (WAL, synchronous FULL,
-// BEGIN IMMEDIATE per invoice).
+// BEGIN IMMEDIATE per invoice), the engine's SQL functions registered (the
+// engine's tables may have indexes that use them).
 void BM_RawInvoicesSqlite(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    sqlite3 *db = nullptr;
-    sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("raw.db")).toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    for (const char *sql : rawSchema)
-        sqlite3_exec(db, QByteArray(sql).replace("double precision", "REAL").constData(), nullptr, nullptr, nullptr);
-    std::vector<sqlite3_stmt *> st;
-    for (const char *sql : rawStatements) {
-        sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        st.push_back(s);
+    if (!postedSqlite) {
+        state.SkipWithError("BM_PostInvoices/sqlite must run first");
+        return;
     }
-    auto run = [](sqlite3_stmt *s, const std::vector<QByteArray> &values) {
-        for (size_t i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(s, int(i + 1), values[i].constData(), int(values[i].size()), SQLITE_STATIC);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-        }
-        sqlite3_reset(s);
-    };
-    qint64 recordId = 0;
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        for (int i = 0; i < invoices; ++i) {
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            run(st[0], {});
-            qint64 drawn[2];
-            for (int c = 1; c <= 2; ++c) {
-                sqlite3_bind_int(st[1], 1, c);
-                sqlite3_step(st[1]);
-                drawn[c - 1] = sqlite3_column_int64(st[1], 0) + 1;
-                sqlite3_reset(st[1]);
-                run(st[2], {QByteArray::number(c), QByteArray::number(drawn[c - 1])});
+    Company target(false, QStringLiteral("raw"));
+    // The stored rows, read before the clock runs.
+    struct Source { QByteArray insert; std::vector<std::vector<QVariant>> rows; int perInvoice; };
+    std::vector<Source> sources;
+    {
+        sqlite3 *from = nullptr;
+        sqlite3_open(postedSqlite->databaseFile().toUtf8().constData(), &from);
+        for (const InvoiceTable &t : invoiceTables) {
+            const QStringList cols = columnsOf(*postedSqlite->db, t.suffix);
+            Source src{insertSql(physical(t.suffix), cols, false), {}, t.rowsPerInvoice};
+            const QByteArray select = QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"recordid\"")
+                                          .arg(cols.join(QStringLiteral(", ")), physical(t.suffix)).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(from, select.constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<QVariant> row;
+                for (int i = 0; i < cols.size(); ++i) {
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
+                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, i)); break;
+                    case SQLITE_NULL: row.emplace_back(); break;
+                    default:
+                        row.emplace_back(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                                    sqlite3_column_bytes(st, i)));
+                    }
+                }
+                src.rows.push_back(std::move(row));
             }
-            const RawInvoice rows = rawRows(recordId, drawn[0], drawn[1], round * invoices + i);
-            for (const auto &r : rows.si)
-                run(st[3], r);
-            for (const auto &r : rows.st)
-                run(st[4], r);
-            for (const auto &r : rows.rt)
-                run(st[5], r);
+            sqlite3_finalize(st);
+            sources.push_back(std::move(src));
+        }
+        sqlite3_close(from);
+    }
+    const QString file = target.databaseFile();
+    target.db->close();
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    engine::registerSqliteFunctions(db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    std::vector<sqlite3_stmt *> inserts, draws;
+    for (const Source &src : sources) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, src.insert.constData(), -1, &st, nullptr);
+        inserts.push_back(st);
+    }
+    for (const QByteArray &sql : drawSql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        draws.push_back(st);
+    }
+    auto bind = [](sqlite3_stmt *st, const std::vector<QVariant> &row) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const QVariant &v = row[i];
+            const int n = int(i + 1);
+            if (!v.isValid())
+                sqlite3_bind_null(st, n);
+            else if (v.metaType().id() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, n, v.toLongLong());
+            else if (v.metaType().id() == QMetaType::Double)
+                sqlite3_bind_double(st, n, v.toDouble());
+            else
+                sqlite3_bind_text(st, n, v.toByteArray().constData(), int(v.toByteArray().size()), SQLITE_TRANSIENT);
+        }
+    };
+    bool failed = false;
+    const int total = int(sources.front().rows.size()) / sources.front().perInvoice;
+    for (auto _ : state) {
+        for (int i = 0; i < total; ++i) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (int c = 0; c < 2; ++c) {
+                sqlite3_step(draws[size_t(2 * c)]);
+                const qint64 id = sqlite3_column_int64(draws[size_t(2 * c)], 0);
+                sqlite3_reset(draws[size_t(2 * c)]);
+                sqlite3_bind_int64(draws[size_t(2 * c + 1)], 1, id);
+                sqlite3_step(draws[size_t(2 * c + 1)]);
+                sqlite3_reset(draws[size_t(2 * c + 1)]);
+            }
+            for (size_t t = 0; t < sources.size(); ++t) {
+                for (int r = 0; r < sources[t].perInvoice; ++r) {
+                    bind(inserts[t], sources[t].rows[size_t(i * sources[t].perInvoice + r)]);
+                    failed = failed || sqlite3_step(inserts[t]) != SQLITE_DONE;
+                    sqlite3_reset(inserts[t]);
+                }
+            }
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
     }
-    // The rows really went in.
-    sqlite3_stmt *count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM rt", -1, &count, nullptr);
-    sqlite3_step(count);
-    if (sqlite3_column_int64(count, 0) != qint64(state.iterations()) * invoices * 3)
-        state.SkipWithError("the raw rows were not all written");
-    sqlite3_finalize(count);
-    for (sqlite3_stmt *s : st)
-        sqlite3_finalize(s);
+    if (failed)
+        state.SkipWithError(sqlite3_errmsg(db));
+    for (sqlite3_stmt *st : inserts)
+        sqlite3_finalize(st);
+    for (sqlite3_stmt *st : draws)
+        sqlite3_finalize(st);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * invoices);
+    state.SetItemsProcessed(state.iterations() * total);
 }
 
 void BM_PostInvoicesSqlite(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    engine::Session session(QStringLiteral("BenchSqlite"));
-    engine::Database db(session, QStringLiteral("BenchDB"));
-    db.setDirectory(dir.path());
-    prepareCompany(db);
-    postAll(state, db);
+    postedSqlite = std::make_unique<Company>(false, QStringLiteral("posted"));
+    postAll(state, *postedSqlite->db);
 }
-
-struct ServerPlace {
-    QString name = QStringLiteral("bench_sales_%1").arg(QCoreApplication::applicationPid());
-    ServerPlace() { engine::ServerAdmin(server()).addDatabase(name, QStringLiteral("benchmark"), QStringLiteral("/bench/") + name); }
-    ~ServerPlace()
-    {
-        try {
-            engine::ServerAdmin(server()).removeDatabase(name, true);
-        } catch (...) {
-        }
-    }
-};
 
 void BM_PostInvoicesPg(benchmark::State &state)
 {
-    ServerPlace place;
-    engine::Session session(QStringLiteral("BenchPg"));
-    session.setSessionType(engine::SessionType::Remote);
-    session.setRemoteSettings(server());
-    engine::Database db(session, QStringLiteral("BenchPgDB"));
-    db.setRemoteDatabase(place.name);
-    prepareCompany(db);
-    postAll(state, db);
+    postedPg = std::make_unique<Company>(true, QStringLiteral("posted"));
+    postAll(state, *postedPg->db);
 }
 
 void BM_RawInvoicesPg(benchmark::State &state)
 {
-    ServerPlace place;
-    auto engineConn = engine::openServerDatabase(server(), place.name);   // makes the schema
-    PGconn *c = bench::rawConnection(*engineConn);
-    for (const char *sql : rawSchema)
-        PQclear(PQexec(c, sql));
-    int k = 0;
-    for (const char *sql : rawStatements) {
-        const QByteArray name = "s" + QByteArray::number(k++);
-        PGresult *r = PQprepare(c, name.constData(), sql, 0, nullptr);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            state.SkipWithError(PQresultErrorMessage(r));
-        PQclear(r);
+    if (!postedPg) {
+        state.SkipWithError("BM_PostInvoices/pg must run first");
+        return;
     }
-    auto run = [&](int statement, const std::vector<QByteArray> &values) {
-        std::vector<const char *> v;
-        for (const QByteArray &x : values)
-            v.push_back(x.isEmpty() ? nullptr : x.constData());
-        const QByteArray name = "s" + QByteArray::number(statement);
-        PGresult *r = PQexecPrepared(c, name.constData(), int(v.size()), v.data(), nullptr, nullptr, 0);
-        QByteArray first;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-            first = PQgetvalue(r, 0, 0);
-        else if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            state.SkipWithError(PQresultErrorMessage(r));
-        PQclear(r);
-        return first;
-    };
-    qint64 recordId = 0;
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        for (int i = 0; i < invoices; ++i) {
-            PQclear(PQexec(c, "BEGIN"));
-            run(0, {});
-            qint64 drawn[2];
-            for (int cnt = 1; cnt <= 2; ++cnt) {
-                drawn[cnt - 1] = qint64(run(1, {QByteArray::number(cnt)}).toDouble()) + 1;
-                run(2, {QByteArray::number(cnt), QByteArray::number(drawn[cnt - 1])});
+    Company target(true, QStringLiteral("raw"));
+    PGconn *from = bench::rawConnection(postedPg->db->connection());
+    PGconn *c = bench::rawConnection(target.db->connection());
+    // The stored rows as text, read before the clock runs.
+    struct Source { int perInvoice; int columns; std::vector<std::vector<QByteArray>> rows; std::vector<std::vector<bool>> nulls; };
+    std::vector<Source> sources;
+    int k = 0;
+    for (const InvoiceTable &t : invoiceTables) {
+        const QStringList cols = columnsOf(*postedPg->db, t.suffix);
+        Source src{t.rowsPerInvoice, int(cols.size()), {}, {}};
+        const QByteArray select = QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"recordid\"")
+                                      .arg(cols.join(QStringLiteral(", ")), physical(t.suffix)).toUtf8();
+        PGresult *r = PQexec(from, select.constData());
+        for (int row = 0; row < PQntuples(r); ++row) {
+            std::vector<QByteArray> values;
+            std::vector<bool> nulls;
+            for (int i = 0; i < src.columns; ++i) {
+                nulls.push_back(PQgetisnull(r, row, i));
+                values.emplace_back(PQgetvalue(r, row, i));
             }
-            const RawInvoice rows = rawRows(recordId, drawn[0], drawn[1], round * invoices + i);
-            for (const auto &r : rows.si)
-                run(3, r);
-            for (const auto &r : rows.st)
-                run(4, r);
-            for (const auto &r : rows.rt)
-                run(5, r);
+            src.rows.push_back(std::move(values));
+            src.nulls.push_back(std::move(nulls));
+        }
+        PQclear(r);
+        const QByteArray name = "ins" + QByteArray::number(k++);
+        PGresult *p = PQprepare(c, name.constData(), insertSql(physical(t.suffix), cols, true).constData(), 0, nullptr);
+        if (PQresultStatus(p) != PGRES_COMMAND_OK)
+            state.SkipWithError(PQresultErrorMessage(p));
+        PQclear(p);
+        sources.push_back(std::move(src));
+    }
+    PQfinish(from);
+    for (int d = 0; d < 4; ++d)
+        PQclear(PQprepare(c, ("draw" + QByteArray::number(d)).constData(), forPostgres(drawSql[d]).constData(), 0, nullptr));
+    auto check = [&](PGresult *r) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            state.SkipWithError(PQresultErrorMessage(r));
+    };
+    const int total = int(sources.front().rows.size()) / sources.front().perInvoice;
+    for (auto _ : state) {
+        for (int i = 0; i < total; ++i) {
+            PQclear(PQexec(c, "BEGIN"));
+            for (int d = 0; d < 2; ++d) {
+                PGresult *r = PQexecPrepared(c, ("draw" + QByteArray::number(2 * d)).constData(), 0, nullptr, nullptr, nullptr, 0);
+                check(r);
+                const QByteArray id = PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray("0");
+                PQclear(r);
+                const char *values[] = {id.constData()};
+                r = PQexecPrepared(c, ("draw" + QByteArray::number(2 * d + 1)).constData(), 1, values, nullptr, nullptr, 0);
+                check(r);
+                PQclear(r);
+            }
+            for (size_t t = 0; t < sources.size(); ++t) {
+                const QByteArray name = "ins" + QByteArray::number(qsizetype(t));
+                for (int row = 0; row < sources[t].perInvoice; ++row) {
+                    const size_t at = size_t(i * sources[t].perInvoice + row);
+                    std::vector<const char *> values;
+                    for (int col = 0; col < sources[t].columns; ++col)
+                        values.push_back(sources[t].nulls[at][size_t(col)] ? nullptr : sources[t].rows[at][size_t(col)].constData());
+                    PGresult *r = PQexecPrepared(c, name.constData(), sources[t].columns, values.data(), nullptr, nullptr, 0);
+                    check(r);
+                    PQclear(r);
+                }
+            }
             PQclear(PQexec(c, "COMMIT"));
         }
     }
-    if (run(5 + 1, {}).toLongLong() != qint64(state.iterations()) * invoices * 3)
-        state.SkipWithError("the raw rows were not all written");
     PQfinish(c);
-    state.SetItemsProcessed(state.iterations() * invoices);
+    state.SetItemsProcessed(state.iterations() * total);
 }
+
+// A company holding 100,000 invoices: 1,000 posted, then their rows copied
+// 99 times with transaction numbers moved past the others, the counters
+// moved past them all, and planner statistics gathered.
+void fillToHundredThousand(engine::Database &db)
+{
+    const Invoicing::PostingSettings s = settings();
+    for (int i = 0; i < invoices; ++i)
+        Invoicing::postInvoice(db, s, draft(900000 + i));
+    engine::Connection &c = db.connection();
+    std::vector<qint64> lastPosted;
+    for (const InvoiceTable &t : invoiceTables) {
+        auto r = c.select(QStringLiteral("SELECT MAX(\"recordid\") FROM \"%1\"").arg(physical(t.suffix)));
+        lastPosted.push_back(r->next() ? r->value(0).toLongLong() : 0);
+    }
+    for (int copy = 1; copy < 100; ++copy) {
+        engine::TransactionGuard guard(db);
+        for (size_t k = 0; k < std::size(invoiceTables); ++k) {
+            const InvoiceTable &t = invoiceTables[k];
+            const QStringList cols = columnsOf(db, t.suffix);
+            QStringList values = cols;
+            values.replaceInStrings(QRegularExpression(QStringLiteral("^\"transaction\"$")),
+                                    QStringLiteral("\"transaction\" + %1").arg(copy * 200000));
+            c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" WHERE \"recordid\" <= %4")
+                       .arg(physical(t.suffix), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
+                       .arg(lastPosted[k]));
+        }
+        guard.commit();
+    }
+    c.exec(QStringLiteral("UPDATE \"bensf\" SET \"high tran number\" = 200000"));
+    c.exec(QStringLiteral("UPDATE \"benrf\" SET \"high tran number\" = 200000"));
+    c.exec(QStringLiteral("ANALYZE"));
+}
+
+void postIntoFull(benchmark::State &state, bool postgres)
+{
+    Company full(postgres, QStringLiteral("full"));
+    fillToHundredThousand(*full.db);
+    {
+        engine::Table st(*full.db, core + QStringLiteral("ST"));
+        st.open();
+        state.counters["invoices before"] = double(st.recordCount());
+    }
+    postAll(state, *full.db);
+}
+
+void BM_PostInvoicesFullSqlite(benchmark::State &state) { postIntoFull(state, false); }
+void BM_PostInvoicesFullPg(benchmark::State &state) { postIntoFull(state, true); }
 
 }
 
 BENCHMARK(BM_PostInvoicesSqlite)->Name("BM_PostInvoices/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawInvoicesSqlite)->Name("BM_RawInvoices/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PostInvoicesFullSqlite)->Name("BM_PostInvoicesFull/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -323,6 +436,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
         benchmark::RegisterBenchmark("BM_PostInvoices/pg", BM_PostInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         benchmark::RegisterBenchmark("BM_RawInvoices/pg", BM_RawInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PostInvoicesFull/pg", BM_PostInvoicesFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }
     try {
         benchmark::RunSpecifiedBenchmarks();
@@ -331,5 +445,7 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
+    postedSqlite.reset();
+    postedPg.reset();
     return 0;
 }

@@ -4,6 +4,7 @@
 //   Stats/Shell         the same query written by hand for SQLite, run by the sqlite3 shell
 //   History/Translated  SalesHistoryQry through translateSql, every row read
 //   History/Native      the same written by hand for SQLite (bare columns, one window)
+//   History/Shell       the SQL History/Translated runs, run by the sqlite3 shell
 // Report the ratios Translated / Shell and Translated / Native of one run.
 #include "engine/SqlTranslate.h"
 #include "engine/sql/SqliteFunctions.h"
@@ -202,10 +203,36 @@ void historyNative(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
+// The very SQL historyTranslated runs, given to the sqlite3 shell with the
+// customer bound as its parameter. The shell has none of the engine's SQL
+// functions: vt_upper becomes SQLite's upper(), the same on this ASCII data.
+void historyShell(benchmark::State &state)
+{
+    Ledger &l = ledger();
+    const engine::TranslatedSql t = l.translate(HistorySql);
+    QByteArray script;
+    for (int i = 1; i <= int(t.paramNames.size()); ++i)
+        script += ".parameter set $" + QByteArray::number(i) + " 'BIG'\n";
+    script += QString(t.sql).replace(QStringLiteral("vt_upper("), QStringLiteral("upper(")).toUtf8() + ";\n";
+    const QString scriptPath = l.dir.filePath(QStringLiteral("history.sql"));
+    QFile f(scriptPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(script);
+    f.close();
+    if (t.sql.contains(QLatin1String("vt_")) && QString(t.sql).remove(QLatin1String("vt_upper(")).contains(QLatin1String("vt_")))
+        state.SkipWithError("the history SQL uses an engine function the shell lacks");
+    const QByteArray command = "sqlite3 -batch '" + l.path.toUtf8() + "' < '" + scriptPath.toUtf8() + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("the sqlite3 shell failed");
+    }
+}
+
 }
 
 BENCHMARK(statsTranslated)->Name("Stats/Translated")->Unit(benchmark::kMillisecond);
 BENCHMARK(statsShell)->Name("Stats/Shell")->Unit(benchmark::kMillisecond);
 BENCHMARK(historyTranslated)->Name("History/Translated")->Unit(benchmark::kMillisecond);
 BENCHMARK(historyNative)->Name("History/Native")->Unit(benchmark::kMillisecond);
+BENCHMARK(historyShell)->Name("History/Shell")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,8 @@
 // The customers window as a working window in the main window's MDI area:
 // the code and currency checks never trap the user, and run again at Save.
+// Clicks go through the window system, as a user's do: the window gets the
+// press first, then the widget under the pointer (and the focus moves).
+#define QTEST_QPA_MOUSE_HANDLING
 #include "tests/contacts/CustomerWindow.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"

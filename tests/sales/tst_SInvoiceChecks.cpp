@@ -2,6 +2,9 @@
 // never trap the user and run again at Save; Close takes its frame; the
 // line grid drops untouched lines and keeps other lines' descriptions; the
 // totals follow while a line is typed.
+// Clicks go through the window system, as a user's do: the window gets the
+// press first, then the widget under the pointer (and the focus moves).
+#define QTEST_QPA_MOUSE_HANDLING
 #include "tests/sales/InvoiceWindowWorld.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"

@@ -19,7 +19,10 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -39,6 +42,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     JvOutlookBar1 = new TJvOutlookBar(frame);
     MdiArea = new QMdiArea(frame);
     MdiArea->setBackground(WinColor::toQColor(0xEBFFFF));
+    // Working windows larger than the area (or tiled smaller than their fixed
+    // size) scroll inside it; they never widen the main window past the
+    // screen.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(JvOutlookBar1);
     row->addWidget(MdiArea);
     setCentralWidget(frame);
@@ -60,6 +68,39 @@ TForm1::~TForm1()
     m_startupNetDialog.reset();
     DBISAMDatabase1.reset();
     DBISAMSession2.reset();
+}
+
+namespace {
+
+// Gives each item of a menu that has none an Alt key of its own: the first
+// letter of its text that no other item of the menu uses yet.
+void giveMnemonics(QMenu &menu)
+{
+    QString used;
+    const QList<QAction *> items = menu.actions();
+    for (const QAction *a : items) {
+        const QString text = a->text();
+        for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(QLatin1Char('&'), i + 2))
+            if (text.at(i + 1) != QLatin1Char('&'))
+                used += text.at(i + 1).toLower();
+    }
+    for (QAction *a : items) {
+        QString text = a->text();
+        if (a->isSeparator() || text.remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+            continue;
+        text = a->text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (!c.isLetterOrNumber() || used.contains(c.toLower()) || (i > 0 && text.at(i - 1) == QLatin1Char('&')))
+                continue;
+            used += c.toLower();
+            a->setText(text.insert(i, QLatin1Char('&')));
+            break;
+        }
+    }
+}
+
 }
 
 void TForm1::buildMenus()
@@ -135,6 +176,9 @@ void TForm1::buildMenus()
     Contents1 = item(Help1, QStringLiteral("Contents1"), QStringLiteral("&Contents"));
     About1 = item(Help1, QStringLiteral("About1"), QStringLiteral("&About..."));
 
+    for (QMenu *m : {Activities1, Marketing1, Entities1, Communications1, ToolsSettings1, TaxCurrency1})
+        giveMnemonics(*m);
+
     // Before log-on: File with Open Company and Exit, Window and Help.
     for (QAction *a : {CreateCompany1, DeleteCompany1, Logon1, Logoff1, BackupDataFiles1, RestoreDataFiles1})
         a->setVisible(false);
@@ -183,6 +227,17 @@ void TForm1::Exit1Click()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Each working window is asked as the frame closes it (an edit in
+    // progress asks whether to drop it); one that stays keeps the program
+    // running.
+    if (MdiArea) {
+        MdiArea->closeAllSubWindows();
+        const QList<QMdiSubWindow *> left = MdiArea->subWindowList();
+        if (std::any_of(left.cbegin(), left.cend(), [](const QMdiSubWindow *w) { return w->isVisible(); })) {
+            event->ignore();
+            return;
+        }
+    }
     guarded([this] { FormClose(); });
     event->accept();
 }

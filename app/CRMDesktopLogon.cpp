@@ -11,6 +11,7 @@
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
+#include "platform/Guarded.h"
 #include "widgets/OutlookBar.h"
 
 #include <QAction>
@@ -100,11 +101,13 @@ void TForm1::Logon1Click()
 {
     using namespace TolvaVars;
     TPasswordDlg dialog(nullptr);
-    if (Dialogs::showModal(dialog) == mrOk) {
+    // The rights decide what the working menus hold: when they cannot be
+    // read the error is shown and the menus stay hidden (nothing is opened
+    // up by a failure).
+    if (Dialogs::showModal(dialog) == mrOk && guarded([this] { ApplyUserRights(); })) {
         LoggedOn = true;
         showWorkingMenus(true);
         Logon1->setVisible(false);
-        ApplyUserRights();
         if (BackgroundAlerts) {
             BackgroundAlerts->StartAppointmentAlarm(LogonUserID);
             BackgroundAlerts->ShowTasksReminder();

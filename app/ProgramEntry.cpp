@@ -2,11 +2,14 @@
 
 #include "app/CRMDesktop.h"
 #include "app/CRMSplash.h"
+#include "app/ProductEmblem.h"
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"
 #include "platform/Paths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 ProgramEntry::ProgramEntry()
 {
@@ -14,6 +17,12 @@ ProgramEntry::ProgramEntry()
     // The title of the program's boxes. Set as the application's name, not its
     // display name, which the desktop would add to every window's caption.
     QCoreApplication::setApplicationName(QStringLiteral("Vantorell"));
+    // Every window, working windows in their frames too, shows the product's
+    // emblem as its icon.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48})
+        icon.addPixmap(productEmblem(size));
+    QApplication::setWindowIcon(icon);
     m_dataModule = std::make_unique<TCRMDataModule>();
     CRMDataModule = m_dataModule.get();
     m_mainWindow = std::make_unique<TForm1>();

@@ -18,6 +18,7 @@
 #include "widgets/DbBinding.h"
 #include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
+#include "widgets/LeavingCheck.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/RecordButtonBar.h"
 #include "widgets/UpperCaseValidator.h"
@@ -160,6 +161,7 @@ void TCustomerEntry::build()
     for (QLineEdit *box : {LimitEdit, BalanceEdit}) {
         box->setAlignment(Qt::AlignRight);
         box->installEventFilter(this);
+        LeavingCheck::watch(box, [this, box] { AmountExit(box); });
     }
     LimitEdit->setObjectName(QStringLiteral("LimitEdit"));
     BalanceEdit->setObjectName(QStringLiteral("BalanceEdit"));
@@ -249,6 +251,16 @@ void TCustomerEntry::build()
     body->addLayout(grid);
     body->addStretch();
 
+    // Tab follows the layout, row by row and left to right.
+    QList<QWidget *> order;
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             EditCust, EditVendor, DBEdit1, CurrencyEdit, CompanyEdit, TitleEdit, BusinessButton, PersonalButton,
+             FNameEdit, SNameEdit, T1Box, T2Box, AddressEdit, CityEdit, ZipEdit, CountryEdit, Ship1Edit, Ship2Edit,
+             Ship3Edit, PhoneEdit, FaxEdit, EmailEdit, CommentsEdit, LimitEdit, DueDaysEdit, BalanceEdit})
+        order << w;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -265,8 +277,8 @@ void TCustomerEntry::build()
     Buttons->setAction(RecordButtonBar::Save, [this] { SaveButtonClick(); });
     Buttons->setAction(RecordButtonBar::Delete, [this] { DelButtonClick(); });
 
-    EditVendor->installEventFilter(this);
-    CurrencyEdit->installEventFilter(this);
+    LeavingCheck::watch(EditVendor, [this] { EditVendorExit(); });
+    LeavingCheck::watch(CurrencyEdit, [this] { CurrencyEditExit(); });
     connect(EditCust, &QComboBox::activated, this, guard([this](int index) { EditCustChange(index); }));
     connect(DataSource1, &engine::DataSource::dataChanged, this, guard([this](engine::Field *f) {
                 if (!f)
@@ -428,7 +440,16 @@ void TCustomerEntry::EditButtonClick(bool clicked)
     engine::Table &t = customers();
     m_editPosition = EditCust->currentIndex();
     const QString code = field(t, "Customer").asString();
-    t.edit();
+    try {
+        t.edit();
+    } catch (const EDBISAMEngineError &e) {
+        if (e.ErrorCode == engine::RecordLocked)
+            Dialogs::showMessage(
+                QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));
+        else
+            Dialogs::showMessage(QStringLiteral("Cannot lock record for editing"));
+        return;
+    }
     m_existingRow = true;
     setEditLayout(true);
     CurrencyEdit->setCurrentIndex(CurrencyEdit->findText(field(t, "Currency").asString()));
@@ -488,22 +509,34 @@ void TCustomerEntry::EditVendorExit()
     engine::Table &t = customers();
     if (t.state() != engine::DatasetState::Insert || m_existingRow)
         return;
+    codeAccepted();
+}
+
+bool TCustomerEntry::codeAccepted()
+{
     EditVendor->binding().updateRecord();
     const QString code = EditVendor->text().trimmed();
     if (code.isEmpty()) {
         Dialogs::messageDlg(QStringLiteral("CUSTOMER ID CODE MUST BE ENTERED"), mtInformation, mbOK);
         EditVendor->setFocus();
-        return;
+        return false;
     }
+    // An existing row's changed code that collides is refused by the table.
+    if (m_existingRow)
+        return true;
     OpenedHere open(*Table2);
     if (Table2->locate(QStringLiteral("Customer"), code)) {
         Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE ALREADY EXISTS!"), mtWarning, mbOK);
         EditVendor->setFocus();
+        return false;
     }
+    return true;
 }
 
 void TCustomerEntry::CurrencyEditExit()
 {
+    if (!editing())
+        return;
     OpenedHere open(*EuroCurr);
     const QString code = CurrencyEdit->currentText();
     if (code == TolvaVars::CoreCurrency)
@@ -516,26 +549,9 @@ void TCustomerEntry::CurrencyEditExit()
     }
 }
 
-namespace {
-
-// A message box or a pop-up list taking the focus for a while is no exit.
-bool leavesControl(const QFocusEvent *event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-}
-
 bool TCustomerEntry::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && leavesControl(static_cast<QFocusEvent *>(event))) {
-        if (watched == EditVendor)
-            guarded([this] { EditVendorExit(); });
-        else if (watched == CurrencyEdit)
-            guarded([this] { CurrencyEditExit(); });
-        else if (watched == LimitEdit || watched == BalanceEdit)
-            guarded([this, watched] { AmountExit(static_cast<QLineEdit *>(watched)); });
-    } else if (event->type() == QEvent::FocusIn && (watched == LimitEdit || watched == BalanceEdit)) {
+    if (event->type() == QEvent::FocusIn && (watched == LimitEdit || watched == BalanceEdit)) {
         auto *box = static_cast<QLineEdit *>(watched);
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }

@@ -103,6 +103,9 @@ private:
     bool ensureCustomerIndex();
     void ShowRow();
     void setEditLayout(bool editing);
+    // The code box holds a code (and, for a new row, one not on file);
+    // otherwise says so and puts the focus back in the box.
+    bool codeAccepted();
     void storeAmount(QLineEdit *box, const char *field);
     bool hasTransactions(const QString &code);
     void closeWindow();

@@ -54,7 +54,10 @@ void TCustomerEntry::SaveButtonClick()
         field(t, "Name").setValue(company);
     }
 
-    // 2. Checks; the edit stays open.
+    // 2. Checks; the edit stays open. The code is checked here too: a box
+    // that was never left ran no check.
+    if (!codeAccepted())
+        return;
     if (!personal && company.isEmpty()) {
         Dialogs::messageDlg(QStringLiteral("Company name must be entered for business customers"), mtWarning, mbOK);
         CompanyEdit->setFocus();

@@ -159,6 +159,9 @@ void TCompanyMaintain::setEditState(bool editing)
     EditButton->setEnabled(!editing);
     CancelButton->setEnabled(editing);
     SaveButton->setEnabled(editing);
+    // Return saves an edit, and otherwise closes.
+    SaveButton->setDefault(editing);
+    SpeedButton1->setDefault(!editing);
 }
 
 void TCompanyMaintain::EditButtonClick(QObject *sender)

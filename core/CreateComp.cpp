@@ -160,6 +160,10 @@ void TCreateComp::build()
     layout->addWidget(BodyPanel, 1);
     resize(620, 330);
 
+    // Return presses Create; in the company box it first takes the name as
+    // leaving the box does.
+    SpeedButton1->setDefault(true);
+    connect(CompanyEdit, &QLineEdit::returnPressed, this, guard([this] { CompanyEditExit(); }));
     connect(SpeedButton1, &QPushButton::clicked, this, guard([this] { SpeedButton1Click(); }));
     connect(SpeedButton2, &QPushButton::clicked, this, guard([this] { SpeedButton2Click(); }));
     connect(SpeedButton3, &QPushButton::clicked, this, guard([this] { SpeedButton3Click(); }));

@@ -115,6 +115,8 @@ void TOpenComp::build()
     layout->addWidget(BodyPanel, 1);
     resize(StringGrid1->width() + 24, StringGrid1->height() + 64);
 
+    // Return (in the company list too) opens the chosen company.
+    OpenButton->setDefault(true);
     connect(OpenButton, &QPushButton::clicked, this, guard([this] { OpenButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, guard([this] { CancelButtonClick(); }));
     connect(SpeedButton1, &QPushButton::clicked, this, guard([this] { SpeedButton1Click(); }));

@@ -88,6 +88,8 @@ void TPasswordDlg::build()
     Password->setToolTip(QStringLiteral("Enter your Password"));
     Password->setMaxLength(10);
     Password->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*", whatever the desktop's style uses.
+    Password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Password->setValidator(new UpperCaseValidator(Password));
     Label1->setBuddy(UserID);
     Label2->setBuddy(Password);

@@ -28,6 +28,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/LeavingCheck.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QButtonGroup>
@@ -40,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QAbstractItemView>
 #include <QLabel>
@@ -49,6 +51,9 @@
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 TSalesInvoice *SalesInvoice = nullptr;
 
@@ -90,6 +95,40 @@ void readWhole(engine::Query &q)
     q.last();
     q.first();
 }
+// The invoice's line grid: Down on the last line, and Tab (or Enter's next
+// cell) on its last cell, start the next line as Insert does; the window
+// says how (nextLine, run once the key's own work is over).
+class LineGrid : public DbGrid
+{
+public:
+    using DbGrid::DbGrid;
+    std::function<void()> nextLine;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex at = currentIndex();
+        if (nextLine && !readOnly() && at.isValid() && at.row() == model()->rowCount() - 1
+            && (action == MoveDown || (action == MoveNext && at.column() == lastShownColumn()))) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (nextLine && !readOnly())
+                    nextLine();
+            }, Qt::QueuedConnection);
+            return QModelIndex();
+        }
+        return DbGrid::moveCursor(action, modifiers);
+    }
+
+private:
+    int lastShownColumn() const
+    {
+        for (int c = model()->columnCount() - 1; c >= 0; --c)
+            if (!isColumnHidden(c))
+                return c;
+        return -1;
+    }
+};
+
 // The tax-code columns: a pick list of the tax codes; the code (the text's
 // first letter) goes into the cell.
 class TaxCodeDelegate : public QStyledItemDelegate
@@ -102,6 +141,19 @@ public:
         box->addItems(*m_items);
         box->view()->setMinimumWidth(220);
         return box;
+    }
+    // The cell is two characters wide: the open box is as wide as it takes
+    // to show a code beside its drop-down button.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const QSize text(box->fontMetrics().horizontalAdvance(QStringLiteral("W: W")), box->fontMetrics().height());
+        const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box);
+        QRect r = option.rect;
+        r.setWidth(std::max(r.width(), needed.width()));
+        editor->setGeometry(r);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
@@ -251,7 +303,12 @@ void TSalesInvoice::buildControls()
     grid->addWidget(SortLabel, 6, 2, 1, 2);
     layout->addWidget(body);
 
-    DBGrid1 = new DbGrid(this);
+    auto *lines = new LineGrid(this);
+    lines->nextLine = [this] { guarded([this] {
+        if (m_editMode)
+            appendLine();
+    }); };
+    DBGrid1 = lines;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setReadOnly(true);
     DBGrid1->setFocusPolicy(Qt::ClickFocus);
@@ -447,7 +504,6 @@ void TSalesInvoice::createDatasets()
     Buttons->setAction(RecordButtonBar::Delete, [this] { DelButtonClick(); });
     Buttons->setAction(RecordButtonBar::Save, [this] { SaveButtonClick(); });
     Buttons->setAction(RecordButtonBar::Cancel, [this] { CancelButtonClick(); });
-    Buttons->setAction(RecordButtonBar::Close, [this] { close(); });
     Buttons->setEditing(false);
     setEditButtons(false);
 
@@ -458,6 +514,19 @@ void TSalesInvoice::createDatasets()
     for (QWidget *w : {static_cast<QWidget *>(EditCust), static_cast<QWidget *>(InvoiceEdit),
                        static_cast<QWidget *>(CurrencyEdit)})
         w->installEventFilter(this);
+    // The header boxes' checks while adding or editing.
+    LeavingCheck::watch(InvoiceEdit, [this] {
+        if (m_editMode)
+            InvoiceEditExit();
+    });
+    LeavingCheck::watch(EditCust, [this] {
+        if (m_editMode)
+            EditCustExit();
+    });
+    LeavingCheck::watch(CurrencyEdit, [this] {
+        if (m_editMode)
+            CurrencyEditExit();
+    });
     DBGrid1->setItemDelegateForColumn(3, new TaxCodeDelegate(&m_taxItems, DBGrid1));
     DBGrid1->setItemDelegateForColumn(4, new TaxCodeDelegate(&m_taxItems, DBGrid1));
     DBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -502,8 +571,9 @@ void TSalesInvoice::LoadVATCodes()
                         VATCodes->fieldByName(QStringLiteral("VAT Rate")).asString()});
     VATCodes->close();
     // The codes' rates are kept for A to H, R and S: ten codes at the most.
-    if (rows.empty() || rows.size() > Invoicing::TaxRateTable().size())
-        throw std::runtime_error("The tax code table is empty or holds more than ten codes");
+    // An empty table leaves only "N: Not Taxable".
+    if (rows.size() > Invoicing::TaxRateTable().size())
+        throw std::runtime_error("The tax code table holds more than ten codes");
     m_taxItems = Invoicing::taxCodeItems(rows);
     m_taxRates = Invoicing::taxRatesByCode(rows);
     for (size_t i = 0; i < m_taxRates.size(); ++i)

@@ -52,6 +52,8 @@ public:
     // Creation failed (no invoice index, no tax table): the window closes itself.
     bool failedToOpen() const { return m_failed; }
     QString bufferTableName() const;
+    // The tax-code cells' pick list ("N: Not Taxable" last).
+    QStringList taxCodeItems() const { return m_taxItems; }
 
     // Buttons and events (public for the main window and tests).
     void FirstButtonClick();
@@ -153,6 +155,12 @@ private:
     void enterEditControls();
     std::vector<Invoicing::InvoiceLine> bufferLines();
     void selectCurrency(const QString &code);
+    // The header checks that protect what is stored (the number not used,
+    // the customer on file, the currency known), run again at Save; each
+    // refusal says so and puts the focus in its box.
+    bool headerAccepted();
+    bool invoiceNumberFree(const QString &number);
+    QString chosenCustomerCode() const;
     bool showCustomerAddress(const QString &code);
     Ledger::Rates shownRates(bool *usable);
     QString moneyText(double units) const;
@@ -168,6 +176,8 @@ private:
     bool m_referenceForm = false;
     int m_lineCounter = 0;
     QString m_lastDescription;
+    int m_lastDescriptionLine = -1;   // the line the description was typed on
+    std::vector<Invoicing::InvoiceLine> m_postedLines;   // the buffer as last read
     QString m_editCurrency;
     QString m_editInvoice;
     Ledger::Rates m_storedRates;

@@ -81,6 +81,7 @@ void TSalesInvoice::setEditButtons(bool editing)
 
 void TSalesInvoice::openBuffer()
 {
+    m_postedLines.clear();
     Temp->close();
     Temp->emptyTable();
     Temp->open();
@@ -112,6 +113,7 @@ void TSalesInvoice::AddButtonClick()
     m_editing = false;
     m_lineCounter = 0;
     m_lastDescription.clear();
+    m_lastDescriptionLine = -1;
     openBuffer();
     enterEditControls();
     Buttons->setButtonEnabled(RecordButtonBar::First, true);
@@ -181,6 +183,7 @@ void TSalesInvoice::EditButtonClick()
     m_adding = false;
     m_lineCounter = 0;
     m_lastDescription.clear();
+    m_lastDescriptionLine = -1;
     m_editMainDate = Ledger::round(RTran->fieldByName(QStringLiteral("Date")).asFloat());
     m_editMainTransaction = Ledger::round(RTran->fieldByName(QStringLiteral("Transaction")).asFloat());
     m_editHeaderTransaction = STran->fieldByName(QStringLiteral("Transaction")).asFloat();
@@ -267,9 +270,10 @@ std::vector<Invoicing::InvoiceLine> TSalesInvoice::bufferLines()
     std::vector<Invoicing::InvoiceLine> lines;
     if (!Temp || !Temp->isActive())
         return lines;
-    // Walking would post the line being typed: it counts once posted.
+    // Walking would post the line being typed: it counts once posted, and
+    // meanwhile the lines as last read stand.
     if (editingRow(*Temp))
-        return lines;
+        return m_postedLines;
     const engine::Bookmark at = Temp->bookmark();
     Temp->disableControls();
     for (Temp->first(); !Temp->eof(); Temp->next()) {
@@ -286,6 +290,7 @@ std::vector<Invoicing::InvoiceLine> TSalesInvoice::bufferLines()
     if (at.isValid())
         Temp->gotoBookmark(at);
     Temp->enableControls();
+    m_postedLines = lines;
     return lines;
 }
 
@@ -308,8 +313,13 @@ void TSalesInvoice::TempNewRecord()
 void TSalesInvoice::appendLine()
 {
     DBGrid1->finishEditing();
-    if (editingRow(*Temp))
-        Temp->post();
+    // A new line nothing was typed into is dropped, not stored blank.
+    if (editingRow(*Temp)) {
+        if (Temp->isModified())
+            Temp->post();
+        else
+            Temp->cancel();
+    }
     DBGrid1->readVisibleRows();
     Temp->append();
 }
@@ -372,6 +382,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
     switch (column) {
     case 1: {
         m_lastDescription = Temp->fieldByName(fDescription).asString();
+        m_lastDescriptionLine = Temp->fieldByName(fLine).asInteger();
         if (m_lastDescription.isEmpty()) {
             Dialogs::messageDlg(QStringLiteral("An item number or description must be entered"), mtWarning, {mbOK});
             DBGrid1->selectColumn(1);
@@ -384,7 +395,10 @@ void TSalesInvoice::LeaveLineColumn(int column)
         if (qty != 0) {
             Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fUnit).asFloat() * qty);
         } else {
-            Temp->fieldByName(fDescription).setValue(m_lastDescription);
+            // The text typed last belongs to this line only when it was typed
+            // on it: another line's description is never copied here.
+            if (m_lastDescriptionLine == Temp->fieldByName(fLine).asInteger() && !m_lastDescription.isEmpty())
+                Temp->fieldByName(fDescription).setValue(m_lastDescription);
             Temp->fieldByName(fUnit).setValue(0.0);
             Temp->fieldByName(fTotal).setValue(0.0);
             Temp->fieldByName(fVat).setValue(QStringLiteral("N"));
@@ -436,15 +450,51 @@ void TSalesInvoice::InvoiceEditExit()
         InvoiceEdit->setFocus();
         return;
     }
-    if (m_adding || number != m_editInvoice) {
-        GRNSearch->open();
-        const bool used = GRNSearch->findKey({number});
-        GRNSearch->close();
-        if (used) {
-            InvoiceEdit->setFocus();
-            Dialogs::messageDlg(QStringLiteral("INVOICE NUMBER HAS ALREADY BEEN USED!"), mtWarning, {mbOK});
-        }
+    invoiceNumberFree(number);
+}
+
+bool TSalesInvoice::invoiceNumberFree(const QString &number)
+{
+    if (!m_adding && number == m_editInvoice)
+        return true;
+    GRNSearch->open();
+    const bool used = GRNSearch->findKey({number});
+    GRNSearch->close();
+    if (used) {
+        InvoiceEdit->setFocus();
+        Dialogs::messageDlg(QStringLiteral("INVOICE NUMBER HAS ALREADY BEEN USED!"), mtWarning, {mbOK});
     }
+    return !used;
+}
+
+QString TSalesInvoice::chosenCustomerCode() const
+{
+    const QString text = EditCust->currentText();
+    return text.contains(QLatin1Char(':')) ? PickLists::CustomerCodePart(text) : text.trimmed();
+}
+
+bool TSalesInvoice::headerAccepted()
+{
+    if (!invoiceNumberFree(InvoiceEdit->currentText()))
+        return false;
+    const QString code = chosenCustomerCode();
+    if (code.isEmpty()) {
+        EditCust->setFocus();
+        Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE MUST BE ENTERED"), mtError, {mbOK});
+        return false;
+    }
+    if (!Addresses->locate(QStringLiteral("Customer"), code)) {
+        EditCust->setFocus();
+        Dialogs::messageDlg(QStringLiteral("CUSTOMER CODE IS NOT ON FILE"), mtWarning, {mbOK});
+        return false;
+    }
+    const QString currency = CurrencyEdit->currentText();
+    if (currency != TolvaVars::CoreCurrency && !EuroCurr->locate(QStringLiteral("Code"), currency)) {
+        CurrencyEdit->setFocus();
+        Dialogs::messageDlg(QStringLiteral("Currency Code does not exist!"), mtError, {mbCancel});
+        return false;
+    }
+    return true;
 }
 
 void TSalesInvoice::EditCustExit()
@@ -506,8 +556,9 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == DBGrid1 && m_editMode && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool lastRow = DBGrid1->currentIndex().row() >= DBGrid1->model()->rowCount() - 1;
-        if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && !editingRow(*Temp))) {
+        // Down on the last line and Tab on its last cell start the next line
+        // in the grid itself.
+        if (key->key() == Qt::Key_Insert) {
             guarded([this] { appendLine(); });
             return true;
         }
@@ -526,21 +577,6 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::FocusIn && watched == InvoiceEdit)
         guarded([this] { InvoiceEditEnter(); });
-    // Leaving a box, not the window: a message box or the box's own pop-up
-    // list taking the focus for a while is no exit.
-    const auto leaves = [event] {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-               && !QApplication::activePopupWidget();
-    };
-    if (event->type() == QEvent::FocusOut && m_editMode && leaves()) {
-        if (watched == InvoiceEdit)
-            guarded([this] { InvoiceEditExit(); });
-        else if (watched == EditCust)
-            guarded([this] { EditCustExit(); });
-        else if (watched == CurrencyEdit)
-            guarded([this] { CurrencyEditExit(); });
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -556,6 +592,11 @@ void TSalesInvoice::SaveButtonClick()
         InvoiceEdit->setFocus();
         return;
     }
+    // The checks of the header boxes again: a box typed into last and never
+    // left ran none, and nothing may be stored under a used number or for a
+    // customer not on file.
+    if (!headerAccepted())
+        return;
     // The buffer keeps every line and the window stays in edit mode after a
     // failure, so the user can correct what failed and save again.
     const auto notSaved = [] {
@@ -578,8 +619,7 @@ void TSalesInvoice::SaveButtonClick()
     }
     Invoicing::InvoiceDraft draft;
     draft.invoice = invoice;
-    const QString custText = EditCust->currentText();
-    draft.customer = custText.contains(QLatin1Char(':')) ? PickLists::CustomerCodePart(custText) : custText.trimmed();
+    draft.customer = chosenCustomerCode();
     draft.salesPerson = Person->text();
     draft.reference = DBEditGRN->text().toUpper();
     draft.terms = terms->text();

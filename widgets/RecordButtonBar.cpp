@@ -8,10 +8,12 @@
 #include "platform/Help.h"
 #include "platform/ScopedFlag.h"
 #include "widgets/DbBinding.h"
+#include "widgets/LeavingCheck.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -20,14 +22,20 @@ struct ButtonText {
     RecordButtonBar::Button button;
     const char *caption;
     const char *objectName;
+    const char *keys;   // the button's shortcut (Close: the frame's own)
 };
 
 constexpr ButtonText buttonTexts[] = {
-    {RecordButtonBar::First, "First", "FirstButton"},    {RecordButtonBar::Prior, "Prior", "PriorButton"},
-    {RecordButtonBar::Next, "Next", "NextButton"},       {RecordButtonBar::Last, "Last", "LastButton"},
-    {RecordButtonBar::Add, "Add", "AddButton"},          {RecordButtonBar::Delete, "Delete", "DeleteButton"},
-    {RecordButtonBar::Edit, "Edit", "EditButton"},       {RecordButtonBar::Cancel, "Cancel", "CancelButton"},
-    {RecordButtonBar::Save, "Save", "SaveButton"},       {RecordButtonBar::Close, "Close", "CloseButton"},
+    {RecordButtonBar::First, "First", "FirstButton", "Ctrl+Home"},
+    {RecordButtonBar::Prior, "Prior", "PriorButton", "Ctrl+PgUp"},
+    {RecordButtonBar::Next, "Next", "NextButton", "Ctrl+PgDown"},
+    {RecordButtonBar::Last, "Last", "LastButton", "Ctrl+End"},
+    {RecordButtonBar::Add, "Add", "AddButton", "Ctrl+N"},
+    {RecordButtonBar::Delete, "Delete", "DeleteButton", "Ctrl+D"},
+    {RecordButtonBar::Edit, "Edit", "EditButton", "Ctrl+E"},
+    {RecordButtonBar::Cancel, "Cancel", "CancelButton", "Ctrl+."},
+    {RecordButtonBar::Save, "Save", "SaveButton", "Ctrl+S"},
+    {RecordButtonBar::Close, "Close", "CloseButton", "Ctrl+F4"},
 };
 
 }
@@ -44,6 +52,13 @@ RecordButtonBar::RecordButtonBar(QWidget *parent) : GradientPanel(parent), m_lay
         // Like the platform's speed buttons: a click leaves the focus where
         // it is.
         b->setFocusPolicy(Qt::NoFocus);
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(t.caption),
+                                                   QKeySequence(QString::fromLatin1(t.keys))
+                                                       .toString(QKeySequence::NativeText)));
+        // Moving, Cancel and Close leave or drop the edit: the box being
+        // left runs no check of its own then.
+        if (t.button != Add && t.button != Delete && t.button != Edit && t.button != Save)
+            LeavingCheck::skipChecks(b);
         const Button which = t.button;
         connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
         m_layout->addWidget(b);
@@ -75,9 +90,12 @@ QToolButton *RecordButtonBar::addButton(const QString &text)
 
 void RecordButtonBar::addHelpButtons(int helpContext)
 {
-    connect(addButton(QStringLiteral("Help")), &QToolButton::clicked, this,
-            guard([helpContext] { Help::showContext(helpContext); }));
-    connect(addButton(QStringLiteral("Explain")), &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
+    QToolButton *help = addButton(QStringLiteral("Help"));
+    QToolButton *explain = addButton(QStringLiteral("Explain"));
+    LeavingCheck::skipChecks(help);
+    LeavingCheck::skipChecks(explain);
+    connect(help, &QToolButton::clicked, this, guard([helpContext] { Help::showContext(helpContext); }));
+    connect(explain, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
 }
 
 void RecordButtonBar::setVisibleButtons(Buttons buttons)
@@ -295,6 +313,30 @@ void RecordButtonBar::watchCloseTarget()
     m_watched = target != this ? target : nullptr;
     if (m_watched)
         m_watched->installEventFilter(this);
+    makeShortcuts();
+}
+
+void RecordButtonBar::makeShortcuts()
+{
+    for (const QPointer<QShortcut> &key : std::as_const(m_shortcuts))
+        delete key.data();
+    m_shortcuts.clear();
+    // The keys work anywhere in the bar's window (several working windows
+    // each have their own); Close is the frame's own Ctrl+F4.
+    QWidget *scope = m_watched ? m_watched.data() : this;
+    for (const ButtonText &t : buttonTexts) {
+        if (t.button == Close)
+            continue;
+        auto *key = new QShortcut(QKeySequence(QString::fromLatin1(t.keys)), scope);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        const Button which = t.button;
+        connect(key, &QShortcut::activated, this, [this, which] {
+            QToolButton *b = button(which);
+            if (b && b->isEnabled() && b->isVisible())
+                click(which);
+        });
+        m_shortcuts << key;
+    }
 }
 
 bool RecordButtonBar::event(QEvent *event)

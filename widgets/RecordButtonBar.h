@@ -7,6 +7,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QShortcut;
 class QToolButton;
 
 namespace engine {
@@ -35,6 +36,11 @@ class DataSource;
 // bar writes the pending changes of the bound controls (the update-record
 // step). Without a data source the window sets the state (setEditing) and
 // the buttons itself.
+//
+// Each button has a shortcut, shown in its tooltip (Ctrl+Home, Ctrl+PgUp,
+// Ctrl+PgDown, Ctrl+End, Ctrl+N, Ctrl+D, Ctrl+E, Ctrl+., Ctrl+S; Close is the
+// frame's Ctrl+F4). A click on a moving button, Cancel, Close, Help or
+// Explain runs no leaving check of the box that has the focus (LeavingCheck).
 //
 // Every action runs guarded: an exception is reported by the error reporter
 // and leaves the bar as it was.
@@ -128,6 +134,7 @@ private:
     void applyEditingSet();
     void followDataset();
     void watchCloseTarget();
+    void makeShortcuts();
 
     QHBoxLayout *m_layout;
     QHash<int, QToolButton *> m_buttons;
@@ -137,6 +144,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QPointer<QWidget> m_closeTarget;
     QPointer<QWidget> m_watched;
+    QList<QPointer<QShortcut>> m_shortcuts;
     bool m_editing = false;
     bool m_closeConfirmed = false;
 };

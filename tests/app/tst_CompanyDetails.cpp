@@ -105,6 +105,23 @@ private Q_SLOTS:
         QCOMPARE(buttons(window), browsing);
     }
 
+    // Return presses the default button: Save during an edit, Close else.
+    void returnSavesThenCloses()
+    {
+        DetailsWorld w;
+        TCompanyMaintain window;
+        window.show();
+        QTest::keyClicks(window.DBEdit10, QStringLiteral("555"));
+        QCOMPARE(buttons(window), editing);
+        QTest::keyClick(window.DBEdit10, Qt::Key_Return);
+        QCOMPARE(buttons(window), browsing);
+        QCOMPARE(w.stored("Phone"), QStringLiteral("555"));
+        QVERIFY(window.isVisible());
+        QTest::keyClick(window.DBEdit10, Qt::Key_Return);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(mrOk));
+    }
+
     // Typing into an edit puts the table into edit, and the window follows.
     void typingStartsAnEdit()
     {

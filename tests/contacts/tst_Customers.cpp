@@ -356,10 +356,12 @@ private Q_SLOTS:
         QCOMPARE(dialogs.remaining(), 0);
         QCOMPARE(w->CompanyEdit->text(), QStringLiteral("Other Acme"));
 
-        // Save is a button that takes no focus: the duplicate reaches the table.
-        dialogs.message(mtWarning, mrOk).text(QStringLiteral("Your changes have not been saved!"));
+        // Save is a button that takes no focus: the box is not left, and
+        // Save checks the code itself; the edit stays open.
+        dialogs.message(mtWarning, mrOk).text(QStringLiteral("CUSTOMER CODE ALREADY EXISTS!"));
         w->Buttons->click(RecordButtonBar::Save);
-        QVERIFY(!w->editing());
+        QVERIFY(w->editing());
+        w->Buttons->click(RecordButtonBar::Cancel);
         QCOMPARE(rowCount(*fx, Customers), 1);
         QCOMPARE(rowCount(*fx, Contacts), 1);
         QCOMPARE(pickItems(*w), QStringList{QStringLiteral("ACME  :Acme Ltd;%1").arg(own)});

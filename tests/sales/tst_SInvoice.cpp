@@ -1,4 +1,5 @@
 #include "sales/SInvoice.h"
+#include "tests/sales/InvoiceWindowWorld.h"
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -25,129 +26,7 @@
 
 using namespace InvoiceLedger;
 
-namespace {
-
-// A company on one back end with the data module's two sessions on it, the
-// settings of a GBP company with the euro as reference currency.
-class InvoiceWorld
-{
-public:
-    explicit InvoiceWorld(CompanyTestDb &t) : m_t(t)
-    {
-        createTables(t.db());
-        seed(t.db());
-        TolvaVars::ClearVars();
-        TolvaVars::AccountsFileCore = core;
-        TolvaVars::CurrentFileStub = core;
-        TolvaVars::BaseCurrency = QStringLiteral("GBP");
-        TolvaVars::BaseCurrencySymbol = QString(QChar(0x00A3));
-        TolvaVars::CoreCurrency = QStringLiteral("EUR");
-        TolvaVars::CoreCurrencySymbol = QString(QChar(0x20AC));
-        TolvaVars::CurrencyRate = 0.6;
-        TolvaVars::Tax1Name = QStringLiteral("VAT");
-        TolvaVars::Tax2Name = QStringLiteral("ST2");
-        TolvaVars::LogonUserID = QStringLiteral("ANN");
-        dm = std::make_unique<TCRMDataModule>();
-        CRMDataModule = dm.get();
-        dm->CRMSession->close();
-        dm->QZSession->close();
-        t.pointSession(*dm->CRMSession);
-        t.pointSession(*dm->QZSession);
-        dm->QZSession->setLockRetryCount(2);
-        dm->QZSession->setLockWaitTime(20);
-        t.pointDatabase(*dm->CRMDB);
-        t.pointDatabase(*dm->QZ2DB);
-        dm->RepointCompany(core, core, true);
-        // A tax table with the standard rate first.
-        engine::Table vat(t.db(), core + QStringLiteral("VAT"));
-        vat.open();
-        vat.first();
-        vat.edit();
-        vat.fieldByName(QStringLiteral("VAT Rate")).setValue(QStringLiteral("175"));
-        vat.post();
-    }
-    ~InvoiceWorld()
-    {
-        window.reset();
-        CRMDataModule = nullptr;
-        dm.reset();
-        TolvaVars::ClearVars();
-    }
-
-    TSalesInvoice &open()
-    {
-        window = std::make_unique<TSalesInvoice>();
-        return *window;
-    }
-
-    // Types one line into the buffer as the grid does.
-    static void typeLine(TSalesInvoice &w, const QString &description, double qty, double unit, const QString &vat)
-    {
-        w.Temp->append();
-        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(description);
-        w.LeaveLineColumn(1);
-        w.Temp->fieldByName(QStringLiteral("Unit Cost")).setValue(unit);
-        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(qty);
-        w.LeaveLineColumn(2);
-        if (qty != 0) {
-            w.Temp->fieldByName(QStringLiteral("VAT")).setValue(vat);
-            w.Temp->post();
-        }
-    }
-
-    int activities(const QString &invoice)
-    {
-        engine::Table ev(m_t.db(), core + QStringLiteral("EV"));
-        ev.open();
-        int n = 0;
-        for (ev.first(); !ev.eof(); ev.next())
-            n += ev.fieldByName(QStringLiteral("Invoice")).asString() == invoice;
-        return n;
-    }
-
-    std::unique_ptr<TCRMDataModule> dm;
-    std::unique_ptr<TSalesInvoice> window;
-
-private:
-    CompanyTestDb &m_t;
-};
-
-// Enters a two-line invoice for CUST01 in GBP with the proposed number.
-void enterInvoice(TSalesInvoice &w, const QString &number = QStringLiteral("I000000041"))
-{
-    w.AddButtonClick();
-    w.EditCust->setCurrentIndex(0);
-    w.EditCustExit();
-    w.InvoiceEditEnter();
-    QCOMPARE(w.InvoiceEdit->currentText(), number);
-    w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
-    w.CurrencyEditExit();
-    InvoiceWorld::typeLine(w, QStringLiteral("Widget"), 2, 50, QStringLiteral("A"));
-    InvoiceWorld::typeLine(w, QStringLiteral("Service"), 1, 20, QStringLiteral("N"));
-}
-
-QProcess *startLocker(CompanyTestDb &t, const QString &table, const QString &field, const QString &value)
-{
-    auto *p = new QProcess;
-    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sales_post_helper"));
-    p->setArguments({t.backend(), t.location(), QStringLiteral("lock"), table, field, value});
-    p->start();
-    QByteArray out;
-    while (!out.contains("locked") && p->state() != QProcess::NotRunning) {
-        p->waitForReadyRead(200);
-        out += p->readAllStandardOutput();
-    }
-    return p;
-}
-
-void stop(QProcess *p)
-{
-    ::kill(pid_t(p->processId()), SIGKILL);
-    p->waitForFinished(5000);
-    delete p;
-}
-
-}
+using namespace InvoiceWindowTest;
 
 class TestSalesInvoiceWindow : public QObject
 {
@@ -403,8 +282,6 @@ private Q_SLOTS:
         QCOMPARE(w.InvoiceEdit->count(), 3);
     }
 
-    // The window needs a tax table of one to ten codes (their rates are kept
-    // for A to H, R and S); otherwise it asks for the table to be set up.
     // A failure while the window moves through the ledger does not leave it
     // deaf to later searches: the flag that holds back its own scrolling is
     // reset however the move ends.
@@ -444,13 +321,16 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringLiteral("I000000041"));
     }
 
+    // The window takes a tax table of up to ten codes (their rates are kept
+    // for A to H, R and S), an empty one giving only "N: Not Taxable"; with
+    // more it asks for the table to be set up.
     void taxTableMustBeSetUp_data()
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("extraRows");   // -1: no rows at all
         QTest::addColumn<bool>("opens");
         QTest::newRow("ten codes") << QStringLiteral("sqlite") << 0 << true;
-        QTest::newRow("no codes") << QStringLiteral("sqlite") << -1 << false;
+        QTest::newRow("no codes") << QStringLiteral("sqlite") << -1 << true;
         QTest::newRow("eleven codes") << QStringLiteral("sqlite") << 1 << false;
     }
     void taxTableMustBeSetUp()
@@ -473,6 +353,10 @@ private Q_SLOTS:
             dialogs.message(mtError, mrOk).text(QStringLiteral("Please setup the VAT Table before attempting to enter invoices"));
         TSalesInvoice &w = world.open();
         QCOMPARE(!w.failedToOpen(), opens);
+        if (extraRows < 0)
+            QCOMPARE(w.taxCodeItems(), QStringList{QStringLiteral("N: Not Taxable")});
+        if (extraRows == 0)
+            QCOMPARE(w.taxCodeItems().size(), 11);
     }
 
     // A save that fails keeps the typed lines and the edit mode; the next
@@ -565,6 +449,7 @@ private Q_SLOTS:
         QVERIFY2(t, qPrintable(why));
         InvoiceWorld world(*t);
         TSalesInvoice &w = world.open();
+        w.show();   // a box left is one on the screen
         w.AddButtonClick();
         w.EditCust->setCurrentIndex(-1);
         ScriptedDialogs dialogs;

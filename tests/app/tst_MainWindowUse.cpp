@@ -1,0 +1,163 @@
+// The main window as a user meets it: Exit asks the working windows, a
+// log-on whose rights cannot be read opens nothing, the working menus have
+// Alt keys, Tile and Cascade keep the window on the screen, and working
+// windows show the program's icon.
+#include "tests/app/tst_LogonFixture.h"
+#include "tests/support/TestMain.h"
+#include "widgets/OutlookBar.h"
+#include "widgets/RecordButtonBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// A working window in the middle of an edit, asking before it goes.
+class EditingWindow : public QWidget
+{
+public:
+    explicit EditingWindow(const QSize &fixed = QSize())
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(bar);
+        layout->addStretch(1);
+        bar->setEditing(true);
+        if (fixed.isValid())
+            setFixedSize(fixed);
+    }
+    RecordButtonBar *bar = new RecordButtonBar(this);
+};
+
+QMdiSubWindow *childOf(const QWidget *w)
+{
+    return qobject_cast<QMdiSubWindow *>(w->parentWidget());
+}
+
+}
+
+class TestMainWindowUse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Closing the main window asks each working window; No keeps the
+    // program (and the edit) going, Yes ends it.
+    void exitAsksTheWorkingWindows()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        w.show();
+        QPointer<QWidget> editing = w.AddWorkingWindow(new EditingWindow);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            w.Exit1->trigger();
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.applicationEndRequested());
+        QVERIFY(editing);
+        QVERIFY(childOf(editing)->isVisible());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            w.Exit1->trigger();
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QVERIFY(w.applicationEndRequested());
+        QTRY_VERIFY(editing.isNull());
+    }
+
+    // The rights table cannot be read: the error is shown and the working
+    // menus and the navigation bar stay hidden; Log-on stays offered.
+    void logOnFailsClosed()
+    {
+        LogonProgram program;
+        program.addUser(QStringLiteral("ANN"), 2, QSet<QString>(AllRights.begin(), AllRights.end()));
+        {
+            engine::Table flags(program.db(), LogonProgram::Stub + QStringLiteral("UD"));
+            flags.deleteTable();
+        }
+        TForm1 &w = program.window();
+        {
+            ScriptedDialogs dialogs;
+            LogonProgram::answerLogon(dialogs, QStringLiteral("ANN"), QStringLiteral("ANN"));
+            dialogs.message(mtError, mrOk);
+            w.Logon1Click();
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QVERIFY(!w.LoggedOn);
+        for (QMenu *m : {w.Activities1, w.Marketing1, w.Entities1, w.Communications1, w.ToolsSettings1})
+            QVERIFY2(!m->menuAction()->isVisible(), qPrintable(m->objectName()));
+        QVERIFY(!w.JvOutlookBar1->isVisibleTo(&w));
+        QVERIFY(w.Logon1->isVisible());
+        QVERIFY(!w.Logoff1->isVisible());
+    }
+
+    // Every item of the working menus has an Alt key of its own in its menu.
+    void workingMenusHaveMnemonics()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        for (QMenu *m : {w.Activities1, w.Marketing1, w.Entities1, w.Communications1, w.ToolsSettings1,
+                         w.TaxCurrency1}) {
+            QSet<QChar> keys;
+            for (const QAction *a : m->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QString text = a->text();
+                text.remove(QStringLiteral("&&"));
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(m->objectName() + QLatin1Char(' ') + a->text()));
+                const QChar key = text.at(at + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(m->objectName() + QLatin1Char(' ') + a->text()));
+                keys.insert(key);
+            }
+        }
+        QCOMPARE(w.findChild<QAction *>(QStringLiteral("InvoiceEntry1"))->text(), QStringLiteral("&Invoice Entry"));
+    }
+
+    // Tile and Cascade with working windows of fixed size (as the record
+    // windows are) leave the main window as wide as the screen.
+    void tileAndCascadeKeepTheWindowOnTheScreen()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        w.resize(1024, 738);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.AddWorkingWindow(new EditingWindow(QSize(600, 400)));
+        w.AddWorkingWindow(new EditingWindow(QSize(760, 600)));
+        w.AddWorkingWindow(new EditingWindow(QSize(600, 430)));
+        const QSize before = w.size();
+        w.Tile1->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), before);
+        QVERIFY(w.minimumSizeHint().width() <= 1024);
+        w.Cascade1->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), before);
+        for (QMdiSubWindow *frame : w.MdiArea->subWindowList())
+            frame->widget()->findChild<RecordButtonBar *>()->setEditing(false);
+    }
+
+    // A working window's frame shows the program's emblem, not the toolkit's.
+    void workingWindowsShowTheProgramsIcon()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        QWidget *child = w.AddWorkingWindow(new QWidget);
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!childOf(child)->windowIcon().isNull());
+        QCOMPARE(childOf(child)->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    }
+};
+
+VANTORELL_TEST(TestMainWindowUse)
+#include "tst_MainWindowUse.moc"

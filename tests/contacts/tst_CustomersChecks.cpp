@@ -1,0 +1,244 @@
+// The customers window as a working window in the main window's MDI area:
+// the code and currency checks never trap the user, and run again at Save.
+// Clicks go through the window system, as a user's do: the window gets the
+// press first, then the widget under the pointer (and the focus moves).
+#define QTEST_QPA_MOUSE_HANDLING
+#include "tests/contacts/CustomerWindow.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace ContactsTest;
+
+namespace {
+
+// The window inside an MDI frame, as the main window opens it: a click on a
+// record button (which takes no focus) gives the focus to the frame.
+struct MdiCustomers {
+    QMdiArea area;
+    QPointer<TCustomerEntry> w;
+    QPointer<QMdiSubWindow> frame;
+
+    MdiCustomers()
+    {
+        area.resize(900, 650);
+        w = new TCustomerEntry;
+        frame = area.addSubWindow(w);
+        area.show();
+        w->show();
+        QApplication::setActiveWindow(&area);
+        if (!QTest::qWaitForWindowActive(&area))
+            qWarning("the MDI area did not become active");
+        area.setActiveSubWindow(frame);
+    }
+    QToolButton *button(RecordButtonBar::Button which) const { return w->Buttons->button(which); }
+};
+
+void clickButton(QToolButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+}
+
+class TestCustomersChecks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Add, then Cancel, Close or a move with the focus in a box whose check
+    // would refuse it: the button works and the check says nothing.
+    void buttonsNeverTrapped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("button");
+        for (const char *box : {"code", "currency"}) {
+            QTest::addRow("%s, Cancel", box) << box << int(RecordButtonBar::Cancel);
+            QTest::addRow("%s, Close", box) << box << int(RecordButtonBar::Close);
+            QTest::addRow("%s, First", box) << box << int(RecordButtonBar::First);
+        }
+    }
+    void buttonsNeverTrapped()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, button);
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            addCustomer(*fx, QStringLiteral("AB"), QStringLiteral("Acme Ltd"), 57);
+            addCustomer(*fx, QStringLiteral("ZED"), QStringLiteral("Zed plc"), 40);
+        });
+        CRMDataModule->CustRecs->open();
+        CRMDataModule->CustRecs->last();
+        MdiCustomers mdi;
+        ScriptedDialogs dialogs;
+        mdi.w->Buttons->click(RecordButtonBar::Add);
+        QVERIFY(mdi.w->editing());
+        QWidget *focus = mdi.w->EditVendor;
+        if (box == QLatin1String("currency")) {
+            typeInto(mdi.w->EditVendor, QStringLiteral("NEW"));
+            mdi.w->CurrencyEdit->setCurrentIndex(-1);
+            focus = mdi.w->CurrencyEdit;
+        }
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        if (button == RecordButtonBar::Close)
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+        if (button == RecordButtonBar::First)
+            dialogs.message(mtWarning, mrYes).text(QStringLiteral("Add or edit in progress!\r\nCancel add/edit?"));
+        clickButton(mdi.button(RecordButtonBar::Button(button)));
+        QCOMPARE(dialogs.remaining(), 0);
+        if (button == RecordButtonBar::Close) {
+            QTRY_VERIFY(mdi.frame.isNull());   // the window and its frame are gone
+            QVERIFY(mdi.area.subWindowList().isEmpty());
+        } else {
+            QVERIFY(!mdi.w->editing());
+            QCOMPARE(rowCount(*fx, Customers), 2);
+        }
+        if (button == RecordButtonBar::First)
+            QCOMPARE(currentCode(), QStringLiteral("AB"));
+    }
+
+    // The check still runs when the user clicks into another box, and a No
+    // to a move's question leaves the focus in the box being typed.
+    void leavingForAnotherBoxChecks()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            addCustomer(*fx, QStringLiteral("AB"), QStringLiteral("Acme Ltd"), 57);
+            addCustomer(*fx, QStringLiteral("ZED"), QStringLiteral("Zed plc"), 40);
+        });
+        CRMDataModule->CustRecs->open();
+        CRMDataModule->CustRecs->last();
+        MdiCustomers mdi;
+        ScriptedDialogs dialogs;
+        mdi.w->Buttons->click(RecordButtonBar::Add);
+        mdi.w->EditVendor->setFocus();
+        QTRY_VERIFY(mdi.w->EditVendor->hasFocus());
+        dialogs.message(mtInformation, mrOk).text(QStringLiteral("CUSTOMER ID CODE MUST BE ENTERED"));
+        QTest::mouseClick(mdi.w->CompanyEdit, Qt::LeftButton);
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(mdi.w->EditVendor->hasFocus());
+
+        dialogs.message(mtWarning, mrNo).text(QStringLiteral("Add or edit in progress!\r\nCancel add/edit?"));
+        clickButton(mdi.button(RecordButtonBar::First));
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(mdi.w->editing());
+        QTRY_VERIFY(mdi.w->EditVendor->hasFocus());
+        mdi.w->Buttons->click(RecordButtonBar::Cancel);
+    }
+
+    // Save checks the code although its box was never left (Save by its key
+    // from the code box): nothing is posted, the edit stays open.
+    void saveChecksTheCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no code") << QString() << int(mtInformation) << "CUSTOMER ID CODE MUST BE ENTERED";
+        QTest::newRow("code on file") << "AB" << int(mtWarning) << "CUSTOMER CODE ALREADY EXISTS!";
+    }
+    void saveChecksTheCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            addCustomer(*fx, QStringLiteral("AB"), QStringLiteral("Acme Ltd"), 57);
+        });
+        MdiCustomers mdi;
+        ScriptedDialogs dialogs;
+        QTest::keyClick(mdi.w, Qt::Key_N, Qt::ControlModifier);   // Add
+        QVERIFY(mdi.w->editing());
+        typeInto(mdi.w->EditVendor, QStringLiteral("OTH"));
+        typeInto(mdi.w->CompanyEdit, QStringLiteral("Other Ltd"));
+        typeInto(mdi.w->EditVendor, code);   // typed last, the box never left
+        const qint64 contacts = rowCount(*fx, Contacts);
+        dialogs.message(MsgDlgType(type), mrOk).text(message);
+        QTest::keyClick(mdi.w->EditVendor, Qt::Key_S, Qt::ControlModifier);   // Save
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(mdi.w->editing());
+        QVERIFY(mdi.w->EditVendor->hasFocus());
+        QCOMPARE(rowCount(*fx, Customers), 1);
+        QCOMPARE(rowCount(*fx, Contacts), contacts);
+        // Corrected, it saves.
+        typeInto(mdi.w->EditVendor, QStringLiteral("OTH"));
+        QTest::keyClick(mdi.w->EditVendor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!mdi.w->editing());
+        QCOMPARE(rowCount(*fx, Customers), 2);
+    }
+
+    // Every record button has a key, shown in its tooltip.
+    void buttonsHaveKeys()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openContactsCompany(*fx));
+        MdiCustomers mdi;
+        QVERIFY(mdi.button(RecordButtonBar::Add)->toolTip().contains(QLatin1String("Ctrl+N")));
+        QVERIFY(mdi.button(RecordButtonBar::Save)->toolTip().contains(QLatin1String("Ctrl+S")));
+        QVERIFY(mdi.button(RecordButtonBar::Close)->toolTip().contains(QLatin1String("Ctrl+F4")));
+        mdi.w->EditCust->setFocus();
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(mdi.w->editing());
+        QVERIFY(mdi.w->EditVendor->hasFocus());
+        QTest::keyClick(mdi.w->EditVendor, Qt::Key_Period, Qt::ControlModifier);   // Cancel
+        QVERIFY(!mdi.w->editing());
+    }
+
+    // Tab walks the boxes in reading order: the customer type after the
+    // title, the zip code before the country.
+    void tabFollowsTheLayout()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openContactsCompany(*fx));
+        auto w = openCustomerWindow();
+        ScriptedDialogs dialogs;
+        w->Buttons->click(RecordButtonBar::Add);
+        typeInto(w->EditVendor, QStringLiteral("NEW"));
+        w->CompanyEdit->setFocus();
+        const std::initializer_list<QWidget *> expected{
+            w->TitleEdit, w->BusinessButton, w->FNameEdit, w->SNameEdit,  w->AddressEdit, w->CityEdit,
+            w->ZipEdit,   w->CountryEdit,    w->PhoneEdit, w->FaxEdit,    w->EmailEdit,   w->CommentsEdit,
+            w->LimitEdit, w->DueDaysEdit,    w->BalanceEdit};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == next,
+                     qPrintable(QStringLiteral("expected %1, got %2")
+                                    .arg(next->objectName(),
+                                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                     : QStringLiteral("nothing"))));
+        }
+        w->Buttons->click(RecordButtonBar::Cancel);
+    }
+
+    // Edit of a row that another user is editing: the convention's text, and
+    // the window stays browsing.
+    void editOfLockedRow_data() { CompanyTestDb::addBackendRows(); }
+    void editOfLockedRow()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(addCustomer(*fx, QStringLiteral("AB"), QStringLiteral("Acme Ltd"), 57));
+        OtherUser other(*fx, {QStringLiteral("lock"), Customers, QStringLiteral("Customer"), QStringLiteral("AB")});
+        QVERIFY2(other.holding(), qPrintable(other.errors()));
+        auto w = openCustomerWindow();
+        ScriptedDialogs dialogs;
+        dialogs.message(mtCustom, mrOk)
+            .text(QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));
+        w->Buttons->click(RecordButtonBar::Edit);
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(!w->editing());
+        QVERIFY(w->EditCust->isVisible());
+        QVERIFY(!w->EditVendor->isVisible());
+    }
+};
+
+VANTORELL_TEST(TestCustomersChecks)
+#include "tst_CustomersChecks.moc"

@@ -1,0 +1,336 @@
+// The invoice window as a working window in an MDI area: its header checks
+// never trap the user and run again at Save; Close takes its frame; the
+// line grid drops untouched lines and keeps other lines' descriptions; the
+// totals follow while a line is typed.
+// Clicks go through the window system, as a user's do: the window gets the
+// press first, then the widget under the pointer (and the focus moves).
+#define QTEST_QPA_MOUSE_HANDLING
+#include "tests/sales/InvoiceWindowWorld.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+
+#include "widgets/DbGrid.h"
+#include "widgets/RecordButtonBar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QToolButton>
+
+using namespace InvoiceWindowTest;
+
+namespace {
+
+// The window in an MDI frame, as the main window opens it.
+struct MdiInvoice {
+    QMdiArea area;
+    QPointer<TSalesInvoice> w;
+    QPointer<QMdiSubWindow> frame;
+
+    MdiInvoice()
+    {
+        area.resize(1000, 700);
+        w = new TSalesInvoice;
+        frame = area.addSubWindow(w);
+        area.show();
+        w->show();
+        QApplication::setActiveWindow(&area);
+        if (!QTest::qWaitForWindowActive(&area))
+            qWarning("the MDI area did not become active");
+        area.setActiveSubWindow(frame);
+    }
+    ~MdiInvoice()
+    {
+        delete frame.data();
+    }
+    void click(RecordButtonBar::Button which)
+    {
+        QToolButton *b = w->Buttons->button(which);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+};
+
+qint64 rows(CompanyTestDb &t, const char *suffix)
+{
+    engine::Table table(t.db(), core + QLatin1String(suffix));
+    table.open();
+    return table.recordCount();
+}
+
+}
+
+class TestSalesInvoiceChecks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Add, then Cancel or Close with the focus in an empty customer or
+    // currency box: only the button's own question is asked.
+    void buttonsNeverTrapped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("button");
+        for (const char *box : {"customer", "currency"}) {
+            QTest::addRow("%s, Cancel", box) << box << int(RecordButtonBar::Cancel);
+            QTest::addRow("%s, Close", box) << box << int(RecordButtonBar::Close);
+        }
+    }
+    void buttonsNeverTrapped()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, button);
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        ScriptedDialogs dialogs;
+        mdi.w->AddButtonClick();
+        QWidget *focus = mdi.w->EditCust;
+        if (box == QLatin1String("currency")) {
+            // A customer chosen, the currency box emptied.
+            mdi.w->EditCust->setCurrentIndex(0);
+            mdi.w->CurrencyEdit->setFocus();
+            QTRY_VERIFY(mdi.w->CurrencyEdit->hasFocus());
+            mdi.w->CurrencyEdit->setCurrentIndex(-1);
+            focus = mdi.w->CurrencyEdit;
+        }
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        if (button == RecordButtonBar::Cancel)
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+        else
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+        mdi.click(RecordButtonBar::Button(button));
+        QCOMPARE(dialogs.remaining(), 0);
+        if (button == RecordButtonBar::Close) {
+            QTRY_VERIFY(mdi.frame.isNull());
+            QVERIFY(mdi.area.subWindowList().isEmpty());
+        } else {
+            QVERIFY(!mdi.w->isEditMode());
+        }
+        QCOMPARE(rows(*t, "ST"), qint64(0));
+    }
+
+    // Close while browsing takes the window and its frame.
+    void closeTakesTheFrame()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        mdi.click(RecordButtonBar::Close);
+        QTRY_VERIFY(mdi.frame.isNull());
+        QVERIFY(mdi.area.subWindowList().isEmpty());
+    }
+
+    // Save checks the header although its boxes were never left: a used
+    // number, a customer no longer on file. Nothing is stored.
+    void saveChecksTheHeader_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number used") << "number" << int(mtWarning) << "INVOICE NUMBER HAS ALREADY BEEN USED!";
+        QTest::newRow("customer gone") << "customer" << int(mtWarning) << "CUSTOMER CODE IS NOT ON FILE";
+        QTest::newRow("no customer") << "none" << int(mtError) << "CUSTOMER CODE MUST BE ENTERED";
+    }
+    void saveChecksTheHeader()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        Invoicing::postInvoice(t->db(), settings(false),
+                               draft(QStringLiteral("X1"), QStringLiteral("GBP"), {line(1, "W", 1, 5, "A")}));
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);
+        w.InvoiceEdit->setFocus();
+        QTRY_VERIFY(w.InvoiceEdit->hasFocus());
+        if (fault == QLatin1String("number"))
+            w.InvoiceEdit->setEditText(QStringLiteral("X1"));
+        if (fault == QLatin1String("customer")) {
+            engine::Table ra(t->db(), core + QStringLiteral("RA"));
+            ra.open();
+            QVERIFY(ra.locate(QStringLiteral("Customer"), customer));
+            ra.deleteRecord();
+        }
+        if (fault == QLatin1String("none"))
+            w.EditCust->setCurrentIndex(-1);
+        const qint64 headers = rows(*t, "ST");
+        const qint64 entries = rows(*t, "RT");
+        dialogs.message(MsgDlgType(type), mrOk).text(message);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(w.isEditMode());
+        QCOMPARE(rows(*t, "ST"), headers);
+        QCOMPARE(rows(*t, "RT"), entries);
+        QCOMPARE(rows(*t, "SI"), qint64(1));
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+        w.CancelButtonClick();
+    }
+
+    // Insert pressed again and again in the line grid starts one new line;
+    // the untouched ones are dropped, not stored blank.
+    void repeatedInsertStoresNoBlankLines()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);   // two lines
+        w.DBGrid1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 3);
+        w.Buttons->click(RecordButtonBar::Save);
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(rows(*t, "SI"), qint64(2));
+    }
+
+    // Down on the last line, and Tab on its last cell, start the next line
+    // as Insert does.
+    void downOrTabStartTheNextLine_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+    void downOrTabStartTheNextLine()
+    {
+        QFETCH(int, key);
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);   // two lines, the second current
+        w.DBGrid1->setFocus();
+        QTRY_VERIFY(w.DBGrid1->hasFocus());
+        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, 6));
+        w.DBGrid1->selectColumn(6);
+        QCOMPARE(w.DBGrid1->currentIndex(), w.DBGrid1->model()->index(1, 6));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 2);
+        // The total typed again (its editor open), then the key.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QVERIFY(w.DBGrid1->indexWidget(w.DBGrid1->currentIndex()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 3);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 1);
+        QCOMPARE(w.Temp->recordCount(), qint64(2));   // the edited line was posted
+        // The same key on the untouched new line starts no other.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(20);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 3);
+        w.Temp->cancel();
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        w.Temp->last();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Total Cost")).asFloat(), 25.0);
+        dialogs.message(mtConfirmation, mrYes);
+        w.CancelButtonClick();
+    }
+
+    // The tax-code cell is two characters wide; its open box is wide enough
+    // to show the code beside the drop-down button.
+    void taxCodeEditorShowsTheCode()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);
+        const QModelIndex cell = w.DBGrid1->model()->index(1, 3);
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(cell);
+        w.DBGrid1->selectColumn(3);
+        QCOMPARE(w.DBGrid1->currentIndex(), cell);
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+        auto *box = qobject_cast<QComboBox *>(w.DBGrid1->indexWidget(cell));
+        QVERIFY(box);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.rect = box->rect();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("N:")),
+                 qPrintable(QStringLiteral("text room %1 px").arg(field.width())));
+        dialogs.message(mtConfirmation, mrYes);
+        w.CancelButtonClick();
+    }
+
+    // Quantity 0 typed on an existing line while editing makes it a text line
+    // with its own description, whatever was typed last on another line.
+    void textLineRuleKeepsOtherDescriptions()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);   // Widget, Service
+        w.Temp->first();
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(0.0);
+        w.LeaveLineColumn(2);
+        w.Temp->first();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("VAT")).asString(), QStringLiteral("N"));
+        w.Temp->next();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Service"));
+        if (w.Temp->state() == engine::DatasetState::Insert)
+            w.Temp->cancel();
+        dialogs.message(mtConfirmation, mrYes);
+        w.CancelButtonClick();
+    }
+
+    // The totals stand while a line is being typed, also when the currency
+    // changes meanwhile.
+    void totalsWhileALineIsTyped()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);   // 2 x 50.00 code A, 1 x 20.00 code N
+        const QString pound(QChar(0x00A3));
+        QCOMPARE(w.NetTotal->text(), pound + QStringLiteral("120.00"));
+        w.Temp->append();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Typing"));
+        QCOMPARE(w.NetTotal->text(), pound + QStringLiteral("120.00"));
+        w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("EUR")));
+        w.CurrencyEditExit();
+        QCOMPARE(w.NetTotal->text(), QString(QChar(0x20AC)) + QStringLiteral("120.00"));
+        QCOMPARE(w.VATTotal->text(), QString(QChar(0x20AC)) + QStringLiteral("17.50"));
+        w.Temp->cancel();
+        dialogs.message(mtConfirmation, mrYes);
+        w.CancelButtonClick();
+    }
+};
+
+VANTORELL_TEST(TestSalesInvoiceChecks)
+#include "tst_SInvoiceChecks.moc"

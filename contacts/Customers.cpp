@@ -300,7 +300,8 @@ void TCustomerEntry::FormCreate()
     applyFormLook(this);
     engine::Table &t = customers();
 
-    EditCust->setSortedItems(PickLists::CustomerItems(t));
+    // Read as the list is shown, never the whole customer table at open.
+    EditCust->setLazyItems(PickLists::CustomerListModel(t, EditCust));
 
     if (!ensureCustomerIndex()) {
         m_failedToOpen = true;

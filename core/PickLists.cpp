@@ -1,7 +1,11 @@
 #include "core/PickLists.h"
 
 #include "engine/Dataset.h"
+#include "engine/Table.h"
 #include "widgets/DbDatasetWalk.h"
+#include "widgets/DbLazyListModel.h"
+
+#include <QAbstractItemView>
 
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -129,6 +133,25 @@ QStringList CustomerItems(engine::Dataset &customers)
     });
 }
 
+DbLazyListModel *CustomerListModel(const engine::Table &customers, QObject *parent)
+{
+    auto table = std::make_unique<engine::Table>();
+    table->setSessionName(customers.sessionName());
+    if (!customers.databaseName().isEmpty())
+        table->setDatabaseName(customers.databaseName());
+    else
+        table->setDatabase(customers.database());
+    table->setTableName(customers.tableName());
+    table->setIndexName(customers.indexName());
+    auto *model = new DbLazyListModel(parent);
+    model->setDataset(std::move(table));
+    model->setSearchField(QStringLiteral("Customer"));
+    model->setItemText([](engine::Dataset &d) {
+        return CustomerItem(text(d, "Customer"), text(d, "Company"), d.fieldByName(QStringLiteral("Status")).asFloat());
+    });
+    return model;
+}
+
 QStringList ContactItems(engine::Dataset &contacts)
 {
     return walk(contacts, [](engine::Dataset &d) {
@@ -194,8 +217,21 @@ PickListComboBox::PickListComboBox(PickListDelegate::Kind kind, QWidget *parent)
     setItemDelegate(new PickListDelegate(kind, this));
 }
 
+void PickListComboBox::setLazyItems(DbLazyListModel *model)
+{
+    model->setParent(this);
+    setModel(model);
+    DbLazyListModel::attach(model, this);
+    model->restart();
+}
+
 int PickListComboBox::addSortedItem(const QString &item)
 {
+    if (auto *lazy = qobject_cast<DbLazyListModel *>(model())) {
+        // The row is stored already: the list reads again around it.
+        lazy->restart();
+        return lazy->rowOfKey(CustomerCodePart(item));
+    }
     int at = 0;
     while (at < count() && QString::compare(itemText(at), item, Qt::CaseInsensitive) <= 0)
         ++at;
@@ -215,6 +251,8 @@ void PickListComboBox::setSortedItems(const QStringList &items)
 
 int PickListComboBox::findCustomerCode(const QString &code) const
 {
+    if (auto *lazy = qobject_cast<DbLazyListModel *>(model()))
+        return code.isEmpty() ? -1 : lazy->rowOfKey(code);
     for (int i = 0; i < count(); ++i)
         if (CustomerCodePart(itemText(i)) == code)
             return i;

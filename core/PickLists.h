@@ -8,7 +8,9 @@ class QRect;
 
 namespace engine {
 class Dataset;
+class Table;
 }
+class DbLazyListModel;
 
 // Pick lists of customers, contacts and users. An item carries the number it
 // stands for in its text and is drawn without it:
@@ -43,6 +45,12 @@ QStringList ContactItems(engine::Dataset &contacts);
 // Resource rows: fields Description, ResourceID.
 QStringList UserItems(engine::Dataset &resources);
 
+// The customer items of the table `customers` names (its session, database,
+// table and index), read a page at a time as the list is shown: the list of
+// a company of any size opens at once. The model reads through a table of
+// its own, so `customers` keeps its row.
+DbLazyListModel *CustomerListModel(const engine::Table &customers, QObject *parent);
+
 // Drawing one item into rect: customers get a vertical line 50 pixels from
 // the left edge, the code at 2,2 and the company at 55,2; contacts and users
 // the readable part at 2,2. The pen and font are the painter's.
@@ -66,7 +74,9 @@ private:
 
 // A drop-down list of pick-list items that draws them, closed and open,
 // without their numbers, and keeps its items sorted (letter case ignored)
-// when they are added through addSortedItem.
+// when they are added through addSortedItem. Over a list read on demand
+// (setLazyItems) the items come from the table in its order, and finding or
+// adding an item reads the rows around it.
 class PickListComboBox : public QComboBox
 {
     Q_OBJECT
@@ -77,6 +87,8 @@ public:
     // Inserts the item at its sorted place and gives its index.
     int addSortedItem(const QString &item);
     void setSortedItems(const QStringList &items);
+    // The items of a list model read on demand (the box takes the model).
+    void setLazyItems(DbLazyListModel *model);
     // The first customer item whose code part equals code; -1 when none.
     int findCustomerCode(const QString &code) const;
 

@@ -31,7 +31,11 @@ qint64 Table::estimatedRecordCount(qint64 exactUpTo)
     // bounds the rows of the table (an index seek at each end).
     qint64 span = 0;
     {
-        auto rs = c.select(QStringLiteral("SELECT MIN(\"recordid\"), MAX(\"recordid\") FROM %1").arg(table), {});
+        // One aggregate per query: SQLite seeks an index for a lone MIN or
+        // MAX, and scans the table for the two together.
+        auto rs = c.select(QStringLiteral("SELECT (SELECT MIN(\"recordid\") FROM %1), (SELECT MAX(\"recordid\") FROM %1)")
+                               .arg(table),
+                           {});
         if (rs->next())
             span = rs->value(1).toLongLong() - rs->value(0).toLongLong() + 1;
     }
@@ -68,7 +72,13 @@ void Table::moveToFraction(double fraction)
         SqlParams p;
         const QString base = baseCondition(p);
         const QString key = keyCondition(m_key, 1, {target}, KeyCompare::AtOrAfter, false, p);
-        rows = fetch(base + QStringLiteral(" AND ") + key, p, false, 1);
+        // A plain bound on the column as well, so that the back end seeks the
+        // index (as the paging cursor does); NULLs, the smallest values, lie
+        // before a value placed between two keys.
+        const KeyColumn &k0 = m_key.front();
+        const QString bound = QStringLiteral("%1 %2 %3").arg(k0.expr, k0.descending ? QStringLiteral("<=") : QStringLiteral(">="),
+                                                             p.add(target));
+        rows = fetch(base + QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + key, p, false, 1);
     }
     if (rows.empty()) {
         // A key that cannot be placed (NULL or BLOB at an end): the first row.

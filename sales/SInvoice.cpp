@@ -26,6 +26,7 @@
 #include "platform/Guarded.h"
 #include "platform/ScopedFlag.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbLazyListModel.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/LeavingCheck.h"
@@ -537,9 +538,11 @@ void TSalesInvoice::createDatasets()
 
 void TSalesInvoice::FillCustomerList()
 {
+    // Read as the list is shown, never the whole customer table at open.
     EditCust->clear();
     if (CRMDataModule && CRMDataModule->CustRecs)
-        EditCust->addItems(PickLists::CustomerItems(*CRMDataModule->CustRecs));
+        static_cast<PickLists::PickListComboBox *>(EditCust)
+            ->setLazyItems(PickLists::CustomerListModel(*CRMDataModule->CustRecs, EditCust));
 }
 
 void TSalesInvoice::FillCurrencyList()
@@ -549,16 +552,38 @@ void TSalesInvoice::FillCurrencyList()
         CurrencyEdit->addItem(EuroCurr->fieldByName(QStringLiteral("Code")).asString());
 }
 
+// The numbers of the invoices of the ledger transactions table, in its order.
+static DbLazyListModel *invoiceListModel(const QString &company, QObject *parent)
+{
+    auto table = std::make_unique<engine::Table>();
+    table->setSessionName(QStringLiteral("QZSession"));
+    table->setDatabaseName(QStringLiteral("QZ2DB"));
+    table->setTableName(company + Suffix::LedgerTransactions);
+    auto *model = new DbLazyListModel(parent);
+    model->setDataset(std::move(table));
+    model->setSearchField(QStringLiteral("Invoice"));
+    // The rows of RTran's query that are an invoice's main record.
+    model->setAccept([](engine::Dataset &d) {
+        return d.fieldByName(QStringLiteral("Status")).asFloat() == 0
+               && d.fieldByName(QStringLiteral("Void Posted")).asString() == QLatin1String("S")
+               && d.fieldByName(QStringLiteral("Transaction Type")).asString() == QLatin1String("I")
+               && Ledger::isMainRecord(d.fieldByName(QStringLiteral("Transaction")).asFloat());
+    });
+    return model;
+}
+
 void TSalesInvoice::FillInvoiceList()
 {
-    InvoiceEdit->clear();
-    const engine::Bookmark at = RTran->bookmark();
-    for (RTran->first(); !RTran->eof(); RTran->next()) {
-        if (Ledger::isMainRecord(RTran->fieldByName(QStringLiteral("Transaction")).asFloat()))
-            InvoiceEdit->addItem(RTran->fieldByName(QStringLiteral("Invoice")).asString());
+    // The invoice numbers are read a page at a time as the list is shown or
+    // searched, through a table of their own (RTran keeps its row): opening
+    // the window costs the same with a hundred invoices or fifty thousand.
+    auto *list = qobject_cast<DbLazyListModel *>(InvoiceEdit->model());
+    if (!list) {
+        list = invoiceListModel(core(), InvoiceEdit);
+        InvoiceEdit->setModel(list);
+        DbLazyListModel::attach(list, InvoiceEdit);
     }
-    if (at.isValid())
-        RTran->gotoBookmark(at);
+    list->restart();
 }
 
 void TSalesInvoice::LoadVATCodes()
@@ -862,14 +887,14 @@ void TSalesInvoice::showRecord()
         return;
     }
     const QString customer = RTran->fieldByName(QStringLiteral("Customer")).asString();
-    for (int i = 0; i < EditCust->count(); ++i) {
-        if (PickLists::CustomerCodePart(EditCust->itemText(i)) == customer) {
-            EditCust->setCurrentIndex(i);
-            break;
-        }
+    if (const int at = static_cast<PickLists::PickListComboBox *>(EditCust)->findCustomerCode(customer); at >= 0)
+        EditCust->setCurrentIndex(at);
+    if (atMainRecord()) {
+        auto *list = qobject_cast<DbLazyListModel *>(InvoiceEdit->model());
+        const int at = list ? list->rowOfBookmark(RTran->bookmark()) : -1;
+        InvoiceEdit->setCurrentIndex(
+            at >= 0 ? at : InvoiceEdit->findText(RTran->fieldByName(QStringLiteral("Invoice")).asString()));
     }
-    if (atMainRecord())
-        InvoiceEdit->setCurrentIndex(InvoiceEdit->findText(RTran->fieldByName(QStringLiteral("Invoice")).asString()));
     STran->close();
     STran->params().setValue(QStringLiteral("Invoice"), RTran->fieldByName(QStringLiteral("Invoice")).asString());
     STran->open();

@@ -217,7 +217,11 @@ int DbGridModel::countRows(engine::Dataset *d, bool *approximate) const
 bool DbGridModel::countChanged()
 {
     bool approximate = false;
-    if (countRows(dataset(), &approximate) != m_counted)
+    auto *table = dynamic_cast<engine::Table *>(dataset());
+    // Over an estimate, only the estimate is taken again (no rows counted).
+    const int now = m_cache.approximate() && table ? clampedCount(table->estimatedRecordCount(0))
+                                                    : countRows(dataset(), &approximate);
+    if (now != m_counted)
         return true;
     if (m_cache.approximate() && m_leftRow.isValid())
         return !m_cache.stillThere(std::exchange(m_leftRow, engine::Bookmark()));

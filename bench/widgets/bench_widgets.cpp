@@ -1,26 +1,28 @@
-// The data-aware grid over a folder database (SQLite):
-//   BM_OpenGrid/N   open an N-row table under a shown 400 x 300 grid and read
-//                   the rows its viewport shows (N = 1,000 and 100,000)
-//   BM_ScrollToEnd/N  then jump to the last rows
-// The two sizes should cost the same; report the ratio of one run.
+// The data-aware grid over an engine table of 1,000 and of 1,000,000 rows,
+// on SQLite and (with VANTORELL_PG_PORT set) on PostgreSQL:
+//   BM_OpenGrid/<backend>/<rows>        open the table under a shown 400 x 300
+//                                       grid and read the rows its viewport shows
+//   BM_JumpToMiddle/<backend>/<rows>    then drag to the middle row and read
+//                                       the rows shown there
+// Both sizes should cost the same (goal: 1M / 1k <= 3); report the ratios of
+// one run. rows_read counts the rows the grid moved the cursor over.
+#include "bench/support/BenchPg.h"
+#include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/DataSource.h"
+#include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
-#include "engine/WriteScope.h"
 #include "widgets/DbGrid.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace engine;
 
 namespace {
-
-QTemporaryDir *folder = nullptr;
-Session *session = nullptr;
-Database *database = nullptr;
 
 FieldDef field(const QString &name, FieldType type, int size = 0)
 {
@@ -33,30 +35,71 @@ FieldDef field(const QString &name, FieldType type, int size = 0)
 
 QString tableFor(int rows) { return QStringLiteral("Rows%1").arg(rows); }
 
-void fill(int rows)
+// ID 1..rows, Name "Customer 000001"..., Amount: written by one statement.
+void fill(Database &db, int rows)
 {
-    Table t(*database, tableFor(rows));
+    Table t(db, tableFor(rows));
     t.definition().fields = {field(QStringLiteral("ID"), FieldType::Integer),
                              field(QStringLiteral("Name"), FieldType::String, 40),
-                             field(QStringLiteral("Amount"), FieldType::Float),
-                             field(QStringLiteral("Paid"), FieldType::Boolean)};
+                             field(QStringLiteral("Amount"), FieldType::Float)};
     IndexDef primary;
     primary.primary = true;
     primary.unique = true;
     primary.fields = QStringLiteral("ID");
     t.definition().indexes = {primary};
     t.createTable();
-    t.open();
-    TransactionGuard guard(*database);
-    for (int i = 1; i <= rows; ++i) {
-        t.append();
-        t.field(0).setValue(i);
-        t.field(1).setValue(QStringLiteral("Customer %1").arg(i, 6, 10, QLatin1Char('0')));
-        t.field(2).setValue(i * 0.25);
-        t.field(3).setValue(i % 2 == 0);
-        t.post();
+    const bool pg = db.connection().kind() == BackendKind::Postgres;
+    const QString padded = pg ? QStringLiteral("lpad(i::text, 7, '0')") : QStringLiteral("printf('%07d', i)");
+    db.connection().exec(
+        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                       "INSERT INTO \"%2\" (\"id\", \"name\", \"amount\") SELECT i, 'Customer ' || %3, i * 0.25 FROM s")
+            .arg(rows)
+            .arg(tableFor(rows).toLower(), padded));
+}
+
+struct Place {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString server;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Database> db;
+    ~Place()
+    {
+        db.reset();
+        session.reset();
+        if (!server.isEmpty()) {
+            try {
+                ServerAdmin(bench::server()).removeDatabase(server, true);
+            } catch (...) {
+            }
+        }
     }
-    guard.commit();
+};
+
+std::unique_ptr<Place> places[2];
+
+Database *database(benchmark::State &state)
+{
+    const int backend = int(state.range(0));
+    if (!places[backend])
+        places[backend] = std::make_unique<Place>();
+    Place &p = *places[backend];
+    if (!p.db) {
+        p.session = std::make_unique<Session>(QStringLiteral("BenchGrid%1").arg(backend));
+        p.db = std::make_unique<Database>(*p.session, QStringLiteral("BenchGridDb%1").arg(backend));
+        if (backend == 0) {
+            p.dir = std::make_unique<QTemporaryDir>();
+            p.db->setDirectory(p.dir->path());
+        } else {
+            p.server = QStringLiteral("bench_grid_%1").arg(QCoreApplication::applicationPid());
+            ServerAdmin(bench::server()).addDatabase(p.server, QStringLiteral("benchmark"), QStringLiteral("/bench/") + p.server);
+            p.session->setSessionType(SessionType::Remote);
+            p.session->setRemoteSettings(bench::server());
+            p.db->setRemoteDatabase(p.server);
+        }
+        fill(*p.db, 1000);
+        fill(*p.db, 1000000);
+    }
+    return p.db.get();
 }
 
 // The viewport's rows are read once the event loop has run.
@@ -83,47 +126,66 @@ void showAndLoad(DbGrid &grid, benchmark::State &state)
 
 void BM_OpenGrid(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    Database *db = database(state);
+    const int rows = int(state.range(1));
     DbGrid grid;
     grid.resize(400, 300);
     grid.show();
-    Table t(*database, tableFor(rows));
+    Table t(*db, tableFor(rows));
     DataSource source(&t);
     grid.setDataSource(&source);
+    int shownCount = 0;
     for (auto _ : state) {
         t.open();
         showAndLoad(grid, state);
         state.PauseTiming();
+        shownCount = grid.gridModel()->rowCount();
         t.close();
         state.ResumeTiming();
     }
     state.counters["rows_read"] = double(grid.gridModel()->rowsRead()) / double(state.iterations());
+    state.counters["row_count"] = shownCount;
 }
 
-void BM_ScrollToEnd(benchmark::State &state)
+void BM_JumpToMiddle(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    Database *db = database(state);
+    const int rows = int(state.range(1));
     DbGrid grid;
     grid.resize(400, 300);
     grid.show();
-    Table t(*database, tableFor(rows));
+    Table t(*db, tableFor(rows));
     DataSource source(&t);
     grid.setDataSource(&source);
+    qint64 read = 0;
     for (auto _ : state) {
         state.PauseTiming();
         t.open();
         showAndLoad(grid, state);
+        const qint64 before = grid.gridModel()->rowsRead();
         state.ResumeTiming();
-        grid.scrollToBottom();
+        QScrollBar *bar = grid.verticalScrollBar();
+        bar->setValue((bar->minimum() + bar->maximum()) / 2);   // the user drags the thumb there
         showAndLoad(grid, state);
         state.PauseTiming();
+        read += grid.gridModel()->rowsRead() - before;
         t.close();
         state.ResumeTiming();
     }
+    state.counters["rows_read"] = double(read) / double(state.iterations());
 }
 
-BENCHMARK(BM_OpenGrid)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+void sizes(benchmark::internal::Benchmark *b)
+{
+    const bool pg = !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
+    for (int backend = 0; backend <= (pg ? 1 : 0); ++backend)
+        for (int rows : {1000, 1000000})
+            b->Args({backend, rows});
+    b->ArgNames({"pg", "rows"})->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_OpenGrid)->Apply(sizes);
+BENCHMARK(BM_JumpToMiddle)->Apply(sizes);
 
 }
 
@@ -131,19 +193,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    folder = &dir;
-    Session s(QStringLiteral("BenchWidgets"));
-    Database db(s, QStringLiteral("BenchWidgetsDb"));
-    db.setDirectory(dir.path());
-    session = &s;
-    database = &db;
-    fill(1000);
-    fill(100000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto &p : places)
+        p.reset();
     return 0;
 }

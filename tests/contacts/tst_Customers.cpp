@@ -84,6 +84,30 @@ private Q_SLOTS:
         QCOMPARE(w->EditCust->currentIndex(), 0);
     }
 
+    // The pick list reads the customers a page at a time, never all of them
+    // at open; the customer shown is in the list however far down it is.
+    void pickListReadsOnDemand()
+    {
+        constexpr int customers = 130;
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            for (int i = 1; i <= customers; ++i)
+                addCustomer(*fx, QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')),
+                            QStringLiteral("Company %1").arg(i), 100 + i);
+        });
+        auto w = openCustomerWindow();
+        QVERIFY2(w->EditCust->count() < customers, qPrintable(QString::number(w->EditCust->count())));
+        QCOMPARE(w->EditCust->currentText(), QStringLiteral("C001  :Company 1;101"));
+        CRMDataModule->CustRecs->last();
+        QCOMPARE(w->EditCust->currentText(), QStringLiteral("C130  :Company 130;230"));
+        const int row = w->EditCust->currentIndex() - 2;
+        QVERIFY(row >= 0);
+        w->EditCust->setCurrentIndex(row);
+        Q_EMIT w->EditCust->activated(row);
+        QCOMPARE(currentCode(), QStringLiteral("C128"));
+    }
+
     void dualTaxLayout()
     {
         CRMDATA_SQLITE_FIXTURE(fx);

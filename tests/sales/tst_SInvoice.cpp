@@ -282,6 +282,47 @@ private Q_SLOTS:
         QCOMPARE(w.InvoiceEdit->count(), 3);
     }
 
+    // The invoice list is read a page at a time, not walked at open; a number
+    // typed into it is found however far down the ledger it is.
+    void invoiceListReadsOnDemand_data() { CompanyTestDb::addBackendRows(); }
+    void invoiceListReadsOnDemand()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        constexpr int invoices = 130;
+        for (int i = 1; i <= invoices; ++i) {
+            Invoicing::InvoiceDraft d = draft(QStringLiteral("I%1").arg(i, 9, 10, QLatin1Char('0')),
+                                              QStringLiteral("GBP"), {line(1, QStringLiteral("Item"), 1, 10.0, "A")});
+            d.date = QDate(2024, 1, 1).addDays(i);
+            Invoicing::postInvoice(t->db(), settings(false), d);
+        }
+        TSalesInvoice &w = world.open();
+        const auto shown = [&w] { return w.RTran->fieldByName(QStringLiteral("Invoice")).asString(); };
+        QCOMPARE(shown(), QStringLiteral("I000000001"));
+        QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000001"));
+        QVERIFY2(w.InvoiceEdit->count() < invoices, qPrintable(QString::number(w.InvoiceEdit->count())));
+
+        // Typed into the box as a user does: the invoice is loaded.
+        w.show();
+        QTest::keyClicks(w.InvoiceEdit, QStringLiteral("I000000120"));
+        QTRY_COMPARE(shown(), QStringLiteral("I000000120"));
+        QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000120"));
+
+        // Moving shows the invoice in the box, read around it when needed.
+        w.FirstButtonClick();
+        QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000001"));
+        w.LastButtonClick();
+        QCOMPARE(shown(), QStringLiteral("I000000130"));
+        QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000130"));
+
+        // Chosen from the list: loaded.
+        const int row = w.InvoiceEdit->currentIndex() - 3;
+        QVERIFY(row >= 0);
+        w.InvoiceEdit->setCurrentIndex(row);
+        Q_EMIT w.InvoiceEdit->activated(row);
+        QCOMPARE(shown(), QStringLiteral("I000000127"));
+    }
+
     // A failure while the window moves through the ledger does not leave it
     // deaf to later searches: the flag that holds back its own scrolling is
     // reset however the move ends.

@@ -181,6 +181,78 @@ private Q_SLOTS:
         });
     }
 
+    // A table opened again only to append reads neither its catalog row
+    // (the definition is kept while no user changes the structure) nor a page.
+    void openingToAppendReadsNothingMore()
+    {
+        ENGINE_GUARD({
+            ServerCompany company;
+            createItems(*company.db);
+            Table t(*company.db, QStringLiteral("Items"));
+            t.open();
+            t.close();
+            const auto statements = statementsOf(company.pg(), [&] {
+                t.open();
+                t.append();
+                t.fieldByName(QStringLiteral("Code")).setAsInteger(2);
+                t.post();
+                t.close();
+            });
+            QStringList reads;
+            for (const auto &[sql, params] : statements)
+                if (sql.contains(QLatin1String("\"vantorell$catalog\"")) || sql.startsWith(QLatin1String("SELECT \"recordid\"")))
+                    reads << sql;
+            QVERIFY2(reads.isEmpty(), qPrintable(reads.join(u'\n')));
+            QCOMPARE(storedName(company, 2), QString());
+        });
+    }
+
+    // AutoInc values come from a sequence: a transaction appending rows
+    // holds nothing that another user's append waits for, and each append
+    // sends the same statements as the one before.
+    void autoIncHoldsNothing()
+    {
+        ENGINE_GUARD({
+            ServerCompany company;
+            Table t(*company.db, QStringLiteral("Numbered"));
+            t.fieldDefs() = {fieldDef(QStringLiteral("No"), FieldType::AutoInc),
+                             fieldDef(QStringLiteral("Name"), FieldType::String, 20)};
+            t.definition().lastAutoInc = 100;
+            t.createTable();
+            t.open();
+            company.db->startTransaction();
+            QList<int> perPost;
+            for (int i = 0; i < 3; ++i) {
+                perPost << int(statementsOf(company.pg(), [&] {
+                               t.append();
+                               t.post();
+                           }).size());
+            }
+            QCOMPARE(perPost, (QList<int>{perPost.first(), perPost.first(), perPost.first()}));
+            QVERIFY(perPost.first() <= 2);
+            QCOMPARE(t.fieldByName(QStringLiteral("No")).asInteger(), 103);
+
+            Session other(testserver::uniqueName(QStringLiteral("PgEngineOther")));
+            other.setSessionType(SessionType::Remote);
+            other.setRemoteSettings(testserver::settings());
+            Database otherDb(other, QStringLiteral("Company"));
+            otherDb.setRemoteDatabase(company.scratch.name);
+            otherDb.open();
+            otherDb.connection().exec(QStringLiteral("SET lock_timeout = '1s'"));
+            Table u(otherDb, QStringLiteral("Numbered"));
+            u.open();
+            u.append();
+            u.post();   // waits for nothing of the open transaction
+            QCOMPARE(u.fieldByName(QStringLiteral("No")).asInteger(), 104);
+            company.db->rollback();
+            // Values handed out are never handed out again.
+            QCOMPARE(u.lastAutoIncValue(), qint64(104));
+            t.append();
+            t.post();
+            QCOMPARE(t.fieldByName(QStringLiteral("No")).asInteger(), 105);
+        });
+    }
+
     // A line dropped while a record is being edited: the post that meets it
     // raises ConnectionFailed; nothing crashes; the next operation opens
     // the session again, with the record lock taken again.

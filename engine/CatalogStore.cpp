@@ -6,11 +6,33 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 namespace engine::catalog {
 
 namespace {
 const QString catalogName = QStringLiteral("vantorell$catalog");
+const QString versionName = QStringLiteral("vantorell$structure");
+
+bool usesSequences(const Connection &c) { return c.kind() == BackendKind::Postgres; }
+
+// The PostgreSQL sequence of a table's AutoInc counter, quoted.
+QString sequenceName(qint64 id) { return quoteIdentifier(QStringLiteral("vantorell$autoinc%1").arg(id)); }
+
+void createSequence(Connection &c, qint64 id, qint64 last)
+{
+    const QString seq = sequenceName(id);
+    c.exec(QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(seq));
+    c.exec(QStringLiteral("CREATE SEQUENCE %1 AS bigint MINVALUE 0 START WITH %2").arg(seq).arg(std::max<qint64>(last, 0) + 1));
+}
+
+void changeVersion(Connection &c)
+{
+    // A random token rather than a count: a change rolled back leaves the
+    // old token, and no later change can bring back the undone one.
+    const qint64 token = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    c.exec(QStringLiteral("UPDATE %1 SET \"version\" = $1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName)), {token});
+}
 
 QString columns()
 {
@@ -135,7 +157,11 @@ StoredTable fromRow(RowSet &r)
 
 QString tableName() { return catalogName; }
 
-bool isEngineTable(const QString &physical) { return physical.compare(catalogName, Qt::CaseInsensitive) == 0; }
+bool isEngineTable(const QString &physical)
+{
+    return physical.compare(catalogName, Qt::CaseInsensitive) == 0
+           || physical.compare(versionName, Qt::CaseInsensitive) == 0;
+}
 
 void ensure(Connection &c)
 {
@@ -144,6 +170,37 @@ void ensure(Connection &c)
                           "\"lastautoinc\" BIGINT NOT NULL, \"fields\" TEXT NOT NULL, \"indexes\" TEXT NOT NULL, "
                           "\"nextindex\" BIGINT NOT NULL)")
                .arg(quoteIdentifier(catalogName)));
+    const QString version = quoteIdentifier(versionName);
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"id\" INTEGER PRIMARY KEY, \"version\" BIGINT NOT NULL)")
+               .arg(version));
+    // Written only when missing: opening a database must not wait for another user's writes.
+    bool haveVersion = false;
+    {
+        auto r = c.select(QStringLiteral("SELECT 1 FROM %1 WHERE \"id\" = 1").arg(version));
+        haveVersion = r->next();
+    }
+    if (!haveVersion)
+        c.exec(QStringLiteral("INSERT INTO %1 (\"id\", \"version\") VALUES (1, 1) ON CONFLICT DO NOTHING").arg(version));
+    if (usesSequences(c)) {
+        // Tables made before their counters were sequences get one that
+        // continues from the stored last value.
+        std::vector<std::pair<qint64, qint64>> missing;
+        {
+            auto r = c.select(QStringLiteral("SELECT \"id\", \"lastautoinc\" FROM %1 WHERE to_regclass("
+                                             "quote_ident('vantorell$autoinc' || \"id\")) IS NULL")
+                                  .arg(quoteIdentifier(catalogName)));
+            while (r->next())
+                missing.emplace_back(r->value(0).toLongLong(), r->value(1).toLongLong());
+        }
+        for (const auto &[id, last] : missing)
+            createSequence(c, id, last);
+    }
+}
+
+qint64 structureVersion(Connection &c)
+{
+    auto r = c.select(QStringLiteral("SELECT \"version\" FROM %1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName)));
+    return r->next() ? r->value(0).toLongLong() : 0;
 }
 
 std::optional<StoredTable> load(Connection &c, const QString &logicalName)
@@ -177,6 +234,9 @@ void insert(Connection &c, StoredTable &t)
            {t.id, t.info.physicalName, t.info.logicalName, t.info.description, qint64(t.info.userVersion),
             t.info.lastAutoInc, fieldsToJson(t.info.fields), indexesToJson(t.info.indexes, t.indexNames),
             qint64(t.nextIndexNumber)});
+    if (usesSequences(c))
+        createSequence(c, t.id, t.info.lastAutoInc);
+    changeVersion(c);
 }
 
 void update(Connection &c, const StoredTable &t)
@@ -188,15 +248,27 @@ void update(Connection &c, const StoredTable &t)
            {t.id, physicalName(t.info.logicalName), t.info.logicalName, t.info.description,
             qint64(t.info.userVersion), fieldsToJson(t.info.fields), indexesToJson(t.info.indexes, t.indexNames),
             qint64(t.nextIndexNumber)});
+    changeVersion(c);
 }
 
 void remove(Connection &c, qint64 id)
 {
     c.exec(QStringLiteral("DELETE FROM %1 WHERE \"id\" = $1").arg(quoteIdentifier(catalogName)), {id});
+    if (usesSequences(c))
+        c.exec(QStringLiteral("DROP SEQUENCE IF EXISTS %1").arg(sequenceName(id)));
+    changeVersion(c);
 }
+
+bool autoIncIsTransactional(const Connection &c) { return !usesSequences(c); }
 
 qint64 nextAutoInc(Connection &c, qint64 id)
 {
+    if (usesSequences(c)) {
+        auto r = c.select(QStringLiteral("SELECT nextval($1::regclass)"), {sequenceName(id)});
+        if (!r->next())
+            raise(TableMissing, QStringLiteral("The table is no longer in the catalog"));
+        return r->value(0).toLongLong();
+    }
     auto r = c.select(QStringLiteral("UPDATE %1 SET \"lastautoinc\" = \"lastautoinc\" + 1 WHERE \"id\" = $1 "
                                      "RETURNING \"lastautoinc\"")
                           .arg(quoteIdentifier(catalogName)),
@@ -211,6 +283,15 @@ qint64 nextAutoInc(Connection &c, qint64 id)
 
 void raiseAutoInc(Connection &c, qint64 id, qint64 value)
 {
+    if (usesSequences(c)) {
+        // Sequences have no compare-and-set: a value drawn by another
+        // session at this very moment may be passed over (never reused).
+        c.select(QStringLiteral("SELECT setval($1::regclass, $2) FROM %1 WHERE "
+                                "CASE WHEN is_called THEN last_value ELSE last_value - 1 END < $2")
+                     .arg(sequenceName(id)),
+                 {sequenceName(id), value});
+        return;
+    }
     c.exec(QStringLiteral("UPDATE %1 SET \"lastautoinc\" = $2 WHERE \"id\" = $1 AND \"lastautoinc\" < $2")
                .arg(quoteIdentifier(catalogName)),
            {id, value});
@@ -218,12 +299,21 @@ void raiseAutoInc(Connection &c, qint64 id, qint64 value)
 
 void setLastAutoInc(Connection &c, qint64 id, qint64 value)
 {
+    if (usesSequences(c)) {
+        c.select(QStringLiteral("SELECT setval($1::regclass, $2, true)"), {sequenceName(id), std::max<qint64>(value, 0)});
+        return;
+    }
     c.exec(QStringLiteral("UPDATE %1 SET \"lastautoinc\" = $2 WHERE \"id\" = $1").arg(quoteIdentifier(catalogName)),
            {id, value});
 }
 
 qint64 lastAutoInc(Connection &c, qint64 id)
 {
+    if (usesSequences(c)) {
+        auto r = c.select(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1")
+                              .arg(sequenceName(id)));
+        return r->next() ? r->value(0).toLongLong() : 0;
+    }
     auto r = c.select(QStringLiteral("SELECT \"lastautoinc\" FROM %1 WHERE \"id\" = $1").arg(quoteIdentifier(catalogName)),
                       {id});
     if (!r->next())

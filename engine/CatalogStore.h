@@ -24,15 +24,27 @@ QString tableName();                  // the catalog table's physical name
 bool isEngineTable(const QString &physicalName);
 
 void ensure(Connection &c);           // creates the catalog table when missing
+// A token that changes whenever any user changes the structure of a table
+// (creates, alters, renames or drops one), in the same transaction as the
+// change: a definition read under one token holds as long as it is read
+// again. Tokens are never handed out twice, so one undone by a rollback is
+// never seen again.
+qint64 structureVersion(Connection &c);
 std::optional<StoredTable> load(Connection &c, const QString &logicalName);
 std::vector<StoredTable> loadAll(Connection &c);
 void insert(Connection &c, StoredTable &table);   // assigns table.id
 void update(Connection &c, const StoredTable &table);
 void remove(Connection &c, qint64 id);
 
-// Auto-increment counter: the next value (stored as the last one), in the
-// caller's transaction.
+// Auto-increment counter: the next value, stored as the last one. On SQLite
+// the counter is the catalog row, taken in the caller's transaction (which
+// rolls it back with its rows). On PostgreSQL it is a sequence per table:
+// each value costs the same, no transaction waits for another's, and a value
+// handed out is used up even when its transaction is rolled back.
 qint64 nextAutoInc(Connection &c, qint64 id);
+// Whether the counter changes within the caller's transaction (the insert
+// and the counter then need one scope to stay together).
+bool autoIncIsTransactional(const Connection &c);
 // Raises the stored last value to at least `value` (an explicitly given AutoInc value).
 void raiseAutoInc(Connection &c, qint64 id, qint64 value);
 void setLastAutoInc(Connection &c, qint64 id, qint64 value);

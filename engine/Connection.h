@@ -69,6 +69,14 @@ public:
     // A connection holding a lock may take it again; unlock releases it.
     virtual bool tryLock(qint64 space, qint64 key, bool exclusive) = 0;
     virtual void unlock(qint64 space, qint64 key) = 0;
+
+    // Whether the line to the server is gone (and with it the session's
+    // transaction and locks). unlock() on a lost connection does nothing.
+    virtual bool isLost() const { return false; }
+    // Opens a lost session again, set up as before, holding no lock; true
+    // when a transaction was open on the lost one. Raises ConnectionFailed
+    // when the server still cannot be reached.
+    virtual bool reconnect() { return false; }
 };
 
 // Where a database lies on a remote session.

@@ -7,6 +7,7 @@
 #include "engine/Session.h"
 
 #include <QThread>
+#include <exception>
 #include <algorithm>
 #include <map>
 
@@ -91,9 +92,22 @@ void Database::close()
 {
     if (!m_connection)
         return;
-    // Closing a dataset detaches it from this list.
-    while (!m_datasets.empty())
-        m_datasets.back()->close();
+    // Every dataset is closed and detached, even when closing one fails (a
+    // lost line): the first failure is raised once all are closed.
+    std::exception_ptr failure;
+    while (!m_datasets.empty()) {
+        Dataset *d = m_datasets.back();
+        try {
+            d->close();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        detachDataset(d);
+    }
+    m_transactionLost = false;
+    m_tableCache.clear();
+    m_tableCacheVersion = 0;
     if (!m_memory && m_connection->inTransaction()) {
         try {
             m_connection->rollback();
@@ -107,16 +121,49 @@ void Database::close()
     m_pending.clear();
     m_connection = nullptr;
     m_owned.reset();   // locks of a folder vanish with its lock file description
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Database::recover()
+{
+    m_transactionLost = m_connection->reconnect();
+    // Locks that were to end with the lost transaction have ended.
+    std::vector<PendingLock> pending;
+    pending.swap(m_pending);
+    for (const PendingLock &p : pending)
+        releaseLock(p.space, p.key, p.exclusive);
+    for (auto it = m_locks.begin(); it != m_locks.end();) {
+        if (m_connection->tryLock(it.key().first, it.key().second, it.value().exclusive > 0)) {
+            ++it;
+        } else {
+            // Another user took it while the line was down: the holder's
+            // next write or release finds it gone.
+            it = m_locks.erase(it);
+        }
+    }
 }
 
 Connection &Database::connection()
 {
     open();
+    if (m_connection->isLost())
+        recover();
+    if (m_transactionLost)
+        raise(ConnectionFailed, QStringLiteral("The connection to the database %1 was lost: the transaction was "
+                                               "rolled back")
+                                    .arg(m_name));
     return *m_connection;
 }
 
 void Database::startTransaction()
 {
+    if (m_transactionLost) {
+        m_transactionLost = false;
+        raise(ConnectionFailed, QStringLiteral("The connection to the database %1 was lost: the transaction was "
+                                               "rolled back")
+                                    .arg(m_name));
+    }
     Connection &c = connection();
     if (c.inTransaction())
         raise(InvalidOperation, QStringLiteral("A transaction is already active on the database %1").arg(m_name));
@@ -125,6 +172,13 @@ void Database::startTransaction()
 
 void Database::commit()
 {
+    if (m_transactionLost) {
+        m_transactionLost = false;
+        m_pending.clear();
+        raise(ConnectionFailed, QStringLiteral("The connection to the database %1 was lost: the transaction was "
+                                               "rolled back")
+                                    .arg(m_name));
+    }
     Connection &c = connection();
     if (!c.inTransaction())
         raise(InvalidOperation, QStringLiteral("No transaction is active on the database %1").arg(m_name));
@@ -134,12 +188,15 @@ void Database::commit()
 
 void Database::rollback()
 {
-    Connection &c = connection();
-    c.rollback();
+    open();
+    if (m_connection->isLost())
+        recover();
+    m_transactionLost = false;   // the server has rolled it back already
+    m_connection->rollback();
     releasePendingLocks();
 }
 
-bool Database::inTransaction() { return m_connection && m_connection->inTransaction(); }
+bool Database::inTransaction() { return m_transactionLost || (m_connection && m_connection->inTransaction()); }
 
 QStringList Database::tableNames()
 {
@@ -153,9 +210,29 @@ QStringList Database::tableNames()
 
 bool Database::tableExists(const QString &name) { return findTable(name).has_value(); }
 
+void Database::checkTableCache()
+{
+    // One small read: whether any user changed a table's structure since.
+    const qint64 version = catalog::structureVersion(connection());
+    if (version != m_tableCacheVersion || version == 0) {
+        m_tableCache.clear();
+        m_tableCacheVersion = version;
+    }
+}
+
+const std::optional<StoredTable> &Database::cachedTable(const QString &name)
+{
+    const QString key = physicalName(name);
+    auto it = m_tableCache.find(key);
+    if (it == m_tableCache.end())
+        it = m_tableCache.insert(key, catalog::load(connection(), name));
+    return *it;
+}
+
 std::optional<StoredTable> Database::findTable(const QString &name)
 {
-    return catalog::load(connection(), name);
+    checkTableCache();
+    return cachedTable(name);
 }
 
 StoredTable Database::table(const QString &name)
@@ -168,13 +245,14 @@ StoredTable Database::table(const QString &name)
 
 TableLookup Database::tableLookup()
 {
+    // The definitions one translation sees, checked once against the catalog's version.
+    checkTableCache();
     auto cache = std::make_shared<std::map<QString, std::optional<StoredTable>>>();
-    Connection *c = &connection();
-    return [cache, c](const QString &name) -> const TableInfo * {
+    return [cache, this](const QString &name) -> const TableInfo * {
         const QString key = physicalName(name);
         auto it = cache->find(key);
         if (it == cache->end())
-            it = cache->emplace(key, catalog::load(*c, name)).first;
+            it = cache->emplace(key, cachedTable(name)).first;
         return it->second ? &it->second->info : nullptr;
     };
 }
@@ -232,7 +310,7 @@ void Database::releaseLock(qint64 space, qint64 key, bool exclusive)
     if (count.exclusive == 0 && count.shared == 0) {
         m_locks.erase(it);
         m_connection->unlock(space, key);
-    } else if (exclusive && count.exclusive == 0) {
+    } else if (exclusive && count.exclusive == 0 && !m_connection->isLost()) {
         // Back to the shared hold the other holders still need.
         m_connection->unlock(space, key);
         m_connection->tryLock(space, key, false);

@@ -87,6 +87,13 @@ private:
     Database(Session &session, const QString &name, bool implicit);
     void checkDisconnected(bool changing) const;
     void releasePendingLocks();
+    // A lost line to the server: the session is opened again and the locks
+    // this database's datasets hold are taken again.
+    void recover();
+    // The table definitions read so far, emptied when the catalog's
+    // structure version has changed since they were read.
+    void checkTableCache();
+    const std::optional<StoredTable> &cachedTable(const QString &name);
 
     struct LockCount { int shared = 0; int exclusive = 0; };
     struct PendingLock { qint64 space; qint64 key; bool exclusive; };
@@ -102,6 +109,11 @@ private:
     QHash<QPair<qint64, qint64>, LockCount> m_locks;
     std::vector<PendingLock> m_pending;
     std::vector<Dataset *> m_datasets;
+    // The line was lost inside a transaction: until its owner ends it, the
+    // database says so rather than go on outside it.
+    bool m_transactionLost = false;
+    QHash<QString, std::optional<StoredTable>> m_tableCache;   // by physical name
+    qint64 m_tableCacheVersion = 0;
 };
 
 // Starts a transaction and rolls it back on destruction unless committed.

@@ -10,6 +10,7 @@
 #include "engine/WriteScope.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace engine {
@@ -76,6 +77,16 @@ void Dataset::open()
     m_db = &db;
     db.attachDataset(this);
     m_state = DatasetState::Browse;
+    if (deferFirstRead()) {
+        m_firstPending = true;
+        m_bof = true;
+        m_eof = false;
+        notifyStateChanged();
+        notifyDataChanged(nullptr);   // whoever reads a field reads the first page
+        if (afterOpen)
+            afterOpen(*this);
+        return;
+    }
     try {
         cursor().first();
     } catch (...) {
@@ -96,19 +107,34 @@ void Dataset::close()
         return;
     if (beforeClose)
         beforeClose(*this);
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
-        releaseRecordLock();
-    doClose();
+    // The dataset is closed and detached from its database whatever fails
+    // on the way (a lost line); the first failure is raised afterwards.
+    std::exception_ptr failure;
+    try {
+        if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+            releaseRecordLock();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        doClose();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
     if (m_db)
         m_db->detachDataset(this);
     m_db = nullptr;
     m_state = DatasetState::Inactive;
+    m_firstPending = false;
     m_modified = false;
     m_bof = m_eof = true;
     std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
     m_bufferRecordId = 0;
     notifyStateChanged();
     notifyDataChanged(nullptr);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Dataset::setState(DatasetState s)
@@ -130,9 +156,19 @@ void Dataset::checkBrowseMode()
     }
 }
 
+void Dataset::settle() const
+{
+    // While a new record is edited the buffer is that record's: the page
+    // waits until the insert is posted or cancelled.
+    // Sources were told at open that the record changed: this reads quietly.
+    if (m_firstPending && m_state == DatasetState::Browse)
+        const_cast<Dataset *>(this)->loadBuffer();
+}
+
 void Dataset::first()
 {
     checkBrowseMode();
+    m_firstPending = false;
     cursor().first();
     m_bof = true;
     m_eof = !cursor().hasRow();
@@ -144,6 +180,7 @@ void Dataset::first()
 void Dataset::last()
 {
     checkBrowseMode();
+    m_firstPending = false;
     cursor().last();
     m_eof = true;
     m_bof = !cursor().hasRow();
@@ -155,6 +192,7 @@ void Dataset::last()
 void Dataset::next()
 {
     checkBrowseMode();
+    settle();
     if (cursor().hasRow() && cursor().next()) {
         m_bof = m_eof = false;
         loadCurrent();
@@ -168,6 +206,7 @@ void Dataset::next()
 void Dataset::prior()
 {
     checkBrowseMode();
+    settle();
     if (cursor().hasRow() && cursor().prior()) {
         m_bof = m_eof = false;
         loadCurrent();
@@ -208,6 +247,7 @@ int Dataset::moveBy(int distance)
 
 bool Dataset::isEmpty() const
 {
+    settle();
     return !isActive() || !const_cast<Dataset *>(this)->cursor().hasRow();
 }
 
@@ -220,6 +260,7 @@ qint64 Dataset::recordCount()
 void Dataset::refresh()
 {
     checkBrowseMode();
+    m_firstPending = false;
     doRefresh();
     m_bof = m_eof = !cursor().hasRow();
     loadCurrent();
@@ -305,6 +346,7 @@ void Dataset::setFiltered(bool on)
 
 Bookmark Dataset::bookmark() const
 {
+    settle();
     if (!isActive() || !const_cast<Dataset *>(this)->cursor().hasRow())
         return Bookmark();
     const Row &r = const_cast<Dataset *>(this)->cursor().current();
@@ -408,6 +450,7 @@ void Dataset::setDataFields(const std::vector<FieldDef> &defs)
 
 QVariant Dataset::bufferValue(int index) const
 {
+    settle();
     return index >= 0 && index < m_buffer.size() ? m_buffer.at(index) : QVariant();
 }
 
@@ -468,6 +511,21 @@ void Dataset::calculateFields()
 
 void Dataset::loadCurrent()
 {
+    loadBuffer();
+    notifyDataChanged(nullptr);
+}
+
+void Dataset::loadBuffer()
+{
+    if (m_firstPending) {
+        // Nothing has placed the cursor since open(): the first row is current.
+        m_firstPending = false;
+        if (!cursor().hasRow()) {
+            cursor().first();
+            m_bof = true;
+            m_eof = !cursor().hasRow();
+        }
+    }
     std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
     m_bufferRecordId = 0;
     if (isActive() && cursor().hasRow()) {
@@ -478,7 +536,6 @@ void Dataset::loadCurrent()
         calculateFields();
     }
     std::fill(m_changed.begin(), m_changed.end(), false);
-    notifyDataChanged(nullptr);
 }
 
 void Dataset::lockCurrentRecord()
@@ -510,6 +567,7 @@ void Dataset::edit()
     checkActive();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
+    settle();
     if (!cursor().hasRow()) {
         insert();
         return;
@@ -617,8 +675,10 @@ void Dataset::post()
     Connection &c = target->db->connection();
     qint64 recordId = m_bufferRecordId;
 
-    bool numbering = false;   // an AutoInc value comes from the catalog: two statements
-    if (inserting) {
+    // An AutoInc value drawn from a counter that lives in the transaction
+    // (the catalog row) needs a scope around the counter and the insert.
+    bool numbering = false;
+    if (inserting && catalog::autoIncIsTransactional(c)) {
         for (int i = 0; i < m_dataFieldCount && !numbering; ++i) {
             const int column = target->columnOfField[size_t(i)];
             numbering = column >= 0 && t.info.fields[size_t(column)].type == FieldType::AutoInc;
@@ -758,6 +818,7 @@ void Dataset::deleteRecord()
         cancel();
         return;
     }
+    settle();
     if (!cursor().hasRow())
         raise(InvalidOperation, QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!canModify())

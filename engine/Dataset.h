@@ -66,8 +66,8 @@ public:
     void next();
     void prior();
     int moveBy(int distance);      // rows actually moved, signed
-    bool bof() const { return m_bof; }
-    bool eof() const { return m_eof; }
+    bool bof() const { settle(); return m_bof; }
+    bool eof() const { settle(); return m_eof; }
     bool isEmpty() const;
     qint64 recordCount();
     // Reads the rows again, keeping filter, range, order and (when it still
@@ -148,6 +148,9 @@ protected:
                               const QStringList &resultFields) = 0;
     virtual bool doGotoBookmark(const Bookmark &b) = 0;
     virtual void doRefresh() = 0;            // re-reads, keeping the current row where possible
+    // Whether open() may leave the first page unread until a row is wanted
+    // (a table opened only to append never reads one).
+    virtual bool deferFirstRead() const { return false; }
 
     // Editing support: where posted rows go. columnOfField[i] is the table
     // field written from data field i (-1: not written).
@@ -184,6 +187,10 @@ protected:
 
 private:
     void setState(DatasetState s);
+    // Reads the first page that open() left unread, when something wants the rows.
+    void settle() const;
+    // loadCurrent() without telling the sources.
+    void loadBuffer();
     void calculateFields();
     void releaseRecordLock();
     void lockCurrentRecord();
@@ -201,6 +208,7 @@ private:
     bool m_appending = false;
     bool m_calculating = false;
     int m_disableCount = 0;
+    bool m_firstPending = false;   // opened without reading the first page yet
     bool m_lockHeld = false;
     Database *m_lockDb = nullptr;
     qint64 m_lockSpace = 0;

@@ -69,6 +69,12 @@ QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVarian
 
 QString keyOrder(const std::vector<KeyColumn> &key, bool reverse, BackendKind kind)
 {
+    // The row number alone is ordered by its primary key, which PostgreSQL
+    // keeps ascending with NULLs last; it holds no NULL, so the plain
+    // direction is the same order and the key serves it both ways. (In
+    // composite indexes recordid is built with the other columns' terms.)
+    if (key.size() == 1 && !key.front().nullable && key.front().expr == QLatin1String("\"recordid\""))
+        return key.front().expr + (key.front().descending != reverse ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     QStringList terms;
     for (const KeyColumn &c : key)
         terms << dialect::orderTerm(c.expr, c.descending != reverse, kind);

@@ -38,6 +38,9 @@ public:
     // Removes the name; with dropSchemaData also the tables of its path, when
     // no other name uses that path. ConnectionFailed for an unknown name.
     void removeDatabase(const QString &name, bool dropSchemaData = false);
+    // Lets an existing login role administer (makes it a member of
+    // "vantorell_admin"). AccessDenied when this session may not grant it.
+    void grantAdministration(const QString &role);
 
 private:
     struct Private;

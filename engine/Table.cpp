@@ -125,12 +125,19 @@ void Table::doOpen(Database &db)
     }
 }
 
+bool Table::deferFirstRead() const
+{
+    // A filter or range is checked by the server when the first page is
+    // read: a table with one reads it at open, so that a bad one fails there.
+    return m_filterSql.isEmpty() && !m_rangeOn && !m_rangeEmpty && !m_master;
+}
+
 void Table::doClose()
 {
-    if (Database *db = openDatabase())
-        db->releaseLock(m_table.id, tableLockKey, m_exclusive);
     m_cursor.clear();
     m_open = false;
+    if (Database *db = openDatabase())
+        db->releaseLock(m_table.id, tableLockKey, m_exclusive);
 }
 
 void Table::buildOrder()

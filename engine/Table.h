@@ -109,6 +109,7 @@ protected:
                       const QStringList &resultFields) override;
     bool doGotoBookmark(const Bookmark &b) override;
     void doRefresh() override;
+    bool deferFirstRead() const override;
     const WriteTarget *writeTarget() const override { return m_open ? &m_target : nullptr; }
     bool rereadCurrent() override;
     void afterWrite(qint64 recordId, const Row &written, bool inserted) override;

@@ -4,15 +4,16 @@
 #include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
+#include "engine/EngineError.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
-#include "engine/EngineError.h"
 #include "engine/ServerAdmin.h"
 #include "engine/postgres/PgConnection.h"
 #include "engine/postgres/ServerCatalog.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <memory>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -136,6 +137,110 @@ void BM_RawLibpqInserts(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * rowCount);
 }
 
+// The engine's own tables on the same server: a session and database as the
+// program has them, and a table "Lines" with an AutoInc number, a text, an
+// amount and a date (no primary index: the row number orders it).
+struct EngineCompany {
+    engine::Session session{QStringLiteral("BenchPg")};
+    std::unique_ptr<engine::Database> db;
+    EngineCompany()
+    {
+        session.setSessionType(engine::SessionType::Remote);
+        session.setRemoteSettings(server());
+        db = std::make_unique<engine::Database>(session, QStringLiteral("Bench"));
+        db->setRemoteDatabase(database->name);
+        db->open();
+        engine::Table t(*db, QStringLiteral("Lines"));
+        if (t.exists())
+            t.deleteTable();
+        auto field = [](const char *name, engine::FieldType type, int size = 0) {
+            engine::FieldDef f;
+            f.name = QString::fromLatin1(name);
+            f.type = type;
+            f.size = size;
+            return f;
+        };
+        t.fieldDefs() = {field("LineNo", engine::FieldType::AutoInc), field("Name", engine::FieldType::String, 40),
+                         field("Amount", engine::FieldType::Float), field("Day", engine::FieldType::Date)};
+        t.createTable();
+    }
+};
+
+void appendLines(engine::Table &t, int from, int count)
+{
+    const QDate first(2024, 1, 1);
+    for (int i = from; i < from + count; ++i) {
+        t.append();
+        t.field(1).setAsString(QStringLiteral("Customer %1").arg(i));
+        t.field(2).setAsFloat(i * 0.25);
+        t.field(3).setAsDate(first.addDays(i % 365));
+        t.post();
+    }
+}
+
+// Appends through a table in one transaction: state.range(0) rows. A cost
+// per row that grows with the rows before it shows as a falling rate
+// between the two sizes.
+void BM_TableAppendsInOneTransaction(benchmark::State &state)
+{
+    EngineCompany company;
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        company.db->connection().exec(QStringLiteral("DELETE FROM \"lines\""));
+        state.ResumeTiming();
+        engine::Table t(*company.db, QStringLiteral("Lines"));
+        t.open();
+        company.db->startTransaction();
+        appendLines(t, 0, rows);
+        company.db->commit();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// Appends through a table without a transaction (each post on its own).
+void BM_TableAppendsAutocommit(benchmark::State &state)
+{
+    EngineCompany company;
+    engine::Table t(*company.db, QStringLiteral("Lines"));
+    t.open();
+    int n = 0;
+    for (auto _ : state) {
+        appendLines(t, n, 100);
+        n += 100;
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+
+// Opening a table of 20,000 rows to append one row, as posting does for
+// each table it writes; and opening it to show its first row.
+void BM_TableOpen(benchmark::State &state)
+{
+    EngineCompany company;
+    {
+        engine::Table t(*company.db, QStringLiteral("Lines"));
+        t.open();
+        company.db->startTransaction();
+        appendLines(t, 0, 20000);
+        company.db->commit();
+    }
+    const bool append = state.range(0) == 1;
+    int n = 20000;
+    for (auto _ : state) {
+        engine::Table t(*company.db, QStringLiteral("Lines"));
+        t.open();
+        if (append)
+            appendLines(t, n++, 1);
+        else
+            benchmark::DoNotOptimize(t.field(1).asString());
+        t.close();
+    }
+    state.SetLabel(append ? "open, append one row, close" : "open, read the first row, close");
+}
+
+BENCHMARK(BM_TableAppendsInOneTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableAppendsAutocommit)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TableOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_EngineInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawLibpqInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 

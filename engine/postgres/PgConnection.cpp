@@ -130,12 +130,42 @@ std::unique_ptr<PgConnection> PgConnection::open(const RemoteSettings &server, c
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     std::unique_ptr<PgConnection> c(new PgConnection(conn));
+    c->setUp();
+    return c;
+}
+
+void PgConnection::setUp()
+{
     // Output formats the value conversion relies on; a statement waits at
     // most 10 s for rows or tables another transaction holds (as long as an
     // embedded database waits for another writer).
-    c->command("SET DateStyle = ISO, YMD; SET IntervalStyle = postgres; SET bytea_output = hex; "
-               "SET lock_timeout = '10s'");
-    return c;
+    command("SET DateStyle = ISO, YMD; SET IntervalStyle = postgres; SET bytea_output = hex; "
+            "SET lock_timeout = '10s'");
+}
+
+bool PgConnection::isLost() const
+{
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+bool PgConnection::reconnect()
+{
+    const bool transactionLost = m_transactionOpen;
+    // Whatever the old session held or prepared went with it.
+    m_prepared.clear();
+    m_seenOnce.clear();
+    m_sequences.clear();
+    m_locks.clear();
+    m_transactionOpen = false;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        raise(ConnectionFailed,
+              QStringLiteral("Cannot connect to the database server again: %1").arg(pg::connectionMessage(m_conn)));
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    setUp();
+    if (!m_schema.isEmpty())
+        run(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {quoteIdentifier(m_schema)}, false);
+    return transactionLost;
 }
 
 PgConnection::PgConnection(PGconn *conn) : m_conn(conn), m_lockSalt(saltOf(QString())) {}
@@ -147,6 +177,7 @@ PgConnection::~PgConnection()
 
 PgConnection::Result PgConnection::command(const char *sql)
 {
+    noteTransaction();
     Result r(PQexec(m_conn, sql));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -202,6 +233,9 @@ void PgConnection::drain(PGresult *first)
 
 PgConnection::Result PgConnection::run(const QString &sql, const QVariantList &params, bool reuse)
 {
+    if (m_observer)
+        m_observer(sql, params);
+    noteTransaction();
     const QByteArray text = sql.toUtf8();
     const PgParams p(params);
     QByteArray name;
@@ -261,6 +295,9 @@ PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantL
 {
     if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
         return run(sql, params, false);
+    if (m_observer)
+        m_observer(sql, params);
+    m_transactionOpen = true;
     static const char savepoint[] = "SAVEPOINT vantorell_statement";
     static const char release[] = "RELEASE SAVEPOINT vantorell_statement";
     const QByteArray text = sql.toUtf8();
@@ -474,6 +511,8 @@ void PgConnection::unlock(qint64 space, qint64 key)
         return;
     const Held held = *it;
     m_locks.erase(it);
+    if (isLost())
+        return;   // the server let go of it with the session
     if (held.exclusive)
         lockCall("pg_advisory_unlock", space, key);
     if (held.shared)

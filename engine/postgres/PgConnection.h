@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <functional>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -42,6 +43,8 @@ public:
 
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
+    bool isLost() const override;
+    bool reconnect() override;
 
     // Unqualified names resolve in this schema only (it need not exist yet);
     // locks are taken within it, so the schema is set before any lock.
@@ -50,9 +53,18 @@ public:
     // The server process serving this session; whether the line is encrypted.
     int serverProcessId() const;
     bool encrypted() const;
+    // Sees the text and values of every statement this session sends (for
+    // tests that check what the engine asks of the server).
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
 
 private:
     explicit PgConnection(PGconn *conn);
+    // The settings every session starts with (value formats, lock wait).
+    void setUp();
+    // Remembers whether a transaction is open before a command is sent, so
+    // that a line lost during the command tells whether one was lost with it.
+    void noteTransaction() { m_transactionOpen = inTransaction(); }
     using Result = std::unique_ptr<PGresult, pg::ResultDeleter>;
     // Runs one statement and returns its result; raises on failure. With
     // `reuse`, a statement run before is prepared once and then run by name.
@@ -86,6 +98,8 @@ private:
     int m_statementCounter = 0;                     // numbers the prepared statements
     QHash<QString, QString> m_sequences;            // "table\ncolumn" -> its sequence
     QHash<QPair<qint64, qint64>, Held> m_locks;
+    StatementObserver m_observer;
+    bool m_transactionOpen = false;
 };
 
 }

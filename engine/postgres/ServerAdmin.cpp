@@ -278,4 +278,11 @@ void ServerAdmin::removeDatabase(const QString &name, bool dropSchemaData)
     tx.commit();
 }
 
+void ServerAdmin::grantAdministration(const QString &role)
+{
+    if (role.trimmed().isEmpty())
+        raise(InvalidOperation, QStringLiteral("No role named"));
+    d->conn->exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(adminRole), quoteIdentifier(role.trimmed())));
+}
+
 }

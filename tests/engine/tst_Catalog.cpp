@@ -196,6 +196,38 @@ private Q_SLOTS:
         QVERIFY(fx->db().tableNames().isEmpty());
     }
 
+    // Definitions are kept per database, and seen anew whenever any user
+    // changes a table's structure, or a change of this user's is rolled back.
+    void definitionsFollowOtherUsersChanges_data() { EngineFixture::addBackendRows(); }
+    void definitionsFollowOtherUsersChanges()
+    {
+        ENGINE_FIXTURE(fx);
+        create(fx->db(), contactsDef(QStringLiteral("Shared")));
+        Table mine(fx->db(), QStringLiteral("Shared"));
+        mine.open();
+        mine.close();
+        Table theirs(fx->otherUser(), QStringLiteral("Shared"));
+        theirs.addField(field(QStringLiteral("Mobile"), FieldType::String, 15));
+        mine.open();
+        QVERIFY(mine.findField(QStringLiteral("Mobile")));
+        mine.close();
+
+        fx->db().startTransaction();
+        mine.addField(field(QStringLiteral("Fax"), FieldType::String, 15));
+        mine.open();
+        QVERIFY(mine.findField(QStringLiteral("Fax")));
+        mine.close();
+        fx->db().rollback();
+        mine.open();
+        QVERIFY(!mine.findField(QStringLiteral("Fax")));
+        QVERIFY(mine.findField(QStringLiteral("Mobile")));
+        mine.close();
+
+        theirs.renameTable(QStringLiteral("Moved"));
+        QCOMPARE(errorCode([&] { mine.open(); }), int(TableMissing));
+        QVERIFY(fx->db().tableExists(QStringLiteral("Moved")));
+    }
+
     void createDeleteAndExists_data() { EngineFixture::addBackendRows(); }
     void createDeleteAndExists()
     {

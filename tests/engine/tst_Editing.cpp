@@ -141,8 +141,9 @@ private Q_SLOTS:
         t.fieldByName(QStringLiteral("Code")).setAsString(QStringLiteral("K2"));
         t.post();
         QCOMPARE(t.recordCount(), qint64(2));
-        // The failed posts used no auto-increment value.
-        QCOMPARE(t.fieldByName(QStringLiteral("NoteID")).asInteger(), 52);
+        // The failed posts used no auto-increment value; on a server the
+        // one drawn for the key violation is used up (never handed out again).
+        QCOMPARE(t.fieldByName(QStringLiteral("NoteID")).asInteger(), fx->backend() == QLatin1String("postgres") ? 53 : 52);
     }
 
     void autoIncContinuesAndNeverReuses_data() { EngineFixture::addBackendRows(); }

@@ -55,7 +55,8 @@ private Q_SLOTS:
         QVERIFY(!fx->db().inTransaction());
         people.refresh();
         QCOMPARE(column(people, QStringLiteral("Name")), QStringList{"a"});
-        QCOMPARE(c.lastAutoIncValue(), qint64(0));
+        // On a server the value drawn is used up, never handed out again.
+        QCOMPARE(c.lastAutoIncValue(), qint64(fx->backend() == QLatin1String("postgres") ? 1 : 0));
         c.refresh();
         QVERIFY(c.isEmpty());
 

@@ -250,7 +250,7 @@ Row Table::rowFrom(RowSet &rows) const
     const auto &fields = m_table.info.fields;
     row.values.reserve(qsizetype(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i)
-        row.values << toFieldValue(rows.value(int(i) + 1), fields[i].type);
+        row.values << fromStoredValue(rows.value(int(i) + 1), fields[i].type);
     for (const KeySource &s : m_keySource) {
         if (s.field >= 0)
             row.keys << row.values.at(s.field);

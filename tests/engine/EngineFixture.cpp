@@ -1,4 +1,5 @@
 #include "tests/engine/EngineFixture.h"
+#include "engine/Connection.h"
 #include "engine/EngineError.h"
 
 #if __has_include("engine/ServerAdmin.h")
@@ -107,6 +108,13 @@ QStringList EngineFixture::locationArguments() const
     if (m_backend == QLatin1String("postgres"))
         return {m_backend, m_serverDatabase};
     return {m_backend, m_dir.path()};
+}
+
+std::unique_ptr<Connection> EngineFixture::rawConnection() const
+{
+    if (m_backend == QLatin1String("postgres"))
+        return openServerDatabase(serverSettings(), m_serverDatabase);
+    return openSqliteFolder(m_dir.path());
 }
 
 namespace fixture {

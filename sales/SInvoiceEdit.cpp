@@ -376,7 +376,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
     case 2: {
         const double qty = Temp->fieldByName(fQty).asFloat();
         if (qty != 0) {
-            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fUnit).asFloat() * qty);
+            Temp->fieldByName(fTotal).setAsCurrency(Temp->fieldByName(fUnit).asCurrency().times(qty));
         } else {
             Temp->fieldByName(fDescription).setValue(m_lastDescription);
             Temp->fieldByName(fUnit).setValue(0.0);
@@ -393,9 +393,9 @@ void TSalesInvoice::LeaveLineColumn(int column)
         break;
     }
     case 5: {
-        const double unit = Temp->fieldByName(fUnit).asFloat();
-        if (unit != 0)
-            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fQty).asFloat() * unit);
+        const engine::Currency unit = Temp->fieldByName(fUnit).asCurrency();
+        if (unit.count() != 0)   // the exact price times the quantity
+            Temp->fieldByName(fTotal).setAsCurrency(unit.times(Temp->fieldByName(fQty).asFloat()));
         break;
     }
     default:

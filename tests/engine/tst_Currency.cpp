@@ -272,6 +272,32 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("3.735"), QStringLiteral("12.345"), QStringLiteral("2"), QStringLiteral("0.0003")}));
         QCOMPARE(column(t, QStringLiteral("Rate")).at(2), QStringLiteral("12.345"));
     }
+
+    // Amounts keep every digit when copied into the memory database, by a
+    // query's INTO and by copying the table.
+    void copiesKeepAmounts_data() { EngineFixture::addBackendRows(); }
+    void copiesKeepAmounts()
+    {
+        ENGINE_FIXTURE(fx);
+        addAmounts(fx->db(), {{QStringLiteral("a"), QStringLiteral("92233720368547.7581")},
+                              {QStringLiteral("b"), QStringLiteral("-0.0001")}});
+        Query q(fx->db());
+        q.setSql({QStringLiteral("Select Name, Amount, Sum(Amount) as Total into \"memory\\MoneyCopy\" from Amounts"
+                                 " group by Name, Amount")});
+        q.execSQL();
+        Database &memory = fx->session().memoryDatabase();
+        Table m(memory, QStringLiteral("MoneyCopy"));
+        m.open();
+        QCOMPARE(column(m, QStringLiteral("Amount")), (QStringList{"92233720368547.7581", "-0.0001"}));
+        QCOMPARE(column(m, QStringLiteral("Total")), (QStringList{"92233720368547.7581", "-0.0001"}));
+        QCOMPARE(int(m.fieldByName(QStringLiteral("Total")).dataType()), int(FieldType::Currency));
+        m.close();
+        Table src(fx->db(), QStringLiteral("Amounts"));
+        src.copyTable(memory, QStringLiteral("MoneyTable"));
+        Table c(memory, QStringLiteral("MoneyTable"));
+        c.open();
+        QCOMPARE(column(c, QStringLiteral("Amount")), (QStringList{"92233720368547.7581", "-0.0001"}));
+    }
 };
 
 VANTORELL_TEST(TestCurrency)

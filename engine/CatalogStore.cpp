@@ -1,4 +1,5 @@
 #include "engine/CatalogStore.h"
+#include "engine/CatalogFormat.h"
 #include "engine/Connection.h"
 #include "engine/EngineError.h"
 #include "engine/Values.h"
@@ -49,7 +50,9 @@ QJsonValue defaultToJson(const QVariant &v, FieldType type)
         return QString::fromLatin1(typed.toByteArray().toBase64());
     if (type == FieldType::Boolean)
         return typed.toBool();
-    if (type == FieldType::Float || type == FieldType::Currency)
+    if (type == FieldType::Currency)
+        return variantText(typed);   // exact
+    if (type == FieldType::Float)
         return typed.toDouble();
     if (type == FieldType::Smallint || type == FieldType::Integer || type == FieldType::AutoInc)
         return typed.toInt();
@@ -160,7 +163,8 @@ QString tableName() { return catalogName; }
 bool isEngineTable(const QString &physical)
 {
     return physical.compare(catalogName, Qt::CaseInsensitive) == 0
-           || physical.compare(versionName, Qt::CaseInsensitive) == 0;
+           || physical.compare(versionName, Qt::CaseInsensitive) == 0
+           || physical.compare(formatTableName(), Qt::CaseInsensitive) == 0;
 }
 
 void ensure(Connection &c)

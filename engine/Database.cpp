@@ -1,5 +1,6 @@
 #include "engine/Database.h"
 #include "engine/WriteScope.h"
+#include "engine/CatalogFormat.h"
 #include "engine/Connection.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
@@ -70,6 +71,7 @@ void Database::open()
         static bool catalogReady = false;
         if (!catalogReady) {
             catalog::ensure(*m_connection);
+            catalog::ensureFormat(*m_connection);
             catalogReady = true;
         }
         return;
@@ -85,6 +87,7 @@ void Database::open()
         m_owned = openServerDatabase(m_session.remoteSettings(), m_remoteDatabase);
     }
     catalog::ensure(*m_owned);
+    catalog::ensureFormat(*m_owned);
     m_connection = m_owned.get();
 }
 

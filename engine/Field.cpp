@@ -1,4 +1,5 @@
 #include "engine/Field.h"
+#include "engine/Currency.h"
 #include "engine/Dataset.h"
 #include "engine/Values.h"
 
@@ -24,7 +25,7 @@ void Field::setValue(const QVariant &v) { m_dataset.setBufferValue(*this, toFiel
 QString Field::asString() const
 {
     const QVariant v = value();
-    if (m_def.type == FieldType::Float || m_def.type == FieldType::Currency)
+    if (m_def.type == FieldType::Float)
         return v.isValid() ? QString::number(v.toDouble(), 'g', 15) : QString();
     return variantText(v);
 }
@@ -52,10 +53,22 @@ qint64 Field::asLargeInt() const
 double Field::asFloat() const
 {
     const QVariant v = value();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDouble();
     if (v.metaType().id() == QMetaType::QString)
         return toFieldValue(v, FieldType::Float).toDouble();
     return v.toDouble();
 }
+
+Currency Field::asCurrency() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return Currency();
+    return currencyOf(v).value<Currency>();
+}
+
+void Field::setAsCurrency(Currency v) { setValue(QVariant::fromValue(v)); }
 
 bool Field::asBoolean() const { return variantBool(value()); }
 QDateTime Field::asDateTime() const { return variantDateTime(value()); }

@@ -13,6 +13,7 @@ class QIODevice;
 // and writes the current record.
 namespace engine {
 
+class Currency;
 class Dataset;
 
 enum class FieldKind { Data, Calculated, Lookup };
@@ -66,6 +67,8 @@ public:
     int asInteger() const;
     qint64 asLargeInt() const;
     double asFloat() const;
+    // The exact amount (0 for NULL); any numeric field converts.
+    Currency asCurrency() const;
     bool asBoolean() const;
     QDateTime asDateTime() const;
     QDate asDate() const;
@@ -74,6 +77,7 @@ public:
     void setAsString(const QString &v) { setValue(v); }
     void setAsInteger(int v) { setValue(v); }
     void setAsFloat(double v) { setValue(v); }
+    void setAsCurrency(Currency v);
     void setAsBoolean(bool v) { setValue(v); }
     void setAsDateTime(const QDateTime &v) { setValue(v); }
     void setAsDate(const QDate &v) { setValue(v); }

@@ -12,7 +12,7 @@ enum class FieldType {
     AutoInc,   // 32-bit integer assigned on insert, never reused
     Boolean,
     Float,     // double
-    Currency,  // double holding currency units
+    Currency,  // exact amount: a 64-bit count of ten-thousandths (engine/Currency.h)
     Date,
     Time,
     DateTime,

@@ -1,6 +1,7 @@
 #include "engine/Query.h"
 #include "engine/Logging.h"
 #include "engine/Connection.h"
+#include "engine/Currency.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
@@ -19,7 +20,7 @@ namespace {
 QVariant leniently(const QVariant &raw, FieldType type)
 {
     try {
-        return toFieldValue(raw, type);
+        return fromStoredValue(raw, type);
     } catch (const EDBISAMEngineError &) {
         return raw;   // an expression whose values do not fit the type it was given
     }
@@ -131,7 +132,11 @@ QVariantList Query::boundValues(const TranslatedSql &tr) const
     QVariantList values;
     for (const QString &name : tr.paramNames) {
         Field *f = master && master->isActive() ? master->findField(name) : nullptr;
-        values << (f ? f->value() : m_params.value(name));
+        QVariant v = f ? f->value() : m_params.value(name);
+        // The SQL reads parameters as plain numbers: an amount in units.
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            v = v.value<Currency>().toDouble();
+        values << v;
     }
     return values;
 }

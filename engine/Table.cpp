@@ -285,12 +285,12 @@ Row Table::rowFrom(RowSet &rows) const
     const auto &fields = m_table.info.fields;
     row.values.reserve(qsizetype(m_columns.size()));
     for (size_t i = 0; i < m_columns.size(); ++i)
-        row.values << toFieldValue(rows.value(int(i) + 1), fields[size_t(m_columns[i])].type);
+        row.values << fromStoredValue(rows.value(int(i) + 1), fields[size_t(m_columns[i])].type);
     for (const KeySource &s : m_keySource) {
         if (s.field >= 0)
             row.keys << row.values.at(s.field);
         else if (s.column >= 0)
-            row.keys << (s.type == FieldType::String ? rows.value(s.column) : toFieldValue(rows.value(s.column), s.type));
+            row.keys << (s.type == FieldType::String ? rows.value(s.column) : fromStoredValue(rows.value(s.column), s.type));
         else
             row.keys << row.recordId;
     }

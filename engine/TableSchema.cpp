@@ -295,11 +295,23 @@ void copyTable(Connection &src, const StoredTable &t, Connection &dest, const QS
     while (rows->next()) {
         values.clear();
         for (size_t i = 0; i < t.info.fields.size(); ++i)
-            values << storedMemoOrValue(t.info.fields[i].type, toFieldValue(rows->value(int(i)), t.info.fields[i].type),
+            values << storedMemoOrValue(t.info.fields[i].type, fromStoredValue(rows->value(int(i)), t.info.fields[i].type),
                                         dest.kind());
         dest.exec(insert, values);
     }
     scope.commit();
+}
+
+}
+
+namespace engine::schema {
+
+void recreateIndexes(Connection &c, StoredTable &t)
+{
+    t.indexNames.assign(t.info.indexes.size(), QString());
+    for (size_t i = 0; i < t.info.indexes.size(); ++i)
+        createIndex(c, t, i);
+    catalog::update(c, t);
 }
 
 }

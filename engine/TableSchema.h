@@ -28,6 +28,9 @@ void emptyTable(Connection &c, const StoredTable &t);
 void renameTable(Connection &c, StoredTable &t, const QString &newName);
 void addIndex(Connection &c, StoredTable &t, const IndexDef &index);
 void addField(Connection &c, StoredTable &t, const FieldDef &field);
+// Creates the physical indexes of t's index definitions afresh (after its
+// table was rebuilt) and records their names in the catalog.
+void recreateIndexes(Connection &c, StoredTable &t);
 // Replaces any table named destName in dest; rows keep their order.
 void copyTable(Connection &src, const StoredTable &t, Connection &dest, const QString &destName);
 

@@ -1,5 +1,6 @@
 #include "engine/Values.h"
 #include "engine/Connection.h"
+#include "engine/Currency.h"
 #include "engine/EngineError.h"
 
 #include <QDateTime>
@@ -82,9 +83,12 @@ QDateTime dateTimeOfDayNumber(double days)
     const qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
     return dayZero.addDays(qint64(whole)).startOfDay().addMSecs(ms);
 }
+bool isCurrencyValue(const QVariant &v) { return v.metaType() == QMetaType::fromType<Currency>(); }
 
 qint64 integerOf(const QVariant &value, FieldType type)
 {
+    if (isCurrencyValue(value))
+        return qint64(roundHalfEven(value.value<Currency>().toLongDouble()));
     if (value.metaType().id() == QMetaType::QString) {
         bool ok = false;
         const QString t = value.toString().trimmed();
@@ -109,6 +113,67 @@ qint64 integerOf(const QVariant &value, FieldType type)
         badValue(value, type);
     return n;
 }
+}
+
+QVariant currencyOf(const QVariant &value)
+{
+    if (isNullValue(value))
+        return QVariant();
+    std::optional<Currency> c;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        c = Currency::parse(value.toString());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c = Currency::fromDouble(value.toDouble());
+        break;
+    case QMetaType::Bool:
+        break;
+    default:
+        if (isCurrencyValue(value))
+            return value;
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (ok)
+            c = Currency::fromUnits(n);
+        break;
+    }
+    if (!c)
+        badValue(value, FieldType::Currency);
+    return QVariant::fromValue(*c);
+}
+
+QVariant fromStoredValue(const QVariant &raw, FieldType type)
+{
+    if (type != FieldType::Currency || isNullValue(raw))
+        return toFieldValue(raw, type);
+    switch (raw.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return QVariant::fromValue(Currency::fromCount(raw.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // a count the back end gave as a real (a sum past the integers)
+        const double d = raw.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            badValue(raw, type);
+        return QVariant::fromValue(Currency::fromCount(std::llround(d)));
+    }
+    default:
+        return toFieldValue(raw, type);
+    }
+}
+
+QVariant toStoredValue(const QVariant &value)
+{
+    if (isCurrencyValue(value))
+        return QVariant(value.value<Currency>().count());
+    return value;
 }
 
 QVariant toFieldValue(const QVariant &value, FieldType type)
@@ -152,8 +217,9 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
             badValue(value, type);
         }
         return value.toBool();
-    case FieldType::Float:
-    case FieldType::Currency: {
+    case FieldType::Currency:
+        return currencyOf(value);
+    case FieldType::Float: {
         bool ok = false;
         const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         if (!ok)
@@ -235,6 +301,8 @@ QString variantText(const QVariant &value)
 {
     if (isNullValue(value))
         return QString();
+    if (isCurrencyValue(value))
+        return value.value<Currency>().toString();
     switch (value.metaType().id()) {
     case QMetaType::QDate:
         return value.toDate().toString(Qt::ISODate);
@@ -312,6 +380,8 @@ bool variantBool(const QVariant &value)
 
 FieldType fieldTypeOfValue(const QVariant &value)
 {
+    if (isCurrencyValue(value))
+        return FieldType::Currency;
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return FieldType::Boolean;

@@ -10,7 +10,7 @@
 //   String -> QString            Smallint, Integer, AutoInc -> int
 //   Memo -> QString, or QByteArray when its bytes are not UTF-8 text (a
 //           Windows-1252 0x80, a NUL): a memo keeps any bytes it is given
-//   Boolean -> bool              Float, Currency -> double
+//   Boolean -> bool              Float -> double     Currency -> engine::Currency
 //   Date -> QDate  Time -> QTime  DateTime -> QDateTime   Blob -> QByteArray
 // NULL is an invalid QVariant throughout.
 namespace engine {
@@ -40,6 +40,18 @@ QString bytesAsText(const QByteArray &bytes);
 // as the bytes. (U+FFFF is a noncharacter: no text typed or imported holds it.)
 inline constexpr QChar memoBytesMark = QChar(0xFFFF);
 QVariant storedMemo(const QVariant &value, BackendKind kind);
+
+// A Currency from a typed or given value: a text parsed exactly, a number in
+// currency units (a double to the nearest ten-thousandth), a Currency as it
+// is. Raises InvalidOperation for what is no amount or out of range.
+QVariant currencyOf(const QVariant &value);
+
+// A value as a back end returned it for a column or result of the type: a
+// Currency is stored as its count of ten-thousandths (an integer; a real
+// only where a back end widened a sum). Other types as toFieldValue.
+QVariant fromStoredValue(const QVariant &raw, FieldType type);
+// The value a back end binds for a typed value: a Currency as its count.
+QVariant toStoredValue(const QVariant &value);
 
 // Lenient readers used by Field's asXxx accessors on values of any type.
 QString variantText(const QVariant &value);

@@ -1,6 +1,8 @@
 # The engine's generic layer: sessions, databases, catalog, datasets, queries.
 list(APPEND ENGINE_SOURCES
+  CatalogFormat.cpp
   CatalogStore.cpp
+  Currency.cpp
   Database.cpp
   DataSource.cpp
   Dataset.cpp

@@ -372,8 +372,11 @@ std::vector<InvoiceLine> storedLines(engine::Database &db, const QString &core, 
         l.quantity = q.fieldByName(QStringLiteral("Quantity")).asFloat();
         l.vat = q.fieldByName(QStringLiteral("VAT Code")).asString();
         l.t2 = q.fieldByName(QStringLiteral("T2")).asString();
-        l.unitCost = Ledger::fromThousandths(q.fieldByName(QStringLiteral("Unit Price")).asFloat());
-        l.totalCost = Ledger::fromHundredths(q.fieldByName(QStringLiteral("Total Income")).asFloat());
+        // whole thousandths and hundredths: exact amounts again
+        l.unitCost = engine::Currency::fromDouble(q.fieldByName(QStringLiteral("Unit Price")).asFloat() / 1000.0L)
+                         .value_or(engine::Currency());
+        l.totalCost = engine::Currency::fromDouble(q.fieldByName(QStringLiteral("Total Income")).asFloat() / 100.0L)
+                          .value_or(engine::Currency());
         lines.push_back(l);
     }
     return lines;

@@ -5,6 +5,9 @@
 
 namespace Invoicing {
 
+// Exact intermediates wider than 64 bits.
+__extension__ using Wide = __int128;
+
 int taxCodeIndex(const QString &code)
 {
     if (code.size() != 1)
@@ -56,42 +59,57 @@ QStringList taxCodeItems(const std::vector<TaxCodeRow> &rows)
     return items;
 }
 
-double unitPriceOfTotal(double total, double quantity)
+engine::Currency unitPriceOfTotal(engine::Currency total, double quantity)
 {
-    if (total == 0 || quantity == 0)
-        return 0;
-    return std::fabs(total / quantity);
+    if (total.count() == 0 || quantity == 0 || !std::isfinite(quantity))
+        return {};
+    const long double count = engine::roundHalfEven(std::fabs(static_cast<long double>(total.count()) / quantity));
+    const auto price = engine::Currency::fromDouble(count / engine::Currency::Scale);
+    return price ? *price : engine::Currency();
 }
 
 InvoiceTotals invoiceTotals(const std::vector<InvoiceLine> &lines, const Ledger::CurrencyContext &currency,
                             const TaxRateTable &rates, bool dualTax, const Ledger::Amounts &received)
 {
     InvoiceTotals s;
+    // The account currency exactly: nets in hundredths, taxes as counts of
+    // ten-thousandths times tenths of a percent (10^-7 units).
+    qint64 netHundredths = 0;
+    Wide tax1Exact = 0, tax2Exact = 0;
+    constexpr long double taxPerHundredth = 100000.0L;
     for (const InvoiceLine &line : lines) {
-        const long double t = line.totalCost;
-        const Ledger::Amounts rounded = Ledger::convertAmount(t, currency);
-        s.net += rounded.account / 100.0L;
+        const long double t = line.totalCost.toLongDouble();
+        const Ledger::Amounts rounded = Ledger::convertAmount(line.totalCost, currency);
+        netHundredths += qint64(rounded.account);
         s.refNet += rounded.reference / 100.0L;
         s.homeNet += rounded.home / 100.0L;
         const long double tr = Ledger::referenceUnits(t, currency);
         const long double th = Ledger::homeUnits(t, currency);
-        const long double r1 = taxRateOf(rates, line.vat) / 1000.0L;
-        s.tax1 += t * r1;
+        const int rate1 = taxRateOf(rates, line.vat);
+        const long double r1 = rate1 / 1000.0L;
+        tax1Exact += Wide(line.totalCost.count()) * rate1;
         s.refTax1 += r1 * tr;
         s.homeTax1 += r1 * th;
         if (dualTax) {
-            const long double r2 = taxRateOf(rates, line.t2) / 1000.0L;
-            s.tax2 += t * r2;
+            const int rate2 = taxRateOf(rates, line.t2);
+            const long double r2 = rate2 / 1000.0L;
+            tax2Exact += Wide(line.totalCost.count()) * rate2;
             s.refTax2 += r2 * tr;
             s.homeTax2 += r2 * th;
         }
     }
-    s.invoiceTotal = {Ledger::round((s.net + s.tax1 + s.tax2) * 100),
+    s.net = netHundredths / 100.0L;
+    s.tax1 = static_cast<long double>(tax1Exact) / 10000000.0L;
+    s.tax2 = static_cast<long double>(tax2Exact) / 10000000.0L;
+    const Wide totalExact = Wide(netHundredths) * 100000 + tax1Exact + tax2Exact;
+    s.invoiceTotal = {Ledger::round(static_cast<long double>(totalExact) / taxPerHundredth),
                       Ledger::round((s.homeNet + s.homeTax1 + s.homeTax2) * 100),
                       Ledger::round((s.refNet + s.refTax1 + s.refTax2) * 100)};
-    s.firstTax = {Ledger::round(s.tax1 * 100), Ledger::round(s.homeTax1 * 100), Ledger::round(s.refTax1 * 100)};
-    s.secondTax = {Ledger::round(s.tax2 * 100), Ledger::round(s.homeTax2 * 100), Ledger::round(s.refTax2 * 100)};
-    s.balance = {Ledger::round((s.tax2 + s.net + s.tax1) * 100 - received.account),
+    s.firstTax = {Ledger::round(static_cast<long double>(tax1Exact) / taxPerHundredth), Ledger::round(s.homeTax1 * 100),
+                  Ledger::round(s.refTax1 * 100)};
+    s.secondTax = {Ledger::round(static_cast<long double>(tax2Exact) / taxPerHundredth), Ledger::round(s.homeTax2 * 100),
+                   Ledger::round(s.refTax2 * 100)};
+    s.balance = {Ledger::round(static_cast<long double>(totalExact - Wide(std::llround(received.account * 100000.0L))) / taxPerHundredth),
                  Ledger::round((s.homeNet + s.homeTax1 + s.homeTax2) * 100 - received.home),
                  Ledger::round((s.refNet + s.refTax1 + s.refTax2) * 100 - received.reference)};
     return s;

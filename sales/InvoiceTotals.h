@@ -41,23 +41,24 @@ QString taxCodeItem(const TaxCodeRow &row);
 QStringList taxCodeItems(const std::vector<TaxCodeRow> &rows);
 
 // A line of the edit buffer: `Item/Description`, `Qty`, `VAT`, `T2`,
-// `Unit Cost` and `Total Cost` (currency units of the account currency).
+// `Unit Cost` and `Total Cost` (exact amounts of the account currency, as
+// the buffer's Currency fields hold them).
 struct InvoiceLine {
     int line = 0;
     QString description;
     double quantity = 0;
     QString vat;
     QString t2;
-    double unitCost = 0;
-    double totalCost = 0;
+    engine::Currency unitCost;
+    engine::Currency totalCost;
 
     friend bool operator==(const InvoiceLine &, const InvoiceLine &) = default;
 };
 
-// The unit price a posted line keeps: |total / quantity| when the total is
-// not 0; a line without quantity (a text line, or a total typed without a
-// quantity) gets 0, never a division by zero.
-double unitPriceOfTotal(double total, double quantity);
+// The unit price a posted line keeps: |total / quantity| to the nearest
+// ten-thousandth when the total is not 0; a line without quantity (a text
+// line, or a total typed without a quantity) gets 0, never a division by zero.
+engine::Currency unitPriceOfTotal(engine::Currency total, double quantity);
 
 // The running sums of an invoice being entered, in currency units, and the
 // header total fields they give (hundredths, each with its Base and Euro
@@ -77,7 +78,9 @@ struct InvoiceTotals {
 
 // Totals of the lines: each line's total is rounded to hundredths before it
 // is added to the nets; the taxes are summed unrounded and rounded once when
-// written into the header. `received` is the header's `DR Amount Cash` with
+// written into the header. In the account currency every sum is exact (the
+// lines' counts times the rates in tenths of a percent), so a total or tax
+// that ends in half a hundredth goes to the even neighbour. `received` is the header's `DR Amount Cash` with
 // its twins (hundredths). The second tax is summed only with dual tax.
 InvoiceTotals invoiceTotals(const std::vector<InvoiceLine> &lines, const Ledger::CurrencyContext &currency,
                             const TaxRateTable &rates, bool dualTax, const Ledger::Amounts &received = {});

@@ -23,12 +23,36 @@ long double toHome(long double scaled, const CurrencyContext &c)
     return c.accountIsHome ? scaled : scaled / c.rates.thisRate * c.rates.baseRate;
 }
 
+// Steps 1 to 3 on an amount already in hundredths.
+Amounts convertHundredths(long double scaled, const CurrencyContext &currency)
+{
+    return Amounts{round(scaled), round(toHome(scaled, currency)), round(toReference(scaled, currency))};
+}
+
+// Unit prices and totals of an invoice line, already in thousandths and
+// hundredths.
+InvoiceLineMoney lineMoney(long double price, long double total, const CurrencyContext &currency)
+{
+    InvoiceLineMoney m;
+    m.unitPrice.account = round(price);
+    m.totalIncome.account = round(total);
+    m.unitPrice.reference = round(toReference(price, currency));
+    m.totalIncome.reference = round(toReference(total, currency));
+    m.unitPrice.home = round(toHome(m.unitPrice.account, currency));
+    m.totalIncome.home = round(toHome(m.totalIncome.account, currency));
+    return m;
+}
+
 }
 
 Amounts convertAmount(long double units, const CurrencyContext &currency)
 {
-    const long double scaled = units * 100;
-    return Amounts{round(scaled), round(toHome(scaled, currency)), round(toReference(scaled, currency))};
+    return convertHundredths(units * 100, currency);
+}
+
+Amounts convertAmount(engine::Currency amount, const CurrencyContext &currency)
+{
+    return convertHundredths(amount.scaled(2), currency);
 }
 
 long double referenceUnits(long double units, const CurrencyContext &currency)
@@ -43,16 +67,12 @@ long double homeUnits(long double units, const CurrencyContext &currency)
 
 InvoiceLineMoney invoiceLineMoney(long double unitCost, long double totalCost, const CurrencyContext &currency)
 {
-    InvoiceLineMoney m;
-    const long double price = unitCost * 1000;
-    const long double total = totalCost * 100;
-    m.unitPrice.account = round(price);
-    m.totalIncome.account = round(total);
-    m.unitPrice.reference = round(toReference(price, currency));
-    m.totalIncome.reference = round(toReference(total, currency));
-    m.unitPrice.home = round(toHome(m.unitPrice.account, currency));
-    m.totalIncome.home = round(toHome(m.totalIncome.account, currency));
-    return m;
+    return lineMoney(unitCost * 1000, totalCost * 100, currency);
+}
+
+InvoiceLineMoney invoiceLineMoney(engine::Currency unitCost, engine::Currency totalCost, const CurrencyContext &currency)
+{
+    return lineMoney(unitCost.scaled(3), totalCost.scaled(2), currency);
 }
 
 double convertBetween(long double x, double fromRate, double toRate)

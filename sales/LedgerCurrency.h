@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/LedgerRates.h"
 
+#include "engine/Currency.h"
+
 #include <QString>
 
 // The three currencies of every ledger amount: the account currency (the
@@ -37,6 +39,9 @@ CurrencyContext currencyContext(const QString &accountCurrency, const QString &h
 // currency, else Round(a x 100 / r x h). Journal lines and invoice totals use
 // this.
 Amounts convertAmount(long double units, const CurrencyContext &currency);
+// The same from an exact amount (a Currency field): a x 100 is loaded from
+// the count in one division, so a half hundredth stays exactly a half.
+Amounts convertAmount(engine::Currency amount, const CurrencyContext &currency);
 
 // The unrounded value of t (account units) in the reference currency (t, or
 // t / r) and in the home currency (t, or t / r x h), for sums that are
@@ -56,6 +61,8 @@ struct InvoiceLineMoney {
     friend bool operator==(const InvoiceLineMoney &, const InvoiceLineMoney &) = default;
 };
 InvoiceLineMoney invoiceLineMoney(long double unitCost, long double totalCost, const CurrencyContext &currency);
+// The same from the exact amounts of the edit buffer.
+InvoiceLineMoney invoiceLineMoney(engine::Currency unitCost, engine::Currency totalCost, const CurrencyContext &currency);
 
 // An amount x of the currency with rate `fromRate` in the currency with rate
 // `toRate`, rounded to hundredths of a unit: Round(x / from x to x 100) / 100.

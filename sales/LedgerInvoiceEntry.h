@@ -38,7 +38,7 @@ std::vector<EntryRecordLayout> invoiceEntryLayout(int lineCount, bool dualTax);
 // give an income line).
 struct InvoiceEntryLine {
     QString description;
-    long double total = 0;
+    engine::Currency total;
 };
 
 // The invoice header's totals in hundredths: `Invoice Total`,

@@ -199,8 +199,8 @@ void TSalesInvoice::EditButtonClick()
             Temp->fieldByName(fQty).setValue(l.quantity);
             Temp->fieldByName(fVat).setValue(l.vat);
             Temp->fieldByName(fT2).setValue(l.t2);
-            Temp->fieldByName(fUnit).setValue(l.unitCost);
-            Temp->fieldByName(fTotal).setValue(l.totalCost);
+            Temp->fieldByName(fUnit).setAsCurrency(l.unitCost);
+            Temp->fieldByName(fTotal).setAsCurrency(l.totalCost);
             Temp->post();
         }
     } catch (...) {
@@ -283,8 +283,8 @@ std::vector<Invoicing::InvoiceLine> TSalesInvoice::bufferLines()
         l.quantity = Temp->fieldByName(fQty).asFloat();
         l.vat = Temp->fieldByName(fVat).asString();
         l.t2 = Temp->fieldByName(fT2).asString();
-        l.unitCost = Temp->fieldByName(fUnit).asFloat();
-        l.totalCost = Temp->fieldByName(fTotal).asFloat();
+        l.unitCost = Temp->fieldByName(fUnit).asCurrency();
+        l.totalCost = Temp->fieldByName(fTotal).asCurrency();
         lines.push_back(l);
     }
     if (at.isValid())
@@ -328,10 +328,10 @@ void TSalesInvoice::TempBeforePost()
 {
     if (m_loading)
         return;
-    const double total = Temp->fieldByName(fTotal).asFloat();
+    const engine::Currency total = Temp->fieldByName(fTotal).asCurrency();
     const double qty = Temp->fieldByName(fQty).asFloat();
-    if (total != 0) {
-        Temp->fieldByName(fUnit).setValue(Invoicing::unitPriceOfTotal(total, qty));
+    if (total.count() != 0) {
+        Temp->fieldByName(fUnit).setAsCurrency(Invoicing::unitPriceOfTotal(total, qty));
     } else if (qty != 0) {
         if (Dialogs::messageDlg(QStringLiteral("CONFIRM ZERO VALUE LINE!"), mtConfirmation, {mbYes, mbNo}) != mrYes)
             throw Invoicing::LineRefused();
@@ -393,7 +393,7 @@ void TSalesInvoice::LeaveLineColumn(int column)
     case 2: {
         const double qty = Temp->fieldByName(fQty).asFloat();
         if (qty != 0) {
-            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fUnit).asFloat() * qty);
+            Temp->fieldByName(fTotal).setAsCurrency(Temp->fieldByName(fUnit).asCurrency().times(qty));
         } else {
             // The text typed last belongs to this line only when it was typed
             // on it: another line's description is never copied here.
@@ -413,9 +413,9 @@ void TSalesInvoice::LeaveLineColumn(int column)
         break;
     }
     case 5: {
-        const double unit = Temp->fieldByName(fUnit).asFloat();
-        if (unit != 0)
-            Temp->fieldByName(fTotal).setValue(Temp->fieldByName(fQty).asFloat() * unit);
+        const engine::Currency unit = Temp->fieldByName(fUnit).asCurrency();
+        if (unit.count() != 0)   // the exact price times the quantity
+            Temp->fieldByName(fTotal).setAsCurrency(unit.times(Temp->fieldByName(fQty).asFloat()));
         break;
     }
     default:

@@ -62,9 +62,10 @@ Invoicing::InvoiceDraft draft(int n)
     d.terms = QStringLiteral("30 DAYS");
     d.currency = QStringLiteral("USD");
     d.date = QDate(2024, 1, 1).addDays(n % 300);
+    const engine::Currency price = engine::Currency::fromCount(125000);   // 12.5
     for (int i = 1; i <= 5; ++i)
-        d.lines.push_back({i, QStringLiteral("Item %1").arg(i), double(i), QStringLiteral("A"), QString(), 12.5,
-                           12.5 * i});
+        d.lines.push_back({i, QStringLiteral("Item %1").arg(i), double(i), QStringLiteral("A"), QString(), price,
+                           price.times(i)});
     return d;
 }
 

@@ -468,8 +468,9 @@ QString PgConnection::columnType(FieldType type, int size) const
     case FieldType::Boolean:
         return QStringLiteral("boolean");
     case FieldType::Float:
-    case FieldType::Currency:
         return QStringLiteral("double precision");
+    case FieldType::Currency:
+        return QStringLiteral("bigint");   // ten-thousandths
     case FieldType::Date:
         return QStringLiteral("date");
     case FieldType::Time:

@@ -1,4 +1,5 @@
 #include "engine/postgres/PgValues.h"
+#include "engine/Currency.h"
 #include "engine/EngineError.h"
 
 #include <QDateTime>
@@ -327,6 +328,11 @@ PgParams::PgParams(const QVariantList &values)
                 text = encodeDateTime(v.toDateTime());
             break;
         default:
+            if (v.metaType() == QMetaType::fromType<Currency>()) {   // stored as its count
+                type = Int8Oid;
+                text = QByteArray::number(v.value<Currency>().count());
+                break;
+            }
             // Texts (and whatever converts to text) go untyped, so that the
             // server takes the type from the context - a text may be stored
             // in a column of any type, as on the embedded back end.

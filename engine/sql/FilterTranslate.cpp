@@ -1,4 +1,5 @@
 #include "engine/SqlTranslate.h"
+#include "engine/Currency.h"
 #include "engine/sql/SqlParser.h"
 #include "engine/sql/SqlResolve.h"
 #include "engine/sql/SqlStatements.h"
@@ -23,6 +24,8 @@ using sql::ValueType;
 
 QVariant literalValue(const Expr &e, ValueType wanted)
 {
+    if (e.counts)   // compared with a Currency field: bound as its exact count
+        return QVariant::fromValue(*Currency::parse(e.text));
     if (e.kind == Expr::Kind::Number) {
         const bool whole = !e.isDecimal;
         if (wanted == ValueType::Float || (!whole && wanted != ValueType::Integer))
@@ -64,16 +67,27 @@ QVariant literalValue(const Expr &e, ValueType wanted)
     }
 }
 
+// A literal compared with Currency values is bound as an exact amount and
+// compared as a count, so that "Value > 12.5" needs no division.
+void markCountLiteral(Expr &literal, const Expr &other)
+{
+    if (other.counts && (literal.kind == Expr::Kind::Number || literal.kind == Expr::Kind::String)
+        && Currency::parse(literal.text))
+        literal.counts = true;
+}
+
 // Notes, for each literal compared with a field, the field's value type.
-void noteWantedTypes(const Expr &e, std::map<const Expr *, ValueType> &wanted)
+void noteWantedTypes(Expr &e, std::map<const Expr *, ValueType> &wanted)
 {
     auto literal = [](const Expr &x) { return x.kind == Expr::Kind::Number || x.kind == Expr::Kind::String; };
     const bool comparison = e.kind == Expr::Kind::Binary
         && (e.op == QLatin1String("=") || e.op == QLatin1String("<>") || e.op == QLatin1String("<")
             || e.op == QLatin1String(">") || e.op == QLatin1String("<=") || e.op == QLatin1String(">="));
     if (comparison) {
-        const Expr &l = *e.args[0];
-        const Expr &r = *e.args[1];
+        Expr &l = *e.args[0];
+        Expr &r = *e.args[1];
+        markCountLiteral(r, l);
+        markCountLiteral(l, r);
         if (literal(r) && l.type != ValueType::Unknown)
             wanted[&r] = l.type;
         if (literal(l) && r.type != ValueType::Unknown)
@@ -81,10 +95,12 @@ void noteWantedTypes(const Expr &e, std::map<const Expr *, ValueType> &wanted)
     }
     if (e.kind == Expr::Kind::Between || e.kind == Expr::Kind::In) {
         for (size_t i = 1; i < e.args.size(); ++i)
+            markCountLiteral(*e.args[i], *e.args[0]);
+        for (size_t i = 1; i < e.args.size(); ++i)
             if (literal(*e.args[i]))
                 wanted[e.args[i].get()] = e.args[0]->type;
     }
-    for (const sql::ExprPtr &a : e.args)
+    for (sql::ExprPtr &a : e.args)
         noteWantedTypes(*a, wanted);
 }
 

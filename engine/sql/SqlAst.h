@@ -60,6 +60,10 @@ struct Expr {
     int targetItem = -1;              // AliasRef: the output column's index
     ValueType type = ValueType::Unknown;
     int textSize = 0;                 // Text values: the field size they come from, 0 when unknown
+    // The SQL value is a count of ten-thousandths (a Currency column, and the
+    // sums, extremes, differences and choices of such counts); every other
+    // numeric value is in units, and a count used among them is divided out.
+    bool counts = false;
 };
 
 struct TableRef {

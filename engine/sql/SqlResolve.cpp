@@ -79,8 +79,39 @@ ValueType arithmeticType(ValueType a, ValueType b)
     return ValueType::Unknown;
 }
 
+// Whether the expression's SQL value stays a count of ten-thousandths: what
+// adds, subtracts, picks or negates Currency values stays exact in counts.
+bool countsOf(const Expr &e)
+{
+    auto counts = [&](size_t i) { return e.args.size() > i && e.args[i]->counts; };
+    auto nothing = [&](size_t i) {
+        return e.args.size() > i && (e.args[i]->type == ValueType::Null);
+    };
+    switch (e.kind) {
+    case Expr::Kind::Column:
+        return e.field && e.field->type == FieldType::Currency;
+    case Expr::Kind::Unary:
+        return e.op == QLatin1String("-") && counts(0);
+    case Expr::Kind::Binary:
+        return (e.op == QLatin1String("+") || e.op == QLatin1String("-")) && counts(0) && counts(1);
+    case Expr::Kind::Function:
+        return e.op == QLatin1String("ABS") && counts(0);
+    case Expr::Kind::Aggregate:
+        return (e.op == QLatin1String("SUM") || e.op == QLatin1String("MIN") || e.op == QLatin1String("MAX")
+                || e.op == QLatin1String("RUNSUM"))
+            && counts(0);
+    case Expr::Kind::If:
+        return (counts(1) || nothing(1)) && (counts(2) || nothing(2)) && (counts(1) || counts(2));
+    case Expr::Kind::AliasRef:
+        return e.target->counts;
+    default:
+        return false;
+    }
+}
+
 void computeType(Expr &e)
 {
+    e.counts = countsOf(e);
     auto argType = [&](size_t i) { return e.args.size() > i ? e.args[i]->type : ValueType::Unknown; };
     switch (e.kind) {
     case Expr::Kind::Column:
@@ -285,10 +316,13 @@ FieldDef resultField(const Expr &e, const QString &label)
             f.type = FieldType::Integer;
         return f;
     }
+    if (source->counts) {
+        f.type = FieldType::Currency;
+        return f;
+    }
     const bool keepsColumnType = source->kind == Expr::Kind::Aggregate && !source->args.empty()
         && source->args[0]->kind == Expr::Kind::Column && source->args[0]->field
-        && (source->op == QLatin1String("MIN") || source->op == QLatin1String("MAX")
-            || (source->args[0]->field->type == FieldType::Currency && source->op != QLatin1String("COUNT")));
+        && (source->op == QLatin1String("MIN") || source->op == QLatin1String("MAX"));
     if (keepsColumnType) {
         f.type = source->args[0]->field->type;
         f.size = source->args[0]->field->size;

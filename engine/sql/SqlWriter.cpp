@@ -64,6 +64,19 @@ QString SqlWriter::plain(const Expr &e)
     return value(u);
 }
 
+QString SqlWriter::units(const Expr &e)
+{
+    if (!e.counts)
+        return value(e);
+    return postgres() ? QStringLiteral("(CAST(%1 AS double precision) / 10000)").arg(value(e))
+                      : QStringLiteral("(CAST(%1 AS REAL) / 10000)").arg(value(e));
+}
+
+QString SqlWriter::operand(const Expr &child, const Expr &parent)
+{
+    return parent.counts ? value(child) : units(child);
+}
+
 QString SqlWriter::predicate(const Expr &e)
 {
     return value(e);
@@ -112,31 +125,31 @@ QString SqlWriter::value(const Expr &e)
     case Expr::Kind::If: {
         // Written left to right: a filter numbers its literals in that order.
         const QString condition = predicate(*e.args[0]);
-        const QString then = value(*e.args[1]);
-        return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(condition, then, value(*e.args[2]));
+        const QString then = operand(*e.args[1], e);
+        return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(condition, then, operand(*e.args[2], e));
     }
     case Expr::Kind::Cast:
         return cast(e);
     case Expr::Kind::IsNull:
         return QStringLiteral("(%1 IS %2NULL)").arg(plain(*e.args[0]), e.negated ? QStringLiteral("NOT ") : QString());
     case Expr::Kind::Between: {
-        const QString tested = collated(*e.args[0], value(*e.args[0]));
-        const QString low = value(*e.args[1]);
+        const QString tested = collated(*e.args[0], compared(e, 0));
+        const QString low = compared(e, 1);
         return QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
-            .arg(tested, e.negated ? QStringLiteral("NOT ") : QString(), low, value(*e.args[2]));
+            .arg(tested, e.negated ? QStringLiteral("NOT ") : QString(), low, compared(e, 2));
     }
     case Expr::Kind::In: {
-        const QString tested = value(*e.args[0]);
+        const QString tested = compared(e, 0);
         QStringList list;
         for (size_t i = 1; i < e.args.size(); ++i)
-            list << value(*e.args[i]);
+            list << compared(e, i);
         return QStringLiteral("(%1 %2IN (%3))")
             .arg(tested, e.negated ? QStringLiteral("NOT ") : QString(), list.join(QStringLiteral(", ")));
     }
     case Expr::Kind::Like: {
         const QString not_ = e.negated ? QStringLiteral("NOT ") : QString();
-        const QString tested = value(*e.args[0]);
-        const QString pattern = value(*e.args[1]);
+        const QString tested = units(*e.args[0]);
+        const QString pattern = units(*e.args[1]);
         if (postgres())
             return QStringLiteral("(%1 %2LIKE %3 ESCAPE '')").arg(tested, not_, pattern);
         return QStringLiteral("(%1vt_like(%2, %3))").arg(not_, tested, pattern);
@@ -159,8 +172,8 @@ QString SqlWriter::binary(const Expr &e)
     const Expr &l = *e.args[0];
     const Expr &r = *e.args[1];
     if (op == QLatin1String("||") || (op == QLatin1String("+") && e.type == ValueType::Text)) {
-        const QString left = value(l);
-        return QStringLiteral("(%1 || %2)").arg(left, value(r));
+        const QString left = units(l);
+        return QStringLiteral("(%1 || %2)").arg(left, units(r));
     }
     if (op == QLatin1String("/")) {
         // Division is always real division, as in the original engine.
@@ -174,8 +187,8 @@ QString SqlWriter::binary(const Expr &e)
             right = QStringLiteral("NULLIF(%1, 0)").arg(right);
         return QStringLiteral("(%1 % %2)").arg(left, right);
     }
-    const QString left = value(l);
-    return QStringLiteral("(%1 %2 %3)").arg(left, op, value(r));
+    const QString left = operand(l, e);
+    return QStringLiteral("(%1 %2 %3)").arg(left, op, operand(r, e));
 }
 
 QString SqlWriter::comparison(const Expr &e)
@@ -192,7 +205,9 @@ QString SqlWriter::comparison(const Expr &e)
     auto side = [&](const Expr &x, const Expr &other) {
         if (postgres() && other.type == ValueType::Boolean && x.kind == Expr::Kind::Number && !x.isDecimal)
             return x.text.toLongLong() != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        return value(x);
+        // Counts compare as counts (an index still serves); with anything
+        // else, in units.
+        return l.counts && r.counts ? value(x) : units(x);
     };
     QString left = side(l, r);
     auto textual = [](ValueType t) { return t == ValueType::Text || t == ValueType::Unknown; };
@@ -202,8 +217,18 @@ QString SqlWriter::comparison(const Expr &e)
     return QStringLiteral("(%1 %2 %3)").arg(left, e.op, side(r, l));
 }
 
+QString SqlWriter::compared(const Expr &e, size_t i)
+{
+    bool allCounts = true;
+    for (const ExprPtr &a : e.args)
+        allCounts = allCounts && a->counts;
+    return allCounts ? value(*e.args[i]) : units(*e.args[i]);
+}
+
 QString SqlWriter::asDouble(const Expr &e)
 {
+    if (e.counts)
+        return units(e);
     if (e.kind == Expr::Kind::Number && e.isDecimal && !ctx.literal)
         return value(e);
     if (postgres() && e.type == ValueType::Float)
@@ -220,35 +245,35 @@ QString SqlWriter::asInteger(const Expr &e)
         return value(e);
     // Toward zero on both back ends (PostgreSQL's own cast rounds).
     if (postgres())
-        return QStringLiteral("CAST(trunc(CAST(%1 AS double precision)) AS bigint)").arg(value(e));
-    return QStringLiteral("CAST(%1 AS INTEGER)").arg(value(e));
+        return QStringLiteral("CAST(trunc(CAST(%1 AS double precision)) AS bigint)").arg(units(e));
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(units(e));
 }
 
 QString SqlWriter::divisor(const Expr &e)
 {
     // Division by zero gives NULL on both back ends (PostgreSQL would fail).
     if (!postgres() || isNonZeroLiteral(e))
-        return value(e);
-    return QStringLiteral("NULLIF(%1, 0)").arg(value(e));
+        return units(e);
+    return QStringLiteral("NULLIF(%1, 0)").arg(units(e));
 }
 
 QString SqlWriter::function(const Expr &e)
 {
     const Expr &a = *e.args[0];
     if (e.op == QLatin1String("UPPER"))
-        return dialect::upperCase(value(a), ctx.backend);
+        return dialect::upperCase(units(a), ctx.backend);
     if (e.op == QLatin1String("LOWER"))
-        return dialect::foldCase(value(a), ctx.backend);
+        return dialect::foldCase(units(a), ctx.backend);
     if (e.op == QLatin1String("TRIM"))
-        return QStringLiteral("trim(%1)").arg(value(a));
+        return QStringLiteral("trim(%1)").arg(units(a));
     if (e.op == QLatin1String("ABS"))
-        return QStringLiteral("abs(%1)").arg(value(a));
+        return QStringLiteral("abs(%1)").arg(operand(a, e));
     // TRUNC
     if (a.type == ValueType::Integer && a.kind != Expr::Kind::Param)
         return value(a);
     if (postgres())
         return QStringLiteral("trunc(%1)").arg(asDouble(a));
-    return QStringLiteral("vt_trunc(%1)").arg(value(a));
+    return QStringLiteral("vt_trunc(%1)").arg(units(a));
 }
 
 QString SqlWriter::aggregate(const Expr &e)
@@ -256,9 +281,10 @@ QString SqlWriter::aggregate(const Expr &e)
     if (e.op == QLatin1String("COUNT") && e.args.empty())
         return QStringLiteral("COUNT(*)");
     ++aggregateDepth;
-    QString arg = value(*e.args[0]);
+    QString arg = e.op == QLatin1String("COUNT") ? value(*e.args[0]) : operand(*e.args[0], e);
     --aggregateDepth;
-    const ValueType argType = e.args[0]->type;
+    // PostgreSQL sums bigint counts as numeric: cast them back as integers are.
+    const ValueType argType = e.counts ? ValueType::Integer : e.args[0]->type;
     const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
     if (e.op == QLatin1String("RUNSUM")) {
         if (ctx.runsumWindow.isEmpty())
@@ -298,13 +324,13 @@ QString SqlWriter::cast(const Expr &e)
             return QStringLiteral("CAST(%1 AS integer)").arg(value(a));
         return asInteger(a);
     case ValueType::Float:
-        return postgres() ? QStringLiteral("CAST(%1 AS double precision)").arg(value(a))
-                          : QStringLiteral("CAST(%1 AS REAL)").arg(value(a));
+        return postgres() ? QStringLiteral("CAST(%1 AS double precision)").arg(units(a))
+                          : QStringLiteral("CAST(%1 AS REAL)").arg(units(a));
     default:
         if (e.castSize > 0)
-            return postgres() ? QStringLiteral("CAST(CAST(%1 AS text) AS varchar(%2))").arg(value(a)).arg(e.castSize)
-                              : QStringLiteral("substr(CAST(%1 AS TEXT), 1, %2)").arg(value(a)).arg(e.castSize);
-        return postgres() ? QStringLiteral("CAST(%1 AS text)").arg(value(a)) : QStringLiteral("CAST(%1 AS TEXT)").arg(value(a));
+            return postgres() ? QStringLiteral("CAST(CAST(%1 AS text) AS varchar(%2))").arg(units(a)).arg(e.castSize)
+                              : QStringLiteral("substr(CAST(%1 AS TEXT), 1, %2)").arg(units(a)).arg(e.castSize);
+        return postgres() ? QStringLiteral("CAST(%1 AS text)").arg(units(a)) : QStringLiteral("CAST(%1 AS TEXT)").arg(units(a));
     }
 }
 

@@ -31,6 +31,11 @@ public:
     QString predicate(const Expr &e);
     // A column as stored: a Boolean column is not made false when never set.
     QString plain(const Expr &e);
+    // A value in currency units: a count of ten-thousandths divided out.
+    QString units(const Expr &e);
+    // A child's value as its parent reads it: counts where the parent keeps
+    // counts, else units.
+    QString operand(const Expr &child, const Expr &parent);
     // One ORDER BY key with the same text order and NULL placement on both back ends.
     QString orderKey(const Expr &e, bool descending);
 
@@ -49,6 +54,7 @@ private:
     QString aggregate(const Expr &e);
     QString cast(const Expr &e);
     QString literalNumber(const Expr &e);
+    QString compared(const Expr &e, size_t i);   // BETWEEN / IN operand
     QString asDouble(const Expr &e);
     QString asInteger(const Expr &e);
     QString divisor(const Expr &e);

@@ -1,3 +1,4 @@
+#include "engine/Currency.h"
 #include "engine/EngineError.h"
 #include "engine/sql/SqlResolve.h"
 #include "engine/sql/SqlStatements.h"
@@ -39,7 +40,9 @@ struct TableStatement {
     QString stored(const FieldDef &f, const Expr &value)
     {
         SqlWriter w(ctx);
-        QString v = w.value(value);
+        if (f.type == FieldType::Currency)
+            return storedCount(w, value);
+        QString v = w.units(value);
         if (f.type != FieldType::String || value.kind == Expr::Kind::Null)
             return v;
         const bool pg = ctx.backend == BackendKind::Postgres;
@@ -52,6 +55,25 @@ struct TableStatement {
         return v;
     }
 
+    // A Currency column takes a count of ten-thousandths: a count as it is, a
+    // number written in the SQL exactly, any other value (in units) rounded.
+    QString storedCount(SqlWriter &w, const Expr &value)
+    {
+        if (value.counts || value.kind == Expr::Kind::Null)
+            return w.value(value);
+        if (value.kind == Expr::Kind::Number)
+            if (const auto c = Currency::parse(value.text))
+                return QString::number(c->count());
+        return countOfUnits(w.units(value));
+    }
+
+    QString countOfUnits(const QString &units) const
+    {
+        return ctx.backend == BackendKind::Postgres
+            ? QStringLiteral("CAST(round(CAST(%1 AS double precision) * 10000) AS bigint)").arg(units)
+            : QStringLiteral("CAST(round(%1 * 10000) AS INTEGER)").arg(units);
+    }
+
     QString where(Expr *condition)
     {
         if (!condition)
@@ -62,6 +84,36 @@ struct TableStatement {
     }
 };
 
+}
+
+namespace {
+// INSERT ... SELECT: where a Currency column takes a value in units or a
+// count goes into another column, the SELECT is read through a subquery that
+// converts those columns (each output column is named by its label).
+QString storedSelect(TableStatement &st, const std::vector<const FieldDef *> &fields, const TranslatedSql &select)
+{
+    QStringList columns;
+    bool converted = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString name = quoteIdentifier(physicalName(select.columnLabels.at(qsizetype(i))));
+        const bool counts = select.columnDefs.at(i).type == FieldType::Currency;
+        const bool wantsCounts = fields[i]->type == FieldType::Currency;
+        if (counts == wantsCounts) {
+            columns << name;
+            continue;
+        }
+        converted = true;
+        const bool pg = st.ctx.backend == BackendKind::Postgres;
+        if (wantsCounts)
+            columns << st.countOfUnits(name);
+        else
+            columns << (pg ? QStringLiteral("(CAST(%1 AS double precision) / 10000)").arg(name)
+                           : QStringLiteral("(CAST(%1 AS REAL) / 10000)").arg(name));
+    }
+    if (!converted)
+        return select.sql;
+    return QStringLiteral("SELECT %1 FROM (%2) AS vt_source").arg(columns.join(QStringLiteral(", ")), select.sql);
+}
 }
 
 TranslatedSql translateInsert(InsertStmt &insert, const TranslateOptions &options, const QString &source)
@@ -88,7 +140,7 @@ TranslatedSql translateInsert(InsertStmt &insert, const TranslateOptions &option
         if (select.columnLabels.size() != qsizetype(fields.size()))
             raise(InvalidSql, QStringLiteral("INSERT names %1 columns but its SELECT gives %2")
                                   .arg(QString::number(fields.size()), QString::number(select.columnLabels.size())));
-        sql += select.sql;
+        sql += storedSelect(st, fields, select);
     } else {
         if (insert.values.size() != fields.size())
             raise(InvalidSql, QStringLiteral("INSERT gives %1 values for the %2 columns of '%3'")

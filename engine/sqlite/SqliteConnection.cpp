@@ -144,7 +144,7 @@ QString SqliteConnection::columnType(FieldType type, int size) const
     case FieldType::Float:
         return QStringLiteral("DOUBLE");
     case FieldType::Currency:
-        return QStringLiteral("CURRENCY DOUBLE");
+        return QStringLiteral("CURRENCY INTEGER");   // ten-thousandths
     case FieldType::Date:
         return QStringLiteral("DATE");
     case FieldType::Time:

@@ -1,4 +1,5 @@
 #include "engine/sqlite/SqliteStatement.h"
+#include "engine/Currency.h"
 #include "engine/EngineError.h"
 #include "engine/sqlite/FileLocks.h"
 
@@ -142,6 +143,10 @@ void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
                 break;
             }
             default: {
+                if (v.metaType() == QMetaType::fromType<Currency>()) {   // stored as its count
+                    rc = sqlite3_bind_int64(st, i + 1, v.value<Currency>().count());
+                    break;
+                }
                 const QByteArray t = textOf(v);
                 rc = sqlite3_bind_text64(st, i + 1, t.constData() ? t.constData() : "", sqlite3_uint64(t.size()),
                                          SQLITE_TRANSIENT, SQLITE_UTF8);

@@ -71,7 +71,9 @@ inline Invoicing::PostingSettings settings(bool dualTax)
 inline Invoicing::InvoiceLine line(int n, const QString &description, double qty, double unit, const QString &vat,
                                    const QString &t2 = QString())
 {
-    return Invoicing::InvoiceLine{n, description, qty, vat, t2, unit, qty * unit};
+    // The total as the edit buffer holds it: quantity times the exact price.
+    const engine::Currency price = *engine::Currency::fromDouble(unit);
+    return Invoicing::InvoiceLine{n, description, qty, vat, t2, price, price.times(qty)};
 }
 
 inline Invoicing::InvoiceDraft draft(const QString &invoice, const QString &currency,

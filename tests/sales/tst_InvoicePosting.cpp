@@ -289,6 +289,67 @@ private Q_SLOTS:
         QCOMPARE(invoiceNumber(t->db()), QStringLiteral("000000042"));
     }
 
+    // Amounts of the edit buffer are exact: a total that ends in half a
+    // hundredth is stored rounded to the even neighbour, on the line, in the
+    // income journal line and in the invoice total.
+    void tiesRoundToEven_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("unitPrice");   // empty: the total is typed
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<double>("hundredths");
+        QTest::addColumn<double>("thousandths");   // the unit price kept
+        for (const QString &b : backends) {
+            auto row = [&](const char *name) { return &QTest::newRow(qPrintable(b + QStringLiteral(": ") + QLatin1String(name))); };
+            *row("12.345 typed") << b << 1.0 << QString() << "12.345" << 1234.0 << 12345.0;
+            *row("3 x 1.245") << b << 3.0 << "1.245" << QString() << 374.0 << 1245.0;
+            *row("0.005 typed") << b << 1.0 << QString() << "0.005" << 0.0 << 5.0;
+            *row("an odd half goes up") << b << 1.0 << QString() << "0.015" << 2.0 << 15.0;
+        }
+    }
+    void tiesRoundToEven()
+    {
+        QFETCH(QString, backend);
+        QFETCH(double, quantity);
+        QFETCH(QString, unitPrice);
+        QFETCH(QString, total);
+        QFETCH(double, hundredths);
+        QFETCH(double, thousandths);
+        LEDGER_DB(t, backend);
+        // As the edit buffer fills a line: a typed total gives the unit
+        // price; a price times the quantity gives the total.
+        InvoiceLine l{1, QStringLiteral("Part"), quantity, QStringLiteral("N"), QString(), {}, {}};
+        if (unitPrice.isEmpty()) {
+            l.totalCost = *engine::Currency::parse(total);
+            l.unitCost = Invoicing::unitPriceOfTotal(l.totalCost, quantity);
+        } else {
+            l.unitCost = *engine::Currency::parse(unitPrice);
+            l.totalCost = l.unitCost.times(quantity);
+        }
+        const Invoicing::PostedInvoice posted =
+            Invoicing::postInvoice(t->db(), settings(false), draft(QStringLiteral("I000000041"), QStringLiteral("GBP"), {l}));
+        QCOMPARE(posted.invoiceTotal, hundredths);
+        engine::Table si(t->db(), core + QStringLiteral("SI"));
+        si.open();
+        QCOMPARE(si.fieldByName(QStringLiteral("Total Income")).asFloat(), hundredths);
+        QCOMPARE(si.fieldByName(QStringLiteral("Base Total Income")).asFloat(), hundredths);
+        QCOMPARE(si.fieldByName(QStringLiteral("Unit Price")).asFloat(), thousandths);
+        engine::Table st(t->db(), core + QStringLiteral("ST"));
+        st.open();
+        QCOMPARE(st.fieldByName(QStringLiteral("Invoice Total")).asFloat(), hundredths);
+        QCOMPARE(st.fieldByName(QStringLiteral("Base Invoice Total")).asFloat(), hundredths);
+        engine::Table rt(t->db(), core + QStringLiteral("RT"));
+        rt.open();
+        QCOMPARE(rt.fieldByName(QStringLiteral("Amount1")).asFloat(), hundredths);   // the receivable
+        QCOMPARE(rt.fieldByName(QStringLiteral("Amount3")).asFloat(), hundredths);   // the income line
+        QCOMPARE(rt.fieldByName(QStringLiteral("BaseAmount3")).asFloat(), hundredths);
+        // Read back for editing, the line is the amount stored.
+        const auto stored = Invoicing::storedLines(t->db(), core, posted.invoiceBase);
+        QCOMPARE(int(stored.size()), 1);
+        QCOMPARE(stored[0].totalCost, engine::Currency::fromCount(qint64(hundredths) * 100));
+    }
+
     // A number other than the proposed one leaves DocNums; the counters
     // still advance.
     void otherNumberLeavesDocumentNumber_data() { CompanyTestDb::addBackendRows(); }

@@ -12,7 +12,8 @@ namespace {
 
 InvoiceLine line(double total, const QString &vat, const QString &t2 = QString())
 {
-    return InvoiceLine{1, QStringLiteral("x"), 1, vat, t2, total, total};
+    const engine::Currency amount = *engine::Currency::fromDouble(total);
+    return InvoiceLine{1, QStringLiteral("x"), 1, vat, t2, amount, amount};
 }
 
 const TaxRateTable rates{175, 0, 135, 0, 0, 0, 0, 0, 0, 50};
@@ -142,13 +143,16 @@ private Q_SLOTS:
         QTest::newRow("negative total") << -10.0 << 4.0 << 2.5;
         QTest::newRow("quantity 0 with a total") << 10.0 << 0.0 << 0.0;
         QTest::newRow("zero total") << 0.0 << 3.0 << 0.0;
+        QTest::newRow("to the ten-thousandth") << 10.0 << 3.0 << 3.3333;
+        QTest::newRow("a half ten-thousandth to even") << 0.0001 << 2.0 << 0.0;
+        QTest::newRow("three halves to even") << 0.0003 << 2.0 << 0.0002;
     }
     void unitPrice()
     {
         QFETCH(double, total);
         QFETCH(double, quantity);
         QFETCH(double, price);
-        QCOMPARE(unitPriceOfTotal(total, quantity), price);
+        QCOMPARE(unitPriceOfTotal(*engine::Currency::fromDouble(total), quantity), *engine::Currency::fromDouble(price));
     }
 
     void shownFromHeader()

@@ -8,6 +8,8 @@
 
 namespace {
 
+engine::Currency amount(const char *text) { return *engine::Currency::parse(QString::fromLatin1(text)); }
+
 // A layout written as text: records separated by " | ", slots by blanks;
 // R receivable, T1 / T2 the taxes, In income from invoice line n (1-based),
 // - an empty slot.
@@ -39,7 +41,7 @@ Ledger::InvoiceEntry exampleInvoice(bool dualTax)
 {
     Ledger::InvoiceEntry e;
     e.invoice = QStringLiteral("I000000041");
-    e.lines = {{QStringLiteral("Consulting"), 100.0L}, {QStringLiteral("Travel"), 50.0L}};
+    e.lines = {{QStringLiteral("Consulting"), amount("100")}, {QStringLiteral("Travel"), amount("50")}};
     e.totals.invoiceTotal = {16750, 8375, 13958};
     e.totals.firstTax = {1750, 875, 1458};
     e.totals.secondTax = {300, 150, 250};
@@ -156,7 +158,7 @@ private Q_SLOTS:
     void textLineGivesAnIncomeLineOfNothing()
     {
         Ledger::InvoiceEntry e = exampleInvoice(false);
-        e.lines = {{QStringLiteral("Thank you"), 0.0L}};
+        e.lines = {{QStringLiteral("Thank you"), amount("0")}};
         const auto records = Ledger::invoiceEntryRecords(e);
         QCOMPARE(int(records.size()), 1);
         checkLine(records[0].lines[2], "Thank you", 400000, "C", {0, 0, 0});
@@ -168,7 +170,7 @@ private Q_SLOTS:
         // Journal lines use step 3 on the entered value, not the rounded one.
         const auto c = Ledger::currencyContext(QStringLiteral("USD"), QStringLiteral("GBP"), QStringLiteral("EUR"),
                                                Ledger::Rates{1.0, 3.0});
-        const Ledger::JournalLine line = Ledger::incomeLine({QStringLiteral("x"), 0.125L}, 400000, c);
+        const Ledger::JournalLine line = Ledger::incomeLine({QStringLiteral("x"), amount("0.125")}, 400000, c);
         QCOMPARE(line.amount.account, 12.0);
         QCOMPARE(line.amount.home, 38.0);
     }

@@ -286,7 +286,7 @@ private Q_SLOTS:
         QTest::newRow("AutoInc") << FieldType::AutoInc << 0 << "integer";
         QTest::newRow("Boolean") << FieldType::Boolean << 0 << "boolean";
         QTest::newRow("Float") << FieldType::Float << 0 << "double precision";
-        QTest::newRow("Currency") << FieldType::Currency << 0 << "double precision";
+        QTest::newRow("Currency") << FieldType::Currency << 0 << "bigint";
         QTest::newRow("Date") << FieldType::Date << 0 << "date";
         QTest::newRow("Time") << FieldType::Time << 0 << "time without time zone";
         QTest::newRow("DateTime") << FieldType::DateTime << 0 << "timestamp without time zone";

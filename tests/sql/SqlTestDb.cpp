@@ -1,4 +1,5 @@
 #include "tests/sql/SqlTestDb.h"
+#include "engine/Values.h"
 #include "engine/sql/SqliteFunctions.h"
 #include "tests/support/TestServer.h"
 
@@ -76,13 +77,16 @@ bool SqlTestDb::insert(const QString &name, const QVariantList &values)
     }
     QStringList columns;
     QStringList marks;
+    QVariantList stored = values;
     for (qsizetype i = 0; i < values.size(); ++i) {
         columns << engine::sqlName(t->fields[size_t(i)].name);
         marks << QStringLiteral("$%1").arg(i + 1);
+        if (t->fields[size_t(i)].type == engine::FieldType::Currency)   // amounts given in units
+            stored[i] = engine::toStoredValue(engine::currencyOf(values.at(i)));
     }
     return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(engine::sqlName(t->logicalName), columns.join(u", "), marks.join(u", ")),
-                values);
+                stored);
 }
 
 const engine::TableInfo *SqlTestDb::table(const QString &name) const
@@ -135,8 +139,9 @@ protected:
         case FieldType::Boolean:
             return QStringLiteral("INTEGER");
         case FieldType::Float:
-        case FieldType::Currency:
             return QStringLiteral("REAL");
+        case FieldType::Currency:
+            return QStringLiteral("INTEGER");   // ten-thousandths, as the engine stores them
         case FieldType::Blob:
             return QStringLiteral("BLOB");
         default:
@@ -281,8 +286,9 @@ protected:
         case FieldType::Boolean:
             return QStringLiteral("boolean");
         case FieldType::Float:
-        case FieldType::Currency:
             return QStringLiteral("double precision");
+        case FieldType::Currency:
+            return QStringLiteral("bigint");
         case FieldType::Date:
             return QStringLiteral("date");
         case FieldType::Time:

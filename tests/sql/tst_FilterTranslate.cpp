@@ -1,4 +1,5 @@
 #include "engine/EngineError.h"
+#include "engine/Currency.h"
 #include "engine/SqlTranslate.h"
 #include "tests/sql/SqlFixture.h"
 #include "tests/support/TestMain.h"
@@ -100,7 +101,9 @@ private Q_SLOTS:
         QCOMPARE(f.params[0].typeId(), int(QMetaType::LongLong));
         QCOMPARE(f.params[0].toLongLong(), 5);
         QCOMPARE(f.params[1].toDate(), QDate(2024, 3, 10));
-        QCOMPARE(f.params[2].typeId(), int(QMetaType::Double));
+        // an amount, exact: compared as the stored count
+        QVERIFY(f.params[2].metaType() == QMetaType::fromType<engine::Currency>());
+        QCOMPARE(f.params[2].value<engine::Currency>().count(), qint64(20000));
         QCOMPARE(f.params[3], QVariant(QStringLiteral("7")));
         for (const char *n : {"$4", "$5", "$6", "$7"})
             QVERIFY2(f.sql.contains(QLatin1String(n)), qPrintable(f.sql));

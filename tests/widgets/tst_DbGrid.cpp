@@ -1,3 +1,4 @@
+#include "engine/Currency.h"
 #include "engine/Field.h"
 #include "tests/support/TestMain.h"
 #include "tests/widgets/tst_DbFixture.h"
@@ -500,6 +501,57 @@ private Q_SLOTS:
         model.setReadOnly(false);
         DbBinding::setAutoEdit(&fx.source(), false);
         QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+    }
+
+    // A money cell takes the text typed as an exact amount and offers the
+    // stored amount's own digits for editing, never a binary double's.
+    void moneyCellsKeepTheDigitsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("half a hundredth") << "12.345" << qint64(123450) << "12.345";
+        QTest::newRow("more digits than a double holds") << "92233720368547.7581" << qint64(922337203685477581LL)
+                                                           << "92233720368547.7581";
+        QTest::newRow("fifth decimal, half to even") << "0.00015" << qint64(2) << "0.0002";
+    }
+    void moneyCellsKeepTheDigitsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, count);
+        QFETCH(QString, shown);
+        DbFixture fx;
+        {
+            engine::Table create(fx.db(), QStringLiteral("Prices"));
+            engine::FieldDef name;
+            name.name = QStringLiteral("Name");
+            name.size = 10;
+            engine::FieldDef price;
+            price.name = QStringLiteral("Price");
+            price.type = engine::FieldType::Currency;
+            create.definition().name = QStringLiteral("Prices");
+            create.definition().fields = {name, price};
+            create.createTable();
+            create.open();
+            create.append();
+            create.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Part"));
+            create.post();
+        }
+        engine::Table &t = fx.open(QStringLiteral("Prices"));
+        DbGridModel model;
+        model.setDataSource(&fx.source());
+        const QModelIndex index = model.index(0, 1);
+        QCOMPARE(model.columnField(1), QStringLiteral("Price"));
+        QVERIFY(model.setData(index, typed));
+        QCOMPARE(t.fieldByName(QStringLiteral("Price")).asCurrency().count(), count);
+        t.post();
+        engine::Table check(fx.db(), QStringLiteral("Prices"));
+        check.open();
+        QCOMPARE(check.fieldByName(QStringLiteral("Price")).asCurrency().count(), count);
+        DbGridModel fresh;   // the stored row, read from the table
+        fresh.setDataSource(&fx.source());
+        fresh.fetchRows(0, 1);
+        QCOMPARE(fresh.data(fresh.index(0, 1), Qt::EditRole).toString(), shown);
     }
 };
 

@@ -2,7 +2,8 @@
 // settings file under a hindrance and says how it went. Arguments: the file
 // size limit in bytes (0: none), "drop" to give up root's rights first (so
 // that a read-only folder holds) or "keep", the file, section, key and value.
-// Prints "written" (exit 0) or the error (exit 1).
+// Prints "written" (exit 0) or the error (exit 1); exit 3 when root's rights
+// cannot be given up here.
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ int main(int argc, char *argv[])
     }
     if (args.at(2) == QLatin1String("drop") && ::geteuid() == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 2;
+            return 3;
     }
     try {
         IniFile ini(args.at(3));

@@ -187,6 +187,8 @@ private Q_SLOTS:
         QVERIFY2(writer.waitForFinished(20000), qPrintable(writer.errorString()));
         const QByteArray said = writer.readAllStandardOutput().trimmed();
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        if (writer.exitCode() == 3)
+            QSKIP("root's rights cannot be given up here, so no folder is read-only");
         if (written) {
             QCOMPARE(said, QByteArray("written"));
             QCOMPARE(writer.exitCode(), 0);

@@ -1,10 +1,10 @@
 #include "engine/Database.h"
-#include "engine/WriteScope.h"
 #include "engine/Connection.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
 #include "engine/Logging.h"
 #include "engine/Session.h"
+#include "engine/WriteScope.h"
 
 #include <QThread>
 #include <algorithm>

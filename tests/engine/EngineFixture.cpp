@@ -1,4 +1,5 @@
 #include "tests/engine/EngineFixture.h"
+#include "engine/Connection.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestServer.h"
 
@@ -68,6 +69,13 @@ Database &EngineFixture::otherUser()
 QStringList EngineFixture::locationArguments() const
 {
     return {m_database->backend(), m_database->location()};
+}
+
+std::unique_ptr<Connection> EngineFixture::rawConnection() const
+{
+    if (m_database->isServer())
+        return openServerDatabase(TestServer::settings(), m_database->location());
+    return openSqliteFolder(m_database->location());
 }
 
 namespace fixture {

@@ -13,6 +13,10 @@ class CompanyTestDb;
 // data-driven with one row per back end (addBackendRows) and starts with
 // ENGINE_FIXTURE(fx). Without VANTORELL_PG_PORT the postgres rows skip; with
 // it set, a server that cannot be used fails them.
+namespace engine {
+class Connection;
+}
+
 class EngineFixture
 {
 public:
@@ -31,6 +35,9 @@ public:
     // How a helper process reaches the same database: "sqlite <folder>" or
     // "postgres <database>".
     QStringList locationArguments() const;
+    // A back-end connection of its own to the same database, below the
+    // engine's datasets and catalog (to look at or lay out what is stored).
+    std::unique_ptr<engine::Connection> rawConnection() const;
 
     // A Session whose remote or local settings reach the same place.
     static void configure(engine::Session &session, const QString &backend);

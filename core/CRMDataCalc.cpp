@@ -1,6 +1,7 @@
 // The data module's calculated fields and field handlers.
 #include "core/CRMData.h"
 
+#include "engine/CloseAtEnd.h"
 #include "engine/Dataset.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -55,19 +56,11 @@ void TCRMDataModule::EventsQueryCalcFields(engine::Dataset &DataSet)
     QString contact = Unknown;
     if (contactID.isValid()) {
         engine::Table &contacts = *VpContacts;
-        const bool wasOpen = contacts.isActive();
-        if (!wasOpen)
+        const engine::CloseAtEnd closeContacts(contacts, engine::CloseAtEnd::AsFound);
+        if (!contacts.isActive())
             contacts.open();
-        QVariant names;
-        try {
-            names = contacts.lookup(QStringLiteral("ContactID"), contactID, QStringLiteral("FirstName;LastName"));
-        } catch (...) {
-            if (!wasOpen)
-                contacts.close();
-            throw;
-        }
-        if (!wasOpen)
-            contacts.close();
+        const QVariant names =
+            contacts.lookup(QStringLiteral("ContactID"), contactID, QStringLiteral("FirstName;LastName"));
         if (names.isValid()) {
             const QVariantList l = names.toList();
             contact = l.value(0).toString() + u' ' + l.value(1).toString();

@@ -5,6 +5,7 @@
 
 #include "core/CRMDataSql.h"
 #include "core/CompanyTables.h"
+#include "engine/CloseAtEnd.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
@@ -205,32 +206,27 @@ void TCRMDataModule::DestroyDatasets()
 BorvaneLinkRow TCRMDataModule::ReadLinkRow()
 {
     engine::Table &t = *QZ2Link;
+    const engine::CloseAtEnd closeLink(t);
     t.open();
     BorvaneLinkRow r;
-    try {
-        t.first();
-        if (t.isEmpty())
-            engine::raise(engine::InvalidOperation, QStringLiteral("The accounts link holds no row"));
-        auto text = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asString(); };
-        auto number = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asInteger(); };
-        auto flag = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asBoolean(); };
-        r.SessionType = number("SessionType");
-        r.RemoteHost = text("RemoteHost");
-        r.RemoteAddress = text("RemoteAddress");
-        r.RemoteUser = text("RemoteUser");
-        r.RemotePassword = text("RemotePassword");
-        r.RemotePort = number("RemotePort");
-        r.RemoteEncryption = flag("RemoteEncryption");
-        r.RemoteEncryptionPassword = text("RemoteEncryptionPassword");
-        r.RemoteCompression = flag("RemoteCompression");
-        r.RemoteCompressionFactor = number("RemoteCompressionFactor");
-        r.RemoteDatabase = text("RemoteDatabase");
-        r.Filecore = text("Filecore");
-        r.SysPath = text("SysPath");
-    } catch (...) {
-        t.close();
-        throw;
-    }
-    t.close();
+    t.first();
+    if (t.isEmpty())
+        engine::raise(engine::InvalidOperation, QStringLiteral("The accounts link holds no row"));
+    auto text = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asString(); };
+    auto number = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asInteger(); };
+    auto flag = [&t](const char *name) { return t.fieldByName(QString::fromLatin1(name)).asBoolean(); };
+    r.SessionType = number("SessionType");
+    r.RemoteHost = text("RemoteHost");
+    r.RemoteAddress = text("RemoteAddress");
+    r.RemoteUser = text("RemoteUser");
+    r.RemotePassword = text("RemotePassword");
+    r.RemotePort = number("RemotePort");
+    r.RemoteEncryption = flag("RemoteEncryption");
+    r.RemoteEncryptionPassword = text("RemoteEncryptionPassword");
+    r.RemoteCompression = flag("RemoteCompression");
+    r.RemoteCompressionFactor = number("RemoteCompressionFactor");
+    r.RemoteDatabase = text("RemoteDatabase");
+    r.Filecore = text("Filecore");
+    r.SysPath = text("SysPath");
     return r;
 }

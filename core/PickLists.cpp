@@ -1,5 +1,6 @@
 #include "core/PickLists.h"
 
+#include "engine/CloseAtEnd.h"
 #include "engine/Dataset.h"
 #include "engine/Table.h"
 #include "widgets/DbDatasetWalk.h"
@@ -106,14 +107,9 @@ QStringList walk(engine::Dataset &d, const std::function<QString(engine::Dataset
         DbDatasetWalk keep(d);
         collect();
     } else {
+        const engine::CloseAtEnd closeAfter(d);
         d.open();
-        try {
-            collect();
-        } catch (...) {
-            d.close();
-            throw;
-        }
-        d.close();
+        collect();
     }
     return items;
 }

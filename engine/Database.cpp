@@ -1,11 +1,11 @@
 #include "engine/Database.h"
-#include "engine/WriteScope.h"
 #include "engine/CatalogFormat.h"
 #include "engine/Connection.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
 #include "engine/Logging.h"
 #include "engine/Session.h"
+#include "engine/WriteScope.h"
 
 #include <QThread>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "tests/engine/EngineFixture.h"
+#include "engine/Connection.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestServer.h"
-#include "engine/Connection.h"
 
 using namespace engine;
 
@@ -74,7 +74,7 @@ QStringList EngineFixture::locationArguments() const
 std::unique_ptr<Connection> EngineFixture::rawConnection() const
 {
     if (m_database->isServer())
-        return openServerDatabase(CompanyTestDb::serverSettings(), m_database->location());
+        return openServerDatabase(TestServer::settings(), m_database->location());
     return openSqliteFolder(m_database->location());
 }
 

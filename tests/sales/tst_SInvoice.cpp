@@ -323,45 +323,6 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringLiteral("I000000127"));
     }
 
-    // A failure while the window moves through the ledger does not leave it
-    // deaf to later searches: the flag that holds back its own scrolling is
-    // reset however the move ends.
-    void failedMoveLeavesTheWindowFollowing_data() { CompanyTestDb::addBackendRows(); }
-    void failedMoveLeavesTheWindowFollowing()
-    {
-        COMPANY_TEST_DB(t);
-        InvoiceWorld world(*t);
-        const QDate days[] = {QDate(2024, 1, 1), QDate(2024, 1, 10), QDate(2024, 1, 20)};
-        for (int i = 0; i < 3; ++i) {
-            Invoicing::InvoiceDraft d = draft(QStringLiteral("I00000004%1").arg(1 + i), QStringLiteral("GBP"),
-                                              {line(1, QStringLiteral("Item %1").arg(i), 1, 10.0 * (i + 1), "A")});
-            d.date = days[i];
-            Invoicing::postInvoice(t->db(), settings(false), d);
-        }
-        TSalesInvoice &w = world.open();
-        const auto shown = [&w] { return w.RTran->fieldByName(QStringLiteral("Invoice")).asString(); };
-        QCOMPARE(shown(), QStringLiteral("I000000041"));
-
-        const auto own = w.RTran->afterScroll;
-        bool fail = true;
-        w.RTran->afterScroll = [&](engine::Dataset &d) {
-            if (fail) {
-                fail = false;
-                throw EDBISAMEngineError(engine::RecordLocked, QStringLiteral("injected"));
-            }
-            if (own)
-                own(d);
-        };
-        QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, w.NextButtonClick());
-        QVERIFY(!fail);
-        w.RTran->afterScroll = own;
-
-        w.DateCtl->setDate(QDate(2024, 1, 20));
-        QCOMPARE(shown(), QStringLiteral("I000000043"));
-        w.DateCtl->setDate(QDate(2024, 1, 1));
-        QCOMPARE(shown(), QStringLiteral("I000000041"));
-    }
-
     // The window takes a tax table of up to ten codes (their rates are kept
     // for A to H, R and S), an empty one giving only "N: Not Taxable"; with
     // more it asks for the table to be set up.
@@ -630,6 +591,45 @@ private Q_SLOTS:
             dialogs.message(mtConfirmation, mrYes);
             w.CancelButtonClick();
         }
+    }
+
+    // A failure while the window moves through the ledger does not leave it
+    // deaf to later searches: the flag that holds back its own scrolling is
+    // reset however the move ends.
+    void failedMoveLeavesTheWindowFollowing_data() { CompanyTestDb::addBackendRows(); }
+    void failedMoveLeavesTheWindowFollowing()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        const QDate days[] = {QDate(2024, 1, 1), QDate(2024, 1, 10), QDate(2024, 1, 20)};
+        for (int i = 0; i < 3; ++i) {
+            Invoicing::InvoiceDraft d = draft(QStringLiteral("I00000004%1").arg(1 + i), QStringLiteral("GBP"),
+                                              {line(1, QStringLiteral("Item %1").arg(i), 1, 10.0 * (i + 1), "A")});
+            d.date = days[i];
+            Invoicing::postInvoice(t->db(), settings(false), d);
+        }
+        TSalesInvoice &w = world.open();
+        const auto shown = [&w] { return w.RTran->fieldByName(QStringLiteral("Invoice")).asString(); };
+        QCOMPARE(shown(), QStringLiteral("I000000041"));
+
+        const auto own = w.RTran->afterScroll;
+        bool fail = true;
+        w.RTran->afterScroll = [&](engine::Dataset &d) {
+            if (fail) {
+                fail = false;
+                throw EDBISAMEngineError(engine::RecordLocked, QStringLiteral("injected"));
+            }
+            if (own)
+                own(d);
+        };
+        QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, w.NextButtonClick());
+        QVERIFY(!fail);
+        w.RTran->afterScroll = own;
+
+        w.DateCtl->setDate(QDate(2024, 1, 20));
+        QCOMPARE(shown(), QStringLiteral("I000000043"));
+        w.DateCtl->setDate(QDate(2024, 1, 1));
+        QCOMPARE(shown(), QStringLiteral("I000000041"));
     }
 };
 

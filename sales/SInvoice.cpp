@@ -314,6 +314,14 @@ void TSalesInvoice::buildControls()
     DBGrid1->setReadOnly(true);
     DBGrid1->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(DBGrid1, 1);
+    // Tab goes through the boxes the user types into, in reading order, to
+    // the lines; the customer's address and the due date are only shown.
+    for (QLineEdit *shown : {CustName, CustAddress, CustCity, CustCountry, DewDate})
+        shown->setFocusPolicy(Qt::ClickFocus);
+    const std::initializer_list<QWidget *> order{EditCust, InvoiceEdit, DateCtl, CurrencyEdit,
+                                                 Person,   DBEditGRN,   terms,   DBGrid1};
+    for (auto it = order.begin(); it + 1 != order.end(); ++it)
+        setTabOrder(*it, *(it + 1));
 
     auto *totals = new QWidget(this);
     auto *tg = new QGridLayout(totals);

@@ -13,6 +13,8 @@
 #include "widgets/RecordButtonBar.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -114,6 +116,36 @@ private Q_SLOTS:
             QVERIFY(!mdi.w->isEditMode());
         }
         QCOMPARE(rows(*t, "ST"), qint64(0));
+    }
+
+    // Tab goes through the boxes typed into, in reading order, to the lines.
+    void tabFollowsTheLayout()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        w.AddButtonClick();
+        w.EditCust->setCurrentIndex(0);
+        w.EditCust->setFocus();
+        QTRY_VERIFY(w.EditCust->hasFocus());
+        const std::initializer_list<QWidget *> expected{w.InvoiceEdit, w.DateCtl, w.CurrencyEdit, w.Person,
+                                                        w.DBEditGRN,   w.terms,   w.DBGrid1};
+        for (QWidget *next : expected) {
+            // The date box's own Tab goes through its day, month and year.
+            QWidget *from = QApplication::focusWidget();
+            for (int i = 0; i < 4 && QApplication::focusWidget() == from; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY2(now == next || next->isAncestorOf(now),
+                     qPrintable(QStringLiteral("expected %1, got %2")
+                                    .arg(next->objectName(), now ? now->objectName() : QStringLiteral("nothing"))));
+        }
+        dialogs.message(mtConfirmation, mrYes);
+        w.CancelButtonClick();
     }
 
     // Close while browsing takes the window and its frame.

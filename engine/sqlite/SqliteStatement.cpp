@@ -1,6 +1,7 @@
 #include "engine/sqlite/SqliteStatement.h"
 #include "engine/EngineError.h"
 
+#include <QDateTime>
 #include <sqlite3.h>
 #include <utility>
 

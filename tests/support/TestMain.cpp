@@ -114,9 +114,10 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (chosen.empty()) {
-        std::fprintf(stderr, "%s: no test class %s%s%s\n", qPrintable(args.value(0)),
-                     only.isEmpty() ? "" : qPrintable(only),
-                     functions.isEmpty() ? "" : " with the function ", qPrintable(functions.join(QLatin1Char(' '))));
+        QString what = only.isEmpty() ? QStringLiteral("no test class") : QStringLiteral("no test class ") + only;
+        if (!functions.isEmpty())
+            what += QStringLiteral(" with the function ") + functions.join(QLatin1Char(' '));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(args.value(0)), qPrintable(what));
         return 1;
     }
 

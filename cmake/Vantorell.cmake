@@ -1,5 +1,21 @@
 # Shared build rules for every library and executable of the project.
 
+# The test command's build: AddressSanitizer (with leak checks) and
+# UndefinedBehaviorSanitizer on every target; any finding fails the run.
+option(VANTORELL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+set(VANTORELL_TEST_ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen" "QTEST_DISABLE_STACK_DUMP=1" "VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+if(VANTORELL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # Helper processes the tests start inherit these. Leaks inside the system's
+  # libraries are listed in lsan.supp.
+  set(VANTORELL_ASAN_OPTIONS "detect_leaks=1:check_initialization_order=1:halt_on_error=1")
+  list(APPEND VANTORELL_TEST_ENVIRONMENT
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+endif()
+
 function(vantorell_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
@@ -51,13 +67,56 @@ function(vantorell_check_layers)
   endforeach()
 endfunction()
 
-# vantorell_test(name SOURCES ... DEPS ... LABELS ...)
+# vantorell_test(name SOURCES ... DEPS ... LABELS ... [FULL_LEAK_STACKS])
+# One executable per test area, one ctest entry per Qt Test class in it: the
+# classes are the VANTORELL_TEST(Class) lines of the sources (a source edit
+# reconfigures). A class whose cases take one data row per back end
+# (addBackendRows) is labelled "sqlite" and "postgres". Each entry keeps its
+# results in <build>/test-results/<Class>.xml (JUnit) and .txt.
+# FULL_LEAK_STACKS: areas whose tests reach a leak listed in lsan.supp record
+# whole allocation stacks, so the suppression can recognise it (slower).
 function(vantorell_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "FULL_LEAK_STACKS" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set(environment ${VANTORELL_TEST_ENVIRONMENT})
+  if(VANTORELL_SANITIZE)
+    set(asan ${VANTORELL_ASAN_OPTIONS})
+    if(ARG_FULL_LEAK_STACKS)
+      string(APPEND asan ":fast_unwind_on_malloc=0")
+    endif()
+    list(APPEND environment "ASAN_OPTIONS=${asan}")
+  endif()
   target_link_libraries(${name} PRIVATE Qt6::Test test_support ${ARG_DEPS})
   vantorell_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  set(results ${PROJECT_BINARY_DIR}/test-results)
+  file(MAKE_DIRECTORY ${results})
+  set(classes "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE)
+    if(NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} text)
+    string(REGEX MATCHALL "VANTORELL_TEST\\([A-Za-z0-9_]+\\)" found "${text}")
+    set(backends "")
+    if(text MATCHES "addBackendRows|newRow\\(\"postgres\"\\)")
+      set(backends sqlite postgres)
+    endif()
+    foreach(f IN LISTS found)
+      string(REGEX REPLACE "VANTORELL_TEST\\(([A-Za-z0-9_]+)\\)" "\\1" class "${f}")
+      list(APPEND classes ${class})
+      add_test(NAME ${name}.${class}
+        COMMAND ${name} -class ${class}
+                -o ${results}/${class}.xml,junitxml -o ${results}/${class}.txt,txt -o -,txt)
+      set(labels ${ARG_LABELS} ${backends})
+      list(REMOVE_DUPLICATES labels)
+      set_tests_properties(${name}.${class} PROPERTIES LABELS "${labels}"
+        ENVIRONMENT "${environment}")
+    endforeach()
+  endforeach()
+  if(NOT classes)
+    message(FATAL_ERROR "${name}: no VANTORELL_TEST(Class) in its sources")
+  endif()
 endfunction()

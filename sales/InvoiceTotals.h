@@ -2,6 +2,7 @@
 #include "sales/LedgerCurrency.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the tree. BUILD_DIR and BUILD_TYPE may be set.
+# Configures and builds the tree. BUILD_DIR (default build/), BUILD_TYPE
+# (default Debug) and JOBS (default: the cores this process may use) may be
+# set; further arguments are CMake options (-DNAME=VALUE). The folder is
+# configured afresh when the build type or the options differ from its last
+# configuration.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 type=${BUILD_TYPE:-Debug}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+jobs=${JOBS:-$(nproc)}
+args=(-G Ninja -DCMAKE_BUILD_TYPE="$type" "$@")
+stamp="$build/.configured-with"
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${args[*]}" ]; then
+  fresh=()
+  [ -f "$build/CMakeCache.txt" ] && fresh=(--fresh)
+  cmake "${fresh[@]}" -S "$root" -B "$build" "${args[@]}"
+  printf '%s' "${args[*]}" >"$stamp"
 fi
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"

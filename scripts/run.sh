@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Starts Vantorell CRM on the embedded default. The data folder (default
+# Installs what is missing, builds the optimised build (build-release/) and
+# starts Vantorell CRM on the embedded default. The data folder (default
 # ~/VantorellData, or the first argument) is the start-up directory, the
 # program folder and the INI folder; it is created on first use.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$HOME/VantorellData}
+export BUILD_DIR=${BUILD_DIR:-$root/build-release}
+"$root/scripts/setup.sh"
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
-build=${BUILD_DIR:-$root/build}
-"$root/scripts/build.sh" >/dev/null
 # The embedded default: a first run connects locally (folder databases).
 [ -n "$(find "$data" -maxdepth 1 -iname Tolva.Ini)" ] || printf '[Client Settings]\r\nConnection=0\r\n' > "$data/Tolva.Ini"
 export VANTORELL_PROGRAM_DIR="$data" VANTORELL_INI_DIR="$data"
 cd "$data"
-exec "$build/app/vantorell"
+exec "$BUILD_DIR/app/vantorell"

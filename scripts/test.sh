@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds if needed, starts the throwaway servers the tests need, runs every
-# test with ctest, stops the servers. Exits non-zero on any failure.
+# Installs what is missing, builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), starts a throwaway PostgreSQL on
+# loopback, runs the tests with ctest (one entry per test class; arguments go
+# to ctest, e.g. "-R test_engine" or "-L postgres"), stops the server. Exits
+# non-zero on any failure, sanitizer findings included. Results of each class
+# are kept in build-asan/test-results/.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh" || exit 1
+build=${BUILD_DIR:-$root/build-asan}
+jobs=${JOBS:-$(nproc)}
+"$root/scripts/packages.sh" || exit 1
+# Line tables (-g1) are all the sanitizers' reports need, and build much
+# faster than full debug information.
+BUILD_DIR="$build" BUILD_TYPE=${BUILD_TYPE:-Debug} "$root/scripts/build.sh" \
+  -DVANTORELL_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 || exit 1
 
 servers=$(mktemp -d /tmp/vantorell-servers.XXXXXX)
 chmod 755 "$servers"
 stop() { "$root/scripts/pg-stop.sh" "$servers/pg" >/dev/null 2>&1; rm -rf "$servers"; }
 trap stop EXIT
-"$root/scripts/pg-start.sh" "$servers/pg" || { echo "PostgreSQL did not start"; exit 1; }
+"$root/scripts/pg-start.sh" "$servers/pg" || exit 1
 source "$servers/pg/env"
 
-cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600
+cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@"

@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/sqlite/FileLocks.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <sqlite3.h>

@@ -18,6 +18,7 @@
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
@@ -133,6 +134,7 @@ struct Company {
             try {
                 engine::ServerAdmin(server()).removeDatabase(serverName, true);
             } catch (...) {
+                engine::logCaughtFailure(engine::lcEngine(), "Removing the benchmark's server database");
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/DataSource.h"
+#include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
@@ -70,6 +71,7 @@ struct Place {
             try {
                 ServerAdmin(bench::server()).removeDatabase(server, true);
             } catch (...) {
+                engine::logCaughtFailure(engine::lcEngine(), "Removing the benchmark's server database");
             }
         }
     }

@@ -4,6 +4,7 @@
 // press first, then the widget under the pointer (and the focus moves).
 #define QTEST_QPA_MOUSE_HANDLING
 #include "tests/contacts/CustomerWindow.h"
+#include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -17,26 +18,8 @@ using namespace ContactsTest;
 
 namespace {
 
-// The window inside an MDI frame, as the main window opens it: a click on a
-// record button (which takes no focus) gives the focus to the frame.
-struct MdiCustomers {
-    QMdiArea area;
-    QPointer<TCustomerEntry> w;
-    QPointer<QMdiSubWindow> frame;
-
-    MdiCustomers()
-    {
-        area.resize(900, 650);
-        w = new TCustomerEntry;
-        frame = area.addSubWindow(w);
-        area.show();
-        w->show();
-        QApplication::setActiveWindow(&area);
-        if (!QTest::qWaitForWindowActive(&area))
-            qWarning("the MDI area did not become active");
-        area.setActiveSubWindow(frame);
-    }
-    QToolButton *button(RecordButtonBar::Button which) const { return w->Buttons->button(which); }
+struct MdiCustomers : MdiHost<TCustomerEntry> {
+    MdiCustomers() : MdiHost(QSize(900, 650)) {}
 };
 
 void clickButton(QToolButton *b)

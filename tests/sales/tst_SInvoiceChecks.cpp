@@ -6,6 +6,7 @@
 // press first, then the widget under the pointer (and the focus moves).
 #define QTEST_QPA_MOUSE_HANDLING
 #include "tests/sales/InvoiceWindowWorld.h"
+#include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -27,33 +28,8 @@ using namespace InvoiceWindowTest;
 
 namespace {
 
-// The window in an MDI frame, as the main window opens it.
-struct MdiInvoice {
-    QMdiArea area;
-    QPointer<TSalesInvoice> w;
-    QPointer<QMdiSubWindow> frame;
-
-    MdiInvoice()
-    {
-        area.resize(1000, 700);
-        w = new TSalesInvoice;
-        frame = area.addSubWindow(w);
-        area.show();
-        w->show();
-        QApplication::setActiveWindow(&area);
-        if (!QTest::qWaitForWindowActive(&area))
-            qWarning("the MDI area did not become active");
-        area.setActiveSubWindow(frame);
-    }
-    ~MdiInvoice()
-    {
-        delete frame.data();
-    }
-    void click(RecordButtonBar::Button which)
-    {
-        QToolButton *b = w->Buttons->button(which);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
+struct MdiInvoice : MdiHost<TSalesInvoice> {
+    MdiInvoice() : MdiHost(QSize(1000, 700)) {}
 };
 
 qint64 rows(CompanyTestDb &t, const char *suffix)

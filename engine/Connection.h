@@ -44,6 +44,14 @@ public:
     // Runs a statement; returns the number of rows it changed.
     virtual qint64 exec(const QString &sql, const QVariantList &params = {}) = 0;
     virtual std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) = 0;
+    // A SELECT whose result the caller reads as it moves and may hold open
+    // part-way for long, while this connection goes on with other work. It
+    // reads the database as it stood when it ran (inside a transaction, with
+    // the transaction's own writes).
+    virtual std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {})
+    {
+        return select(sql, params);
+    }
     // One statement that is atomic by itself: inside a transaction its failure
     // leaves the transaction as it was (a savepoint around it where the back
     // end needs one, which it may send together with the statement).

@@ -249,7 +249,7 @@ void Query::run(Database &db, bool openingFields)
         auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(sql), params);
         return r->next() ? r->value(0).toLongLong() : 0;
     };
-    m_cursor.reset(c.select(sql, params), [this](RowSet &rs) { return readRow(rs); }, counter);
+    m_cursor.reset(c.selectInPages(sql, params), [this](RowSet &rs) { return readRow(rs); }, counter);
 }
 
 void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,

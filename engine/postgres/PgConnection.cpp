@@ -3,6 +3,7 @@
 #include "engine/Catalog.h"
 #include "engine/EngineError.h"
 #include "engine/postgres/PgErrors.h"
+#include "engine/postgres/PgPagedRows.h"
 #include "engine/postgres/PgRowSet.h"
 #include "engine/postgres/PgValues.h"
 
@@ -130,6 +131,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const RemoteSettings &server, c
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     std::unique_ptr<PgConnection> c(new PgConnection(conn));
+    c->m_pages = std::make_shared<pg::ResultPages>(server, pgDatabase);
     c->setUp();
     return c;
 }
@@ -151,6 +153,8 @@ bool PgConnection::isLost() const
 bool PgConnection::reconnect()
 {
     const bool transactionLost = m_transactionOpen;
+    if (m_pages)
+        m_pages->sessionGone();
     // Whatever the old session held or prepared went with it.
     m_prepared.clear();
     m_seenOnce.clear();
@@ -172,6 +176,8 @@ PgConnection::PgConnection(PGconn *conn) : m_conn(conn), m_lockSalt(saltOf(QStri
 
 PgConnection::~PgConnection()
 {
+    if (m_pages)
+        m_pages->sessionGone();
     PQfinish(m_conn);   // ends the session: its advisory locks go with it
 }
 
@@ -237,6 +243,8 @@ PgConnection::Result PgConnection::run(const QString &sql, const QVariantList &p
         m_observer(sql, params);
     noteTransaction();
     const QByteArray text = sql.toUtf8();
+    if (m_transactionOpen && m_pages)
+        m_pages->beforeStatement(text);   // results this statement would close are read first
     const PgParams p(params);
     QByteArray name;
     if (reuse || isPlainChange(text))
@@ -289,6 +297,24 @@ qint64 PgConnection::exec(const QString &sql, const QVariantList &params)
 std::unique_ptr<RowSet> PgConnection::select(const QString &sql, const QVariantList &params)
 {
     return std::make_unique<pg::PgRowSet>(run(sql, params, false));
+}
+
+std::unique_ptr<RowSet> PgConnection::selectInPages(const QString &sql, const QVariantList &params)
+{
+    noteTransaction();
+    if (m_transactionOpen) {
+        if (m_observer)
+            m_observer(sql, params);
+        return m_pages->openOnSession(m_conn, sql, params);
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        if (auto rows = m_pages->openOnReader(m_schema, sql, params)) {
+            if (m_observer)
+                m_observer(sql, params);
+            return rows;
+        }
+    }
+    return select(sql, params);
 }
 
 PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantList &params)
@@ -411,6 +437,7 @@ void PgConnection::begin()
 {
     if (inTransaction())
         raise(InvalidOperation, QStringLiteral("A transaction is already active"));
+    m_pages->transactionBegins();
     command("BEGIN");
 }
 
@@ -420,6 +447,7 @@ void PgConnection::commit()
         pg::raiseStatementError(m_conn, nullptr);
     if (!inTransaction())
         raise(InvalidOperation, QStringLiteral("No transaction is active"));
+    m_pages->beforeTransactionEnd();
     const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
     const Result r = command("COMMIT");
     // After a failed statement the server answers COMMIT with a rollback:
@@ -435,6 +463,7 @@ void PgConnection::rollback()
         pg::raiseStatementError(m_conn, nullptr);
     if (!inTransaction())
         return;   // nothing to undo, as on the embedded back end
+    m_pages->beforeTransactionEnd();
     command("ROLLBACK");
 }
 

@@ -14,6 +14,7 @@ namespace engine {
 namespace pg {
 struct ResultDeleter;
 class PgParams;
+class ResultPages;
 }
 
 // One session on a PostgreSQL server (libpq), working in one schema: the
@@ -29,6 +30,9 @@ public:
     BackendKind kind() const override { return BackendKind::Postgres; }
     qint64 exec(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
+    // Read in pages through a cursor: on a reader of the pool outside a
+    // transaction, on this session inside one (engine/postgres/PgPagedRows.h).
+    std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {}) override;
     qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;
@@ -53,6 +57,9 @@ public:
     // The server process serving this session; whether the line is encrypted.
     int serverProcessId() const;
     bool encrypted() const;
+    PGconn *handle() const { return m_conn; }
+    // The results this session reads in pages, and their readers.
+    const pg::ResultPages &resultPages() const { return *m_pages; }
     // Sees the text and values of every statement this session sends (for
     // tests that check what the engine asks of the server).
     using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
@@ -100,6 +107,7 @@ private:
     QHash<QPair<qint64, qint64>, Held> m_locks;
     StatementObserver m_observer;
     bool m_transactionOpen = false;
+    std::shared_ptr<pg::ResultPages> m_pages;
 };
 
 }

@@ -3,6 +3,7 @@ list(APPEND ENGINE_SOURCES
   postgres/PgConnection.cpp
   postgres/PgErrors.cpp
   postgres/PgRowSet.cpp
+  postgres/PgPagedRows.cpp
   postgres/PgValues.cpp
   postgres/ServerCatalog.cpp
   postgres/OpenServerDatabase.cpp

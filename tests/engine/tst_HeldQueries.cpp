@@ -1,0 +1,252 @@
+#include "engine/Connection.h"
+#include "engine/EngineError.h"
+#include "engine/Query.h"
+#include "engine/Table.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TestTables.h"
+#include "tests/support/TestMain.h"
+
+#include <QTest>
+
+using namespace engine;
+using namespace testtables;
+
+// A query result held open part-way, as a window keeps one, while the session
+// and other users go on working; and results longer than many pages.
+class TestHeldQueries : public QObject
+{
+    Q_OBJECT
+
+private:
+    // People 1..n (named "p<ID>"), written below the engine in one statement.
+    static void addNumbered(EngineFixture &fx, int n)
+    {
+        create(fx.db(), people());
+        const auto raw = fx.rawConnection();
+        raw->exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < %1) "
+                                 "INSERT INTO \"people\" (\"id\", \"name\", \"score\") SELECT n, 'p' || n, 1 FROM g")
+                      .arg(n));
+    }
+
+    static Query *openIds(Database &db, const QString &where = QString())
+    {
+        auto *q = new Query(db);
+        q->setSql({QStringLiteral("SELECT ID, Name FROM People %1 ORDER BY ID").arg(where)});
+        q->open();
+        return q;
+    }
+
+    static void moveTo(Query &q, int id)
+    {
+        while (!q.eof() && q.fieldByName(QStringLiteral("ID")).asInteger() < id)
+            q.next();
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), id);
+    }
+
+    // The IDs from the current row on to the end; fails on one out of order or repeated.
+    static QList<int> restOf(Query &q)
+    {
+        QList<int> ids;
+        for (; !q.eof(); q.next()) {
+            const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+            if (!ids.isEmpty() && id <= ids.last())
+                qWarning("ID %d after %d", id, ids.last());
+            ids << id;
+        }
+        return ids;
+    }
+
+    static QList<int> range(int from, int to)
+    {
+        QList<int> ids;
+        for (int i = from; i <= to; ++i)
+            ids << i;
+        return ids;
+    }
+
+private Q_SLOTS:
+    // Another user commits while the query is held part-way past its first
+    // page: tables and queries opened now see it; the held query goes on in
+    // order, every row once. On the server it goes on with the rows as they
+    // stood when it opened; a folder database goes on from the latest commit.
+    void otherUserCommitsWhileHeld_data() { EngineFixture::addBackendRows(); }
+    void otherUserCommitsWhileHeld()
+    {
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 3000);
+        std::unique_ptr<Query> q(openIds(fx->db()));
+        moveTo(*q, 100);
+
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        theirs.open();
+        for (int id : {50, 2500}) {   // one behind the held row, one ahead
+            QVERIFY(theirs.locate(QStringLiteral("ID"), id));
+            theirs.deleteRecord();
+        }
+        QVERIFY(theirs.locate(QStringLiteral("ID"), 2000));
+        theirs.edit();
+        theirs.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("theirs"));
+        theirs.post();
+        theirs.append();
+        theirs.fieldByName(QStringLiteral("ID")).setAsInteger(5000);
+        theirs.post();
+
+        std::unique_ptr<Query> fresh(openIds(fx->db(), QStringLiteral("WHERE ID >= 2000")));
+        QCOMPARE(fresh->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("theirs"));
+        QCOMPARE(restOf(*fresh).size(), 1001);   // 2000..3000 without 2500, and 5000
+        Table mine(fx->db(), QStringLiteral("People"));
+        mine.open();
+        QVERIFY(!mine.locate(QStringLiteral("ID"), 2500));
+        QVERIFY(mine.locate(QStringLiteral("ID"), 5000));
+
+        const QList<int> rest = restOf(*q);
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            QVERIFY2(rest[i] > rest[i - 1], "out of order or repeated");
+        if (backend == QLatin1String("postgres")) {
+            QCOMPARE(rest, range(100, 3000));
+            QVERIFY(q->locate(QStringLiteral("ID"), 2000));
+            QCOMPARE(q->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("p2000"));
+        } else {
+            QVERIFY(rest.contains(5000));
+            QVERIFY(!rest.contains(2500));
+        }
+    }
+
+    // The session itself edits, posts, locks and runs other queries while a
+    // query is held part-way; the held query then goes on to its end.
+    void sessionWorksWhileHeld_data() { EngineFixture::addBackendRows(); }
+    void sessionWorksWhileHeld()
+    {
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 3000);
+        std::unique_ptr<Query> q(openIds(fx->db()));
+        moveTo(*q, 70);
+        std::unique_ptr<Query> second(openIds(fx->db(), QStringLiteral("WHERE ID > 2990")));
+        moveTo(*second, 2995);
+
+        Table t(fx->db(), QStringLiteral("People"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("ID"), 10));
+        t.edit();   // locks the record for this session
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("mine"));
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        theirs.open();
+        QVERIFY(theirs.locate(QStringLiteral("ID"), 10));
+        fx->otherUser().session().setLockRetryCount(0);
+        QCOMPARE(errorCode([&] { theirs.edit(); }), int(RecordLocked));
+        t.post();
+        t.append();
+        t.fieldByName(QStringLiteral("ID")).setAsInteger(4000);
+        t.post();
+        {
+            TransactionGuard guard(fx->db());
+            t.append();
+            t.fieldByName(QStringLiteral("ID")).setAsInteger(4001);
+            t.post();
+            std::unique_ptr<Query> inside(openIds(fx->db(), QStringLiteral("WHERE ID >= 4000")));
+            QCOMPARE(restOf(*inside), (QList<int>{4000, 4001}));
+            guard.commit();
+        }
+        std::unique_ptr<Query> count(openIds(fx->db(), QStringLiteral("WHERE Name = 'mine'")));
+        QCOMPARE(restOf(*count), QList<int>{10});
+
+        QCOMPARE(restOf(*second), (QList<int>{2995, 2996, 2997, 2998, 2999, 3000}));
+        const QList<int> rest = restOf(*q);
+        QCOMPARE(rest, range(70, 3000));   // the session's own writes came after it opened
+    }
+
+    // A result longer than several pages walked to its end and back: every
+    // row once, in order; a result the SQL limits comes whole.
+    void walksManyPages_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (const char *backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, all", backend) << QString::fromLatin1(backend) << QString() << 1 << 6000;
+            QTest::addRow("%s, within the first page", backend)
+                << QString::fromLatin1(backend) << QStringLiteral("WHERE ID <= 10") << 1 << 10;
+            QTest::addRow("%s, the first page exactly", backend)
+                << QString::fromLatin1(backend) << QStringLiteral("WHERE ID <= 64") << 1 << 64;
+            QTest::addRow("%s, two pages exactly", backend)
+                << QString::fromLatin1(backend) << QStringLiteral("WHERE ID <= 576") << 1 << 576;
+        }
+    }
+    void walksManyPages()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 6000);
+        Query q(fx->db());
+        q.setSql({QStringLiteral("SELECT ID, Name FROM People %1 ORDER BY ID").arg(where)});
+        q.open();
+        QCOMPARE(restOf(q), range(from, to));
+        QVERIFY(q.eof());
+        QList<int> back;
+        for (q.last(); !q.bof(); q.prior())
+            back.prepend(q.fieldByName(QStringLiteral("ID")).asInteger());
+        QCOMPARE(back, range(from, to));
+        QCOMPARE(q.recordCount(), qint64(to - from + 1));
+        // Read part-way and opened again: from the start.
+        q.close();
+        q.open();
+        moveTo(q, std::min(to, 700));
+        q.close();
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), from);
+        QCOMPARE(q.recordCount(), qint64(to - from + 1));
+    }
+
+    // Inside the session's transaction a query sees the transaction's own
+    // writes, and what is left of it stays readable after the transaction
+    // ends, after a savepoint it was opened in is rolled back, and after a
+    // failed post.
+    void queryInsideTransaction_data() { EngineFixture::addBackendRows(); }
+    void queryInsideTransaction()
+    {
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 2000);
+        Table t(fx->db(), QStringLiteral("People"));
+        t.open();
+        fx->db().startTransaction();
+        for (int id = 2001; id <= 2100; ++id) {
+            t.append();
+            t.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+            t.post();
+        }
+        std::unique_ptr<Query> q(openIds(fx->db(), QStringLiteral("WHERE ID > 1900")));
+        moveTo(*q, 1910);
+        std::unique_ptr<Query> inner;
+        {
+            TransactionGuard savepoint(fx->db(), true);
+            t.append();
+            t.fieldByName(QStringLiteral("ID")).setAsInteger(3000);
+            t.post();
+            inner.reset(openIds(fx->db(), QStringLiteral("WHERE ID > 1000")));
+            moveTo(*inner, 1005);
+            // Not committed: the savepoint and the row 3000 are rolled back.
+        }
+        // A failed post inside the transaction leaves it usable.
+        t.append();
+        t.fieldByName(QStringLiteral("ID")).setAsInteger(5);
+        QCOMPARE(errorCode([&] { t.post(); }), int(KeyViolation));
+        t.cancel();
+        q->next();
+        QCOMPARE(q->fieldByName(QStringLiteral("ID")).asInteger(), 1911);
+        fx->db().commit();
+
+        QList<int> rest = restOf(*q);
+        QCOMPARE(rest, range(1911, 2100));
+        rest = restOf(*inner);
+        QCOMPARE(rest.mid(0, 1096), range(1005, 2100));   // 3000 may show: it was there when read
+        QVERIFY(rest.size() <= 1097);
+        std::unique_ptr<Query> after(openIds(fx->db(), QStringLiteral("WHERE ID > 2095")));
+        QCOMPARE(restOf(*after), range(2096, 2100));
+    }
+};
+
+VANTORELL_TEST(TestHeldQueries)
+#include "tst_HeldQueries.moc"

@@ -1,11 +1,16 @@
 // 100,000 rows appended in one transaction on a server database: through an
 // engine Table against raw libpq prepared inserts into a table the engine made
 // from the same definition (same columns, same indexes). Report the ratio.
+// Queries: the time and heap to the first row of a 1,000,000-row result
+// against a 1,000-row one (read in pages; and read whole, as libpq's PQexec
+// does), and a walk over all 1,000,000 rows against libpq's own.
 #include "bench/support/BenchPg.h"
+#include "engine/Catalog.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
+#include "engine/Query.h"
 #include "engine/Table.h"
 #include "engine/ServerAdmin.h"
 #include "engine/postgres/PgConnection.h"
@@ -13,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <algorithm>
+#include <malloc.h>
 #include <memory>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -238,6 +245,166 @@ void BM_TableOpen(benchmark::State &state)
     state.SetLabel(append ? "open, append one row, close" : "open, read the first row, close");
 }
 
+// "Big" (1,000,000 rows) and "Small" (1,000 rows), the same table: Code
+// Integer (primary), Name String 30, Amount Float; filled on the server.
+struct QueryCompany {
+    engine::Session session{QStringLiteral("BenchPgQueries")};
+    std::unique_ptr<engine::Database> db;
+    QueryCompany()
+    {
+        session.setSessionType(engine::SessionType::Remote);
+        session.setRemoteSettings(server());
+        db = std::make_unique<engine::Database>(session, QStringLiteral("Bench"));
+        db->setRemoteDatabase(database->name);
+        db->open();
+        fill(QStringLiteral("Big"), 1000000);
+        fill(QStringLiteral("Small"), 1000);
+    }
+    void fill(const QString &name, int rows)
+    {
+        engine::Table t(*db, name);
+        if (t.exists() && t.recordCount() == rows)
+            return;
+        if (t.exists())
+            t.deleteTable();
+        auto field = [](const char *n, engine::FieldType type, int size = 0) {
+            engine::FieldDef f;
+            f.name = QString::fromLatin1(n);
+            f.type = type;
+            f.size = size;
+            return f;
+        };
+        engine::IndexDef primary;
+        primary.fields = QStringLiteral("Code");
+        primary.primary = primary.unique = true;
+        t.fieldDefs() = {field("Code", engine::FieldType::Integer), field("Name", engine::FieldType::String, 30),
+                         field("Amount", engine::FieldType::Float)};
+        t.indexDefs() = {primary};
+        t.createTable();
+        db->connection().exec(QStringLiteral("INSERT INTO %1 (\"code\", \"name\", \"amount\") "
+                                             "SELECT g, 'Customer ' || g, g * 0.25 FROM generate_series(1, $1::integer) g")
+                                  .arg(engine::quoteIdentifier(name.toLower())),
+                              {rows});
+        db->connection().exec(QStringLiteral("ANALYZE %1").arg(engine::quoteIdentifier(name.toLower())));
+    }
+};
+
+QueryCompany *queryCompany = nullptr;
+QueryCompany &queries()
+{
+    if (!queryCompany)
+        queryCompany = new QueryCompany;
+    return *queryCompany;
+}
+
+// Bytes of the heap in use now (what libpq and the engine hold).
+double heapInUse()
+{
+    return double(mallinfo2().uordblks);
+}
+
+QString tableOf(const benchmark::State &state)
+{
+    return state.range(0) >= 1000000 ? QStringLiteral("Big") : QStringLiteral("Small");
+}
+
+// A query over the whole table in the order of its primary index: opened
+// and its first row read, then closed. The time and the heap it holds at
+// the first row should not depend on the table's size.
+void BM_QueryFirstRow(benchmark::State &state)
+{
+    QueryCompany &c = queries();
+    const QString sql = QStringLiteral("SELECT Code, Name, Amount FROM %1 ORDER BY Code").arg(tableOf(state));
+    {
+        engine::Query warm(*c.db);   // a reader in the pool, as in a running program
+        warm.setSql({sql});
+        warm.open();
+    }
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        engine::Query q(*c.db);
+        q.setSql({sql});
+        q.open();
+        benchmark::DoNotOptimize(q.field(1).asString());
+        heap = std::max(heap, heapInUse() - before);
+    }
+    state.counters["heap_kB_at_first_row"] = heap / 1024;
+    state.SetLabel(tableOf(state).toStdString());
+}
+
+// The same as a whole result read at once (libpq's PQexec, as before pages).
+void BM_WholeResultFirstRow(benchmark::State &state)
+{
+    QueryCompany &c = queries();
+    const QString sql = QStringLiteral("SELECT \"code\", \"name\", \"amount\" FROM \"%1\" ORDER BY \"code\"")
+                            .arg(tableOf(state).toLower());
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        auto rows = c.db->connection().select(sql);
+        rows->next();
+        benchmark::DoNotOptimize(rows->value(1));
+        heap = std::max(heap, heapInUse() - before);
+    }
+    state.counters["heap_kB_at_first_row"] = heap / 1024;
+    state.SetLabel(tableOf(state).toStdString());
+}
+
+// Every row of the 1,000,000 through a query (each value read as its
+// field's type) against libpq's own: the same SQL by PQexec, every value
+// read with PQgetvalue.
+void BM_QueryWalk(benchmark::State &state)
+{
+    QueryCompany &c = queries();
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        engine::Query q(*c.db);
+        q.setSql({QStringLiteral("SELECT Code, Name, Amount FROM Big ORDER BY Code")});
+        q.open();
+        qint64 sum = 0;
+        for (; !q.eof(); q.next()) {
+            sum += q.field(0).asInteger();
+            benchmark::DoNotOptimize(q.field(1).asString());
+            benchmark::DoNotOptimize(q.field(2).asFloat());
+        }
+        heap = std::max(heap, heapInUse() - before);
+        if (sum != qint64(1000000) * 1000001 / 2)
+            state.SkipWithError("rows missing");
+    }
+    state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_LibpqWalk(benchmark::State &state)
+{
+    QueryCompany &c = queries();
+    PGconn *conn = bench::rawConnection(c.db->connection());
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        PGresult *r = PQexec(conn, "SELECT \"code\", \"name\", \"amount\" FROM \"big\" ORDER BY \"code\"");
+        heap = std::max(heap, heapInUse() - before);
+        qint64 sum = 0;
+        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+            sum += QByteArray(PQgetvalue(r, i, 0)).toLongLong();
+            benchmark::DoNotOptimize(QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)));
+            benchmark::DoNotOptimize(QByteArray(PQgetvalue(r, i, 2)).toDouble());
+        }
+        PQclear(r);
+        if (sum != qint64(1000000) * 1000001 / 2)
+            state.SkipWithError("rows missing");
+    }
+    PQfinish(conn);
+    state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+BENCHMARK(BM_QueryFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_WholeResultFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_QueryWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LibpqWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TableAppendsInOneTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TableAppendsAutocommit)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TableOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(300);
@@ -258,6 +425,8 @@ int main(int argc, char **argv)
         BenchDatabase db;
         database = &db;
         benchmark::RunSpecifiedBenchmarks();
+        delete queryCompany;
+        queryCompany = nullptr;
     } catch (const EDBISAMEngineError &e) {
         fprintf(stderr, "engine error %d: %s\n", e.ErrorCode, e.what());
         return 1;

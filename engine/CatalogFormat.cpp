@@ -4,6 +4,7 @@
 #include "engine/Dialect.h"
 #include "engine/EngineError.h"
 #include "engine/TableSchema.h"
+#include "engine/Values.h"
 #include "engine/WriteScope.h"
 
 namespace engine::catalog {
@@ -43,15 +44,16 @@ QString countFromUnits(const QString &column, BackendKind kind)
 // Format 1 -> 2 for one table: its Currency columns from doubles of units to
 // counts of ten-thousandths. PostgreSQL changes the column types in place;
 // SQLite (which cannot) builds the table anew under its name with the rows,
-// row numbers and auto-increment high-water mark of the old one.
-void convertCurrencyColumns(Connection &c, StoredTable &t)
+// row numbers and auto-increment high-water mark of the old one (and its
+// indexes in their current form: true).
+bool convertCurrencyColumns(Connection &c, StoredTable &t)
 {
     std::vector<const FieldDef *> money;
     for (const FieldDef &f : t.info.fields)
         if (f.type == FieldType::Currency)
             money.push_back(&f);
     if (money.empty())
-        return;
+        return false;
     const QString table = quoteIdentifier(t.info.physicalName);
     if (c.kind() == BackendKind::Postgres) {
         QStringList changes;
@@ -59,7 +61,7 @@ void convertCurrencyColumns(Connection &c, StoredTable &t)
             changes << QStringLiteral("ALTER COLUMN %1 TYPE %2 USING %3")
                            .arg(sqlName(f->name), c.columnType(f->type, f->size), countFromUnits(sqlName(f->name), c.kind()));
         c.exec(QStringLiteral("ALTER TABLE %1 %2").arg(table, changes.join(QStringLiteral(", "))));
-        return;
+        return false;
     }
     const QString old = quoteIdentifier(t.info.physicalName + QStringLiteral("$format1"));
     qint64 sequence = -1;
@@ -85,12 +87,93 @@ void convertCurrencyColumns(Connection &c, StoredTable &t)
         c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = $2 WHERE name = $1 AND seq < $2"),
                {t.info.physicalName, sequence});
     schema::recreateIndexes(c, t);
+    return true;
 }
 
-void convertFrom1(Connection &c)
+// The text columns of a PostgreSQL table that do not compare by character
+// codes (made before text columns were created COLLATE "C").
+QStringList uncollatedTextColumns(Connection &c, const StoredTable &t)
 {
-    for (StoredTable &t : loadAll(c))
-        convertCurrencyColumns(c, t);
+    QStringList columns;
+    auto r = c.select(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a "
+                                     "JOIN pg_catalog.pg_collation co ON co.oid = a.attcollation "
+                                     "WHERE a.attrelid = CAST($1 AS regclass) AND a.attnum > 0 "
+                                     "AND NOT a.attisdropped AND co.collname <> 'C'"),
+                      {quoteIdentifier(t.info.physicalName)});
+    while (r->next())
+        columns << r->value(0).toString();
+    return columns;
+}
+
+// Whether a case-blind index was built on the back end's own lower()
+// rather than the engine's folding (dialect::foldCase).
+bool oldCaseBlindIndex(Connection &c, const QString &index)
+{
+    const bool pg = c.kind() == BackendKind::Postgres;
+    auto r = c.select(pg ? QStringLiteral("SELECT pg_catalog.pg_get_indexdef(CAST($1 AS regclass))")
+                         : QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = $1"),
+                      {pg ? quoteIdentifier(index) : index});
+    const QString definition = r->next() ? r->value(0).toString() : QString();
+    return definition.contains(QLatin1String("lower("), Qt::CaseInsensitive)
+           && !definition.contains(pg ? QLatin1String("und-x-icu") : QLatin1String("vt_lower("), Qt::CaseInsensitive);
+}
+
+// Texts compare by character codes and case-blind keys fold every letter
+// alike (see dialect::foldCase), as the tables made now have them. A table
+// made before keeps columns under the server's collation (PostgreSQL) and
+// case-blind indexes on the back end's own lower(), which folds only ASCII
+// on SQLite and follows the column's collation on PostgreSQL: their order
+// and a query's ORDER BY would disagree. The columns get the "C" collation
+// and old case-blind indexes are built again (with the others, so that none
+// is built twice) in their current form.
+void convertTextOrder(Connection &c, StoredTable &t, bool indexesCurrent)
+{
+    QStringList columns;
+    if (c.kind() == BackendKind::Postgres) {
+        const QStringList uncollated = uncollatedTextColumns(c, t);
+        for (const FieldDef &f : t.info.fields)
+            if (isTextType(f.type) && uncollated.contains(physicalName(f.name)))
+                columns << f.name;
+    }
+    bool rebuild = false;
+    for (size_t i = 0; i < t.info.indexes.size() && !indexesCurrent && !rebuild; ++i)
+        rebuild = t.info.indexes[i].caseInsensitive && !t.indexNames[i].isEmpty()
+                  && oldCaseBlindIndex(c, t.indexNames[i]);
+    if (!rebuild && columns.isEmpty())
+        return;
+    if (rebuild) {
+        for (const QString &name : t.indexNames)
+            if (!name.isEmpty())
+                c.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdentifier(name)));
+    }
+    if (!columns.isEmpty()) {
+        // The indexes left on these columns are built again by the server.
+        QStringList changes;
+        for (const QString &name : columns) {
+            const FieldDef &f = *t.info.field(name);
+            changes << QStringLiteral("ALTER COLUMN %1 TYPE %2 COLLATE \"C\"").arg(sqlName(f.name), c.columnType(f.type, f.size));
+        }
+        c.exec(QStringLiteral("ALTER TABLE %1 %2").arg(quoteIdentifier(t.info.physicalName), changes.join(QStringLiteral(", "))));
+    }
+    if (!rebuild)
+        return;
+    try {
+        schema::recreateIndexes(c, t);
+    } catch (const EDBISAMEngineError &e) {
+        if (e.ErrorCode != KeyViolation)
+            throw;
+        raise(KeyViolation, QStringLiteral("The table %1 holds keys that differ only in the case of letters which a "
+                                           "unique index without case now takes as one (%2)")
+                                .arg(t.info.logicalName, e.Message));
+    }
+}
+
+void convertFrom(Connection &c, int format)
+{
+    for (StoredTable &t : loadAll(c)) {
+        const bool rebuilt = format < 2 && convertCurrencyColumns(c, t);
+        convertTextOrder(c, t, rebuilt);
+    }
 }
 
 }
@@ -126,7 +209,7 @@ void ensureFormat(Connection &c)
                   .arg(format)
                   .arg(CurrentFormat));
     if (format < CurrentFormat)
-        convertFrom1(c);
+        convertFrom(c, format);
     if (marked)
         c.exec(QStringLiteral("UPDATE %1 SET \"version\" = $1").arg(quoteIdentifier(formatName)), {qint64(CurrentFormat)});
     else

@@ -8,6 +8,8 @@
 //
 //   1  Currency columns hold binary doubles of currency units.
 //   2  Currency columns hold exact 64-bit counts of ten-thousandths.
+//   3  Text columns compare by character codes (PostgreSQL: COLLATE "C") and
+//      case-blind indexes are on the engine's own folding of every letter.
 //
 // Opening a database brings an older format up to date in place, inside one
 // transaction (all or nothing, other users of the database waiting); a
@@ -18,7 +20,7 @@ class Connection;
 
 namespace catalog {
 
-inline constexpr int CurrentFormat = 2;
+inline constexpr int CurrentFormat = 3;
 
 QString formatTableName();
 

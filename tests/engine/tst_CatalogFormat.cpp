@@ -16,6 +16,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace engine;
 using namespace testtables;
@@ -52,6 +53,47 @@ void writeFormat1(Connection &c, const QList<std::tuple<QString, QVariant, QVari
 }
 
 Currency money(const char *text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+const QStringList oldNames{QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("émile"),
+                           QStringLiteral("Zed"), QStringLiteral("Émile2"), QStringLiteral("_x")};
+
+// "Names": Code Integer (primary), Name String 20 with an index "ByName" and
+// a case-blind one "ByNameNoCase"; marked format 2 and laid out as the engine
+// wrote it before texts compared by character codes: on PostgreSQL the text
+// column under a language's collation (a server whose default is en-US), the
+// case-blind index on the back end's own lower() on both.
+void writeOldTextLayout(Connection &c)
+{
+    TableDef d;
+    d.name = QStringLiteral("Names");
+    d.fields = {fixture::field(QStringLiteral("Code"), FieldType::Integer),
+                fixture::field(QStringLiteral("Name"), FieldType::String, 20)};
+    d.indexes = {fixture::primary(QStringLiteral("Code")), fixture::index(QStringLiteral("ByName"), QStringLiteral("Name")),
+                 fixture::index(QStringLiteral("ByNameNoCase"), QStringLiteral("Name"), false, true)};
+    StoredTable t = schema::createTable(c, d);
+    const bool pg = c.kind() == BackendKind::Postgres;
+    c.exec(QStringLiteral("DROP TABLE \"names\""));
+    c.exec(QStringLiteral("CREATE TABLE \"names\" (%1, \"code\" %2, \"name\" %3)")
+               .arg(dialect::recordIdColumn(c.kind()), pg ? QStringLiteral("integer") : QStringLiteral("INTEGER"),
+                    pg ? QStringLiteral("varchar(20) COLLATE \"en-US-x-icu\"") : QStringLiteral("VARCHAR(20)")));
+    const QString order = pg ? QStringLiteral(" ASC NULLS FIRST") : QStringLiteral(" ASC");
+    const QString recordId = pg ? QStringLiteral(", \"recordid\"") + order : QString();
+    c.exec(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"names\" (\"code\"%2)").arg(t.indexNames[0], order));
+    c.exec(QStringLiteral("CREATE INDEX \"%1\" ON \"names\" (\"name\"%2%3)").arg(t.indexNames[1], order, recordId));
+    c.exec(QStringLiteral("CREATE INDEX \"%1\" ON \"names\" (lower(\"name\")%2%3)").arg(t.indexNames[2], order, recordId));
+    for (int i = 0; i < oldNames.size(); ++i)
+        c.exec(QStringLiteral("INSERT INTO \"names\" (\"code\", \"name\") VALUES ($1, $2)"), {i + 1, oldNames[i]});
+    c.exec(QStringLiteral("UPDATE \"vantorell$format\" SET \"version\" = 2"));
+}
+
+// The names in character-code order, and folded to lower case first.
+QStringList byCodes(QStringList names, bool caseBlind)
+{
+    std::sort(names.begin(), names.end(), [caseBlind](const QString &a, const QString &b) {
+        return caseBlind ? a.toLower() < b.toLower() : a < b;
+    });
+    return names;
+}
 
 }
 
@@ -140,6 +182,62 @@ private Q_SLOTS:
         Table again(fx->db(), QStringLiteral("Ledger"));
         again.open();
         QCOMPARE(column(again, QStringLiteral("Amount")).first(), QStringLiteral("12.345"));
+    }
+
+    // A database whose texts and case-blind indexes have the old layout:
+    // opening it rebuilds them, so a table's index order, a query's ORDER BY
+    // and the program's own comparison of texts agree; case-blind keys fold
+    // accented letters.
+    void convertsOldTextOrder_data() { EngineFixture::addBackendRows(); }
+    void convertsOldTextOrder()
+    {
+        ENGINE_FIXTURE(fx);
+        fx->db().open();
+        fx->db().close();
+        {
+            const auto raw = fx->rawConnection();
+            writeOldTextLayout(*raw);
+            QCOMPARE(catalog::storedFormat(*raw), 2);
+        }
+        fx->db().open();
+        Table t(fx->db(), QStringLiteral("Names"));
+        t.setIndexName(QStringLiteral("ByName"));
+        t.open();
+        QCOMPARE(column(t, QStringLiteral("Name")), byCodes(oldNames, false));
+        Query q(fx->db());
+        q.setSql({QStringLiteral("SELECT Name FROM Names ORDER BY Name")});
+        q.open();
+        QCOMPARE(column(q, QStringLiteral("Name")), byCodes(oldNames, false));
+        t.setIndexName(QStringLiteral("ByNameNoCase"));
+        QCOMPARE(column(t, QStringLiteral("Name")), byCodes(oldNames, true));
+        QVERIFY(t.findKey({QStringLiteral("ÉMILE")}));
+        QCOMPARE(t.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("émile"));
+        t.setIndexName(QString());
+        QVERIFY(t.findKey({5}));
+        QCOMPARE(t.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Émile2"));
+
+        // The physical indexes are the ones a new table gets.
+        const auto raw = fx->rawConnection();
+        QCOMPARE(catalog::storedFormat(*raw), catalog::CurrentFormat);
+        const bool pg = raw->kind() == BackendKind::Postgres;
+        auto r = raw->select(pg ? QStringLiteral("SELECT indexdef FROM pg_indexes WHERE tablename = 'names' "
+                                                 "AND schemaname = current_schema()")
+                                : QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'names' "
+                                                 "AND sql IS NOT NULL"));
+        QStringList definitions;
+        while (r->next())
+            definitions << r->value(0).toString();
+        QCOMPARE(definitions.size(), pg ? 4 : 3);   // PostgreSQL: the row number's key too
+        const QString fold = pg ? QStringLiteral("und-x-icu") : QStringLiteral("vt_lower(");
+        QCOMPARE(definitions.filter(QStringLiteral("lower(")).size(), 1);
+        QCOMPARE(definitions.filter(fold).size(), 1);
+        if (pg) {
+            auto collation = raw->select(QStringLiteral("SELECT collation_name FROM information_schema.columns "
+                                                        "WHERE table_schema = current_schema() AND table_name = 'names' "
+                                                        "AND column_name = 'name'"));
+            QVERIFY(collation->next());
+            QCOMPARE(collation->value(0).toString(), QStringLiteral("C"));
+        }
     }
 
     // A database of a format this program does not know is not touched.

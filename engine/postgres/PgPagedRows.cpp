@@ -178,6 +178,7 @@ std::unique_ptr<RowSet> ResultPages::openOnSession(PGconn *session, const QStrin
     const PgParams p(params);
     const qint64 first = PagedRowSet::firstPageRows;
     const QByteArray cursor = "vantorell_c" + QByteArray::number(++m_cursorCounter);
+    m_session = session;
     std::vector<ResultPtr> results =
         runTogether(session, {{"DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql.toUtf8(), &p},
                               {fetchCommand(cursor, first)}});
@@ -227,8 +228,12 @@ void ResultPages::beforeStatement(const QByteArray &sql)
                || head.startsWith("ABORT")) {
         beforeTransactionEnd();
     } else if (head == "CREATE" || head == "ALTER" || head == "DROP" || head.startsWith("TRUNCATE")) {
-        // A table an open cursor reads cannot change under it.
+        // A table that a cursor of the session reads, even one read to its
+        // end, cannot change while the cursor is there.
         detachFrom(0);
+        if (m_unclosed && m_session && PQtransactionStatus(m_session) == PQTRANS_INTRANS)
+            ResultPtr(PQexec(m_session, "CLOSE ALL"));
+        m_unclosed = false;
     }
 }
 
@@ -236,9 +241,14 @@ void ResultPages::beforeTransactionEnd()
 {
     detachFrom(0);
     m_savepoints.clear();
+    m_unclosed = false;   // the transaction's end closes them
 }
 
-void ResultPages::transactionBegins() { m_savepoints.clear(); }
+void ResultPages::transactionBegins()
+{
+    m_savepoints.clear();
+    m_unclosed = false;
+}
 
 void ResultPages::sessionGone()
 {
@@ -247,6 +257,8 @@ void ResultPages::sessionGone()
         if (r->onSession())
             r->lose();
     m_savepoints.clear();
+    m_unclosed = false;
+    m_session = nullptr;
 }
 
 std::vector<int> ResultPages::readerProcessIds() const
@@ -292,8 +304,10 @@ void PagedRowSet::finish()
         if (PQstatus(m_conn) == CONNECTION_OK)
             ResultPtr(PQexec(m_conn, "COMMIT"));
         m_pages->giveBack(std::move(m_reader));
-    } else if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
-        ResultPtr(PQexec(m_conn, QByteArray("CLOSE " + m_cursor).constData()));
+    } else {
+        // The cursor stays until the transaction ends (no round trip for it
+        // now), unless the session changes a table first.
+        m_pages->m_unclosed = true;
     }
     m_pages->forget(this);
     m_conn = nullptr;

@@ -25,7 +25,8 @@
 // session itself, so that it sees the transaction's own writes. Before the
 // transaction ends, before a savepoint the cursor was opened in is rolled
 // back, and before this session changes a table, what is left of it is read
-// into memory as it stands.
+// into memory as it stands. Cursors done with are closed by the end of the
+// transaction (or before the session changes a table), not one by one.
 namespace engine {
 
 class PgConnection;
@@ -82,6 +83,8 @@ private:
     std::vector<std::unique_ptr<PgConnection>> m_idle;
     std::vector<PagedRowSet *> m_open;     // results being read, on readers or the session
     QStringList m_savepoints;              // the session's open savepoints, outermost first
+    PGconn *m_session = nullptr;           // the session's line, for cursors on it
+    bool m_unclosed = false;               // cursors done with but not closed on the session
     int m_busy = 0;
     int m_cursorCounter = 0;
 };

@@ -202,8 +202,8 @@ private Q_SLOTS:
 
     // Inside the session's transaction a query sees the transaction's own
     // writes, and what is left of it stays readable after the transaction
-    // ends, after a savepoint it was opened in is rolled back, and after a
-    // failed post.
+    // ends, after a savepoint it was opened in is rolled back, after a
+    // failed post, and after the session changes the table it reads.
     void queryInsideTransaction_data() { EngineFixture::addBackendRows(); }
     void queryInsideTransaction()
     {
@@ -236,6 +236,11 @@ private Q_SLOTS:
         t.cancel();
         q->next();
         QCOMPARE(q->fieldByName(QStringLiteral("ID")).asInteger(), 1911);
+        // The table the results read is given an index in the transaction,
+        // beside one result held and one read to its end.
+        std::unique_ptr<Query> done(openIds(fx->db(), QStringLiteral("WHERE ID <= 3")));
+        QCOMPARE(restOf(*done), range(1, 3));
+        t.addIndex(fixture::index(QStringLiteral("ByScore"), QStringLiteral("Score")));
         fx->db().commit();
 
         QList<int> rest = restOf(*q);

@@ -29,6 +29,7 @@ public:
     BackendKind kind() const override { return BackendKind::Postgres; }
     qint64 exec(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
+    std::unique_ptr<RowSet> selectRepeated(const QString &sql, const QVariantList &params = {}) override;
     qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;
@@ -43,6 +44,8 @@ public:
 
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
+    bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value) override;
+    void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks) override;
     bool isLost() const override;
     bool reconnect() override;
 

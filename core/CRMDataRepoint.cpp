@@ -2,7 +2,11 @@
 #include "core/CRMData.h"
 
 #include "core/CRMDataSql.h"
+#include "core/CompanySchema.h"
+#include "core/Logging.h"
 #include "core/CompanyTables.h"
+#include "engine/Database.h"
+#include "engine/Logging.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 
@@ -62,6 +66,19 @@ void TCRMDataModule::RepointCompany(const QString &stub, const QString &core, bo
     rename(*VpContacts, tableName(stub, Suffix::Contacts));
     rename(*VpTasks, tableName(stub, Suffix::Tasks));
     replaceLine(*VpContactsQuery, CRMDataSql::SelectAllLine, selectAllLine(tableName(stub, Suffix::Contacts)));
+
+    // A company made by an older version gets the ledger indexes it lacks,
+    // now that this module's datasets are closed. Failing that (another user
+    // has such a table open), the company opens as it is and a later opening
+    // tries again.
+    const bool accountsPlaced = !QZ2DB->directory().isEmpty() || !QZ2DB->remoteDatabase().isEmpty();
+    if (!creating && accountsPlaced) {
+        try {
+            CompanySchema::addMissingIndexes(*QZ2DB, core);
+        } catch (...) {
+            engine::logCaughtFailure(lcCore(), "Adding the missing ledger indexes");
+        }
+    }
 }
 
 void TCRMDataModule::SetAccessFlagsTable(const QString &stub)

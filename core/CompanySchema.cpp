@@ -3,6 +3,8 @@
 #include "engine/Database.h"
 #include "engine/Table.h"
 
+#include <algorithm>
+
 namespace CompanySchema {
 
 std::vector<CompanyTable> companyTables(const QString &stub, const QString &core, const CompanyDetails &company)
@@ -46,6 +48,33 @@ void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
     transaction.commit();
 }
 
+}
+
+void addMissingIndexes(engine::Database &db, const QString &core)
+{
+    // An index is there when the table has one of its name or one on the
+    // same fields.
+    const auto has = [](const engine::TableInfo &info, const engine::IndexDef &wanted) {
+        return info.index(wanted.name) != nullptr
+               || std::any_of(info.indexes.begin(), info.indexes.end(), [&](const engine::IndexDef &x) {
+                      return x.fields.compare(wanted.fields, Qt::CaseInsensitive) == 0;
+                  });
+    };
+    std::vector<std::pair<QString, engine::IndexDef>> missing;
+    for (const CompanyTable &entry : ledgerTables(core)) {
+        const std::optional<engine::StoredTable> stored = db.findTable(entry.definition.name);
+        if (!stored)
+            continue;
+        for (const engine::IndexDef &index : entry.definition.indexes)
+            if (!index.primary && !has(stored->info, index))
+                missing.emplace_back(entry.definition.name, index);
+    }
+    if (missing.empty())
+        return;
+    engine::TransactionGuard transaction(db, true);
+    for (const auto &[table, index] : missing)
+        engine::Table(db, table).addIndex(index);
+    transaction.commit();
 }
 
 void createCompanyTables(engine::Database &db, const QString &stub, const QString &core,

@@ -76,4 +76,12 @@ void createCompanyTables(engine::Database &db, const QString &stub, const QStrin
                          const CompanyDetails &company,
                          const std::function<void(int gauge)> &progress = {});
 
+// Gives the ledger tables under `core` that `db` holds the secondary indexes
+// of their current definitions that they lack (a company made by an older
+// version of the program), all in one transaction. Tables that do not exist
+// are left alone; a company that has every index is only read. Raises as the
+// engine does (TableInUse while another user has such a table open), and then
+// nothing has changed.
+void addMissingIndexes(engine::Database &db, const QString &core);
+
 }

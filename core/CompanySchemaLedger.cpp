@@ -181,6 +181,9 @@ CompanyTable invoiceLines(const QString &core)
         {"Shipped", Float},
         {"T2", String, 1},
     });
+    // An invoice's lines are read by their transaction numbers (b x 100 + 1
+    // .. + 99): without this index every read of them scans all lines.
+    t.definition.indexes.push_back(secondaryIndex("Transaction", "Transaction"));
     return t;
 }
 

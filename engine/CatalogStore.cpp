@@ -201,9 +201,14 @@ void ensure(Connection &c)
     }
 }
 
+QString structureVersionSql()
+{
+    return QStringLiteral("SELECT \"version\" FROM %1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName));
+}
+
 qint64 structureVersion(Connection &c)
 {
-    auto r = c.select(QStringLiteral("SELECT \"version\" FROM %1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName)));
+    auto r = c.selectRepeated(structureVersionSql());
     return r->next() ? r->value(0).toLongLong() : 0;
 }
 

@@ -30,6 +30,8 @@ void ensure(Connection &c);           // creates the catalog table when missing
 // again. Tokens are never handed out twice, so one undone by a rollback is
 // never seen again.
 qint64 structureVersion(Connection &c);
+// The query structureVersion() runs (one row, one integer; no row: 0).
+QString structureVersionSql();
 std::optional<StoredTable> load(Connection &c, const QString &logicalName);
 std::vector<StoredTable> loadAll(Connection &c);
 void insert(Connection &c, StoredTable &table);   // assigns table.id

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The narrow interface between the engine's generic layer (sessions,
 // databases, datasets, queries) and a back end. A back end runs SQL that the
@@ -52,6 +54,12 @@ public:
     {
         return select(sql, params);
     }
+    // select() of a statement run again and again with other values (a
+    // table's page and search reads): the back end may keep it prepared.
+    virtual std::unique_ptr<RowSet> selectRepeated(const QString &sql, const QVariantList &params = {})
+    {
+        return select(sql, params);
+    }
     // One statement that is atomic by itself: inside a transaction its failure
     // leaves the transaction as it was (a savepoint around it where the back
     // end needs one, which it may send together with the statement).
@@ -77,6 +85,12 @@ public:
     // A connection holding a lock may take it again; unlock releases it.
     virtual bool tryLock(qint64 space, qint64 key, bool exclusive) = 0;
     virtual void unlock(qint64 space, qint64 key) = 0;
+    // tryLock(), and when the lock is given, the integer that `sql` (one row,
+    // one column; no row or NULL: 0) reads once it is held, in one round
+    // trip where the back end allows.
+    virtual bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value);
+    // unlock() of each (space, key), in as few round trips as the back end allows.
+    virtual void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks);
 
     // Whether the line to the server is gone (and with it the session's
     // transaction and locks). unlock() on a lost connection does nothing.

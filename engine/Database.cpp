@@ -262,23 +262,28 @@ TableLookup Database::tableLookup()
 
 bool Database::tryAcquireLock(qint64 space, qint64 key, bool exclusive)
 {
+    return tryAcquireLock(space, key, exclusive, nullptr, nullptr);
+}
+
+bool Database::tryAcquireLock(qint64 space, qint64 key, bool exclusive, const QString *readSql, qint64 *read)
+{
     Connection &c = connection();
     const QPair<qint64, qint64> k(space, key);
     LockCount &count = m_locks[k];
+    const bool needed = exclusive ? count.exclusive == 0 : count.exclusive == 0 && count.shared == 0;
     bool ok = true;
-    if (exclusive) {
-        if (count.exclusive == 0)
-            ok = c.tryLock(space, key, true);
-        if (ok)
-            ++count.exclusive;
-    } else {
-        if (count.exclusive == 0 && count.shared == 0)
-            ok = c.tryLock(space, key, false);
-        if (ok)
-            ++count.shared;
-    }
+    if (needed)
+        ok = readSql ? c.tryLockAndRead(space, key, exclusive, *readSql, *read) : c.tryLock(space, key, exclusive);
+    if (ok)
+        ++(exclusive ? count.exclusive : count.shared);
     if (count.exclusive == 0 && count.shared == 0)
         m_locks.remove(k);
+    if (ok && !needed && readSql) {
+        auto r = c.selectRepeated(*readSql);
+        *read = r->next() ? r->value(0).toLongLong() : 0;
+        while (r->next()) {
+        }
+    }
     return ok;
 }
 
@@ -295,29 +300,96 @@ void Database::acquireLock(qint64 space, qint64 key, bool exclusive, int failCod
     raise(failCode, message);
 }
 
+qint64 Database::acquireLockReading(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message,
+                                    const QString &sql)
+{
+    const int retries = m_session.lockRetryCount();
+    for (int attempt = 0;; ++attempt) {
+        qint64 value = 0;
+        if (tryAcquireLock(space, key, exclusive, &sql, &value))
+            return value;
+        if (attempt >= retries)
+            break;
+        QThread::msleep(ulong(m_session.lockWaitTime()));
+    }
+    raise(failCode, message);
+}
+
+namespace {
+constexpr qint64 tableLockKey = 0;   // as the datasets take it
+
+QString tableInUse(const StoredTable &t)
+{
+    return QStringLiteral("Table %1 is in use by another user").arg(t.info.logicalName);
+}
+}
+
+StoredTable Database::lockTable(const QString &name, bool exclusive)
+{
+    connection();
+    const auto cached = m_tableCacheVersion != 0 ? m_tableCache.constFind(physicalName(name)) : m_tableCache.cend();
+    if (cached == m_tableCache.cend() || !cached->has_value()) {
+        StoredTable t = table(name);
+        acquireLock(t.id, tableLockKey, exclusive, TableInUse, tableInUse(t));
+        return t;
+    }
+    // The definition read before holds while the structure version is the
+    // one it was read under.
+    const StoredTable known = **cached;
+    const qint64 version = acquireLockReading(known.id, tableLockKey, exclusive, TableInUse, tableInUse(known),
+                                              catalog::structureVersionSql());
+    if (version == m_tableCacheVersion)
+        return known;
+    std::optional<StoredTable> fresh;
+    try {
+        m_tableCache.clear();
+        m_tableCacheVersion = version;
+        fresh = cachedTable(name);
+    } catch (...) {
+        releaseLock(known.id, tableLockKey, exclusive);
+        throw;
+    }
+    if (fresh && fresh->id == known.id)
+        return *fresh;
+    // Another table by that name now, or none.
+    releaseLock(known.id, tableLockKey, exclusive);
+    if (!fresh)
+        raise(TableMissing, QStringLiteral("Table %1 does not exist in the database %2").arg(name, m_name));
+    acquireLock(fresh->id, tableLockKey, exclusive, TableInUse, tableInUse(*fresh));
+    return *fresh;
+}
+
 void Database::releaseLock(qint64 space, qint64 key, bool exclusive)
 {
+    if (dropHold(space, key, exclusive))
+        m_connection->unlock(space, key);
+}
+
+bool Database::dropHold(qint64 space, qint64 key, bool exclusive)
+{
     if (!m_connection)
-        return;
+        return false;
     const QPair<qint64, qint64> k(space, key);
     auto it = m_locks.find(k);
     if (it == m_locks.end())
-        return;
+        return false;
     LockCount &count = it.value();
     if (exclusive && count.exclusive > 0)
         --count.exclusive;
     else if (!exclusive && count.shared > 0)
         --count.shared;
     else
-        return;
+        return false;
     if (count.exclusive == 0 && count.shared == 0) {
         m_locks.erase(it);
-        m_connection->unlock(space, key);
-    } else if (exclusive && count.exclusive == 0 && !m_connection->isLost()) {
+        return true;
+    }
+    if (exclusive && count.exclusive == 0 && !m_connection->isLost()) {
         // Back to the shared hold the other holders still need.
         m_connection->unlock(space, key);
         m_connection->tryLock(space, key, false);
     }
+    return false;
 }
 
 void Database::releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclusive)
@@ -332,8 +404,13 @@ void Database::releasePendingLocks()
 {
     std::vector<PendingLock> pending;
     pending.swap(m_pending);
+    // The locks whose last hold ends here go back to the back end together.
+    std::vector<std::pair<qint64, qint64>> ended;
     for (const PendingLock &p : pending)
-        releaseLock(p.space, p.key, p.exclusive);
+        if (dropHold(p.space, p.key, p.exclusive))
+            ended.emplace_back(p.space, p.key);
+    if (!ended.empty())
+        m_connection->unlockAll(ended);
 }
 
 void Database::attachDataset(Dataset *d)

@@ -73,6 +73,11 @@ public:
     // says, then raises failCode with the message.
     void acquireLock(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message);
     bool tryAcquireLock(qint64 space, qint64 key, bool exclusive);
+    // The table's definition with its table lock taken (shared, or
+    // exclusive), as table() and acquireLock() give them (TableMissing,
+    // TableInUse): a definition read before is checked against the catalog's
+    // structure version in the same round trip as the lock is taken.
+    StoredTable lockTable(const QString &name, bool exclusive);
     void releaseLock(qint64 space, qint64 key, bool exclusive);
     // Releases at the end of the current transaction, or now when none is active.
     void releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclusive);
@@ -87,6 +92,14 @@ private:
     Database(Session &session, const QString &name, bool implicit);
     void checkDisconnected(bool changing) const;
     void releasePendingLocks();
+    // acquireLock(), reading `sql`'s integer (Connection::tryLockAndRead) once
+    // the lock is held.
+    qint64 acquireLockReading(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message,
+                              const QString &sql);
+    bool tryAcquireLock(qint64 space, qint64 key, bool exclusive, const QString *readSql, qint64 *read);
+    // Drops one hold of a lock; true when it was the last, so that the back
+    // end's lock is to be released.
+    bool dropHold(qint64 space, qint64 key, bool exclusive);
     // A lost line to the server: the session is opened again and the locks
     // this database's datasets hold are taken again.
     void recover();

@@ -74,9 +74,7 @@ void Table::doOpen(Database &db)
 {
     if (m_tableName.trimmed().isEmpty())
         raise(InvalidOperation, QStringLiteral("The table has no name"));
-    m_table = db.table(m_tableName);
-    db.acquireLock(m_table.id, tableLockKey, m_exclusive, TableInUse,
-                   QStringLiteral("Table %1 is in use by another user").arg(m_table.info.logicalName));
+    m_table = db.lockTable(m_tableName, m_exclusive);
     try {
         m_open = true;
         m_target.db = &db;
@@ -136,8 +134,11 @@ void Table::doClose()
 {
     m_cursor.clear();
     m_open = false;
+    // Inside a transaction the table stays locked to its end (the back end
+    // holds what the transaction touched until then anyway), so that opening
+    // and closing tables costs no round trip there.
     if (Database *db = openDatabase())
-        db->releaseLock(m_table.id, tableLockKey, m_exclusive);
+        db->releaseLockAtTransactionEnd(m_table.id, tableLockKey, m_exclusive);
 }
 
 void Table::buildOrder()
@@ -325,7 +326,7 @@ std::vector<Row> Table::fetch(const QString &condition, SqlParams params, bool r
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
     std::vector<Row> rows;
-    auto rs = c.select(sql, params.values);
+    auto rs = c.selectRepeated(sql, params.values);
     while (rs->next())
         rows.push_back(rowFrom(*rs));
     return rows;

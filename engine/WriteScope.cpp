@@ -75,4 +75,21 @@ std::unique_ptr<RowSet> Connection::selectSingle(const QString &sql, const QVari
     return rows;
 }
 
+bool Connection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value)
+{
+    if (!tryLock(space, key, exclusive))
+        return false;
+    auto r = select(sql);
+    value = r->next() ? r->value(0).toLongLong() : 0;
+    while (r->next()) {
+    }
+    return true;
+}
+
+void Connection::unlockAll(const std::vector<std::pair<qint64, qint64>> &locks)
+{
+    for (const auto &[space, key] : locks)
+        unlock(space, key);
+}
+
 }

@@ -317,6 +317,11 @@ std::unique_ptr<RowSet> PgConnection::selectInPages(const QString &sql, const QV
     return select(sql, params);
 }
 
+std::unique_ptr<RowSet> PgConnection::selectRepeated(const QString &sql, const QVariantList &params)
+{
+    return std::make_unique<pg::PgRowSet>(run(sql, params, true));
+}
+
 PgConnection::Result PgConnection::runSingle(const QString &sql, const QVariantList &params)
 {
     if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
@@ -547,6 +552,56 @@ void PgConnection::unlock(qint64 space, qint64 key)
         lockCall("pg_advisory_unlock", space, key);
     if (held.shared)
         lockCall("pg_advisory_unlock_shared", space, key);
+}
+
+bool PgConnection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value)
+{
+    const QPair<qint64, qint64> id(space, key);
+    Held held = m_locks.value(id);
+    if (held.exclusive || (!exclusive && held.shared))
+        return Connection::tryLockAndRead(space, key, exclusive, sql, value);
+    // One statement: the lock, and the value read beside it.
+    const Result r = run(QStringLiteral("SELECT %1($1::bigint), (%2)")
+                             .arg(QLatin1String(exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared"), sql),
+                         {lockKey(m_lockSalt, space, key)}, true);
+    if (PQntuples(r.get()) != 1 || PQgetvalue(r.get(), 0, 0)[0] != 't')
+        return false;
+    (exclusive ? held.exclusive : held.shared) = true;
+    m_locks.insert(id, held);
+    value = PQgetisnull(r.get(), 0, 1) ? 0 : QByteArray(PQgetvalue(r.get(), 0, 1)).toLongLong();
+    return true;
+}
+
+void PgConnection::unlockAll(const std::vector<std::pair<qint64, qint64>> &locks)
+{
+    if (locks.size() == 1) {
+        unlock(locks.front().first, locks.front().second);
+        return;
+    }
+    // One statement for them all: the keys and, for each, whether it is the
+    // exclusive hold that goes (a key held both ways appears twice).
+    QStringList keys, exclusive;
+    for (const auto &[space, key] : locks) {
+        const auto it = m_locks.find(QPair<qint64, qint64>(space, key));
+        if (it == m_locks.end())
+            continue;
+        const Held held = *it;
+        m_locks.erase(it);
+        const QString k = QString::number(lockKey(m_lockSalt, space, key));
+        if (held.exclusive) {
+            keys << k;
+            exclusive << QStringLiteral("t");
+        }
+        if (held.shared) {
+            keys << k;
+            exclusive << QStringLiteral("f");
+        }
+    }
+    if (keys.isEmpty() || isLost())
+        return;   // a lost session let go of them with it
+    run(QStringLiteral("SELECT CASE WHEN x THEN pg_advisory_unlock(k) ELSE pg_advisory_unlock_shared(k) END "
+                       "FROM unnest($1::bigint[], $2::boolean[]) AS u(k, x)"),
+        {u'{' + keys.join(u',') + u'}', u'{' + exclusive.join(u',') + u'}'}, true);
 }
 
 void PgConnection::setSchema(const QString &schema)

@@ -33,6 +33,7 @@ public:
     // Read in pages through a cursor: on a reader of the pool outside a
     // transaction, on this session inside one (engine/postgres/PgPagedRows.h).
     std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {}) override;
+    std::unique_ptr<RowSet> selectRepeated(const QString &sql, const QVariantList &params = {}) override;
     qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;
@@ -47,6 +48,8 @@ public:
 
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
+    bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value) override;
+    void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks) override;
     bool isLost() const override;
     bool reconnect() override;
 

@@ -253,6 +253,33 @@ private Q_SLOTS:
         QCOMPARE(dm.SalesStatsQry->fieldByName(QStringLiteral("SalesTotal")).asFloat(), 25.0);
     }
 
+    // Opening a company made before the invoice lines had their index gives
+    // the lines the index; creating one leaves the tables to creation.
+    void openingOlderCompanyAddsLinesIndex_data() { CompanyTestDb::addBackendRows(); }
+    void openingOlderCompanyAddsLinesIndex()
+    {
+        CRMDATA_FIXTURE(fx);
+        const QString lines = QStringLiteral("CRMData3SI");
+        const auto hasIndex = [&] { return fx->db().table(lines).info.index(QStringLiteral("Transaction")) != nullptr; };
+        CRMDATA_GUARD({
+            fx->createCompany(QStringLiteral("CRMData3"));
+            engine::Table si(fx->db(), lines);
+            engine::TableDef older;
+            for (const CompanySchema::CompanyTable &entry : CompanySchema::ledgerTables(QStringLiteral("CRMData3")))
+                if (entry.definition.name == lines)
+                    older = entry.definition;
+            older.indexes.resize(1);   // the primary index only
+            si.deleteTable();
+            si.definition() = older;
+            si.createTable();
+        });
+        QVERIFY(!hasIndex());
+        CRMDATA_GUARD(fx->openCompany(QStringLiteral("CRMData3"), true));
+        QVERIFY(!hasIndex());
+        CRMDATA_GUARD(fx->openCompany(QStringLiteral("CRMData3")));
+        QVERIFY(hasIndex());
+    }
+
     // Lines a window added after the replaced line stay as they are.
     void windowLinesKept()
     {

@@ -291,7 +291,7 @@ private Q_SLOTS:
             {"CRMData1RF", 11, {"2:High Tran Number:Float", "5:Cheque Number:String:7", "6:Company Name 1:String:30",
                                 "11:High Invoice:String:10"}, {}, {}, 1, "", 0, 0},
             {"CRMData1SI", 15, {"3:Description:String:50", "4:VAT Code:String:1", "13:Serial:String:20",
-                                "15:T2:String:1"}, {}, {}, 1, "", 1, 0},
+                                "15:T2:String:1"}, {}, {}, 2, "", 1, 0},
             {"CRMData1ST", 43, {"3:Invoice:String:10", "8:A/R Link State:String:1", "13:FOB Point:String:8",
                                 "20:CR Amount Tax2 Base:Float", "28:Expiration:String:5", "37:SONumber:String:10",
                                 "41:T2Posted:Boolean", "43:ThisRate:Float"}, {}, {}, 2, "", 1, 0},
@@ -445,6 +445,7 @@ private Q_SLOTS:
             {"CRMData1RT", "Customer/Invoice", "Customer/Invoice", false, false},
             {"CRMData1RT", "Customer", "Customer", false, false},
             {"CRMData1RT", "CustInvoice", "Customer;Customer/Invoice", false, false},
+            {"CRMData1SI", "Transaction", "Transaction", false, false},
             {"CRMData1ST", "", "Date;Transaction", true, false},
             {"CRMData1ST", "Invoice", "Invoice", false, false},
             {"DocNums", "", "RecordID", true, false},
@@ -846,6 +847,67 @@ private Q_SLOTS:
         QCOMPARE(notes.recordCount(), qint64(0));
         GUARDED(appendRow(notes, {}));
         GUARDED(QCOMPARE(notes.fieldByName(QStringLiteral("MessageID")).asInteger(), 51));
+    }
+
+    // A company made before some ledger indexes existed (its lines and
+    // transactions without their secondary indexes, rows in them) gets them
+    // all in one transaction, its rows kept: while another user has one of
+    // the tables open none is added, and once they are there nothing changes.
+    void olderCompanyGetsMissingIndexes_data() { addBackendRows(); }
+    void olderCompanyGetsMissingIndexes()
+    {
+        SCRATCH_DATABASE(s);
+        Database &db = s->db();
+        GUARDED(CompanySchema::createCompanyTables(db, Stub, Stub, sampleCompany()));
+        const QString lines = Stub + QStringLiteral("SI"), entries = Stub + QStringLiteral("RT");
+        for (const CompanySchema::CompanyTable &entry : CompanySchema::ledgerTables(Stub)) {
+            if (entry.definition.name != lines && entry.definition.name != entries)
+                continue;
+            TableDef older = entry.definition;
+            older.indexes.resize(1);   // the primary index only
+            Table t(db, older.name);
+            GUARDED(t.deleteTable(); t.definition() = older; t.createTable(); t.open();
+                    appendRow(t, {{QStringLiteral("Transaction"), 101.0}}));
+        }
+        const auto indexCount = [&db](const QString &table) { return int(db.table(table).info.indexes.size()); };
+        QCOMPARE(indexCount(lines), 1);
+        QCOMPARE(indexCount(entries), 1);
+
+        // Another user has the lines open: nothing is added, not even to the
+        // transactions (which come first).
+        {
+            Session other(QStringLiteral("OlderCompanyOther"));
+            s->pointSession(other);
+            Database otherDb(other, QStringLiteral("OlderCompanyOtherDb"));
+            s->pointDatabase(otherDb);
+            Table held(otherDb, lines);
+            GUARDED(held.open());
+            db.session().setLockRetryCount(0);
+            try {
+                CompanySchema::addMissingIndexes(db, Stub);
+                QFAIL("the index was added to a table another user has open");
+            } catch (const EDBISAMEngineError &e) {
+                QCOMPARE(e.ErrorCode, int(TableInUse));
+            }
+            QCOMPARE(indexCount(entries), 1);
+            QCOMPARE(indexCount(lines), 1);
+            QVERIFY(!db.inTransaction());
+        }
+
+        GUARDED(CompanySchema::addMissingIndexes(db, Stub));
+        QCOMPARE(indexCount(entries), 4);
+        QCOMPARE(indexCount(lines), 2);
+        Table si(db, lines);
+        si.setIndexName(QStringLiteral("Transaction"));
+        GUARDED(si.open());
+        GUARDED(QVERIFY(si.findKey({101.0})));
+        QCOMPARE(si.recordCount(), qint64(1));
+        GUARDED(si.close());
+
+        // Every index there: a second run changes nothing, even while the
+        // lines are open.
+        GUARDED(si.open(); CompanySchema::addMissingIndexes(db, Stub));
+        QCOMPARE(indexCount(lines), 2);
     }
 };
 

@@ -209,6 +209,51 @@ private Q_SLOTS:
         theirs.cancel();
     }
 
+    // Tables closed inside a transaction stay in use to its end, commit or
+    // rollback, and are all let go then; outside one a close lets go at once.
+    void tablesClosedInATransactionStayInUseToItsEnd_data() { EngineFixture::addBackendRows(); }
+    void tablesClosedInATransactionStayInUseToItsEnd()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}});
+        TableDef other;
+        other.name = QStringLiteral("Other");
+        other.fields = {fixture::field(QStringLiteral("N"), FieldType::Integer)};
+        create(fx->db(), other);
+        fx->otherUser().session().setLockRetryCount(0);
+        const auto openedExclusively = [&](const QString &name) {
+            Table t(fx->otherUser(), name);
+            t.setExclusive(true);
+            return errorCode([&] {
+                t.open();
+                t.close();
+            });
+        };
+        const QStringList names{QStringLiteral("People"), QStringLiteral("Other")};
+        for (const bool commit : {true, false}) {
+            fx->db().startTransaction();
+            for (const QString &name : names) {
+                Table t(fx->db(), name);
+                t.open();
+                t.first();
+                t.close();
+            }
+            Table again(fx->db(), names.front());   // the same table once more in the transaction
+            again.open();
+            again.close();
+            for (const QString &name : names)
+                QCOMPARE(openedExclusively(name), int(TableInUse));
+            commit ? fx->db().commit() : fx->db().rollback();
+            for (const QString &name : names)
+                QCOMPARE(openedExclusively(name), 0);
+        }
+        Table t(fx->db(), names.front());
+        t.open();
+        QCOMPARE(openedExclusively(names.front()), int(TableInUse));
+        t.close();
+        QCOMPARE(openedExclusively(names.front()), 0);
+    }
+
     void exclusiveUseOfATable_data() { EngineFixture::addBackendRows(); }
     void exclusiveUseOfATable()
     {

@@ -353,7 +353,10 @@ bool TNetLogOn::portAcceptable(QLineEdit *box)
 
 void TNetLogOn::BitBtn1Click()
 {
-    if (Edit1->text().isEmpty() || Edit4->text().isEmpty() || Edit4->text() == noAddress) {
+    // Only a server connection needs a server to be found; a local one
+    // works in folders whatever the server boxes hold.
+    const bool serverMissing = Edit1->text().isEmpty() || Edit4->text().isEmpty() || Edit4->text() == noAddress;
+    if (connectionType() == 1 && serverMissing) {
         refuse(QStringLiteral("Cannot locate a database server!"), Edit1);
         return;
     }

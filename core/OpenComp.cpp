@@ -117,6 +117,14 @@ void TOpenComp::build()
 
     // Return (in the company list too) opens the chosen company.
     OpenButton->setDefault(true);
+    // The list has the focus first; arrows move in it and Tab leaves it for
+    // the default button, then the other buttons of the bar in their order.
+    StringGrid1->setTabKeyNavigation(false);
+    StringGrid1->setFocus();
+    setTabOrder(StringGrid1, OpenButton);
+    setTabOrder(OpenButton, CancelButton);
+    setTabOrder(CancelButton, SpeedButton7);
+    setTabOrder(SpeedButton7, SpeedButton1);
     connect(OpenButton, &QPushButton::clicked, this, guard([this] { OpenButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, guard([this] { CancelButtonClick(); }));
     connect(SpeedButton1, &QPushButton::clicked, this, guard([this] { SpeedButton1Click(); }));

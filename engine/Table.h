@@ -62,6 +62,11 @@ public:
     qint64 estimatedRecordCount(qint64 exactUpTo);
     void moveToFraction(double fraction);
     double currentFraction();
+    // Whether a row lies before (after) the current one, within the filter
+    // and range: one index seek, where bof() and eof() only tell how the
+    // cursor got there (TableNeighbours.cpp). False without a current row.
+    bool hasRowBefore();
+    bool hasRowAfter();
     // Rows whose leading index fields lie between start and end (inclusive).
     void setRange(const QVariantList &start, const QVariantList &end);
     void cancelRange();

@@ -16,6 +16,8 @@ list(APPEND ENGINE_SOURCES
   Session.cpp
   Table.cpp
   TableFile.cpp
+  TableAccess.cpp
+  TableNeighbours.cpp
   TableOps.cpp
   TableSeek.cpp
   KeyInterpolation.cpp

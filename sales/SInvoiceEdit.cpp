@@ -9,6 +9,7 @@
 
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
+#include "core/CompanyTables.h"
 #include "core/EventsUpDate.h"
 #include "core/PickLists.h"
 #include "core/TolvaVars.h"
@@ -20,6 +21,7 @@
 #include "engine/Query.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
+#include "engine/TableAccess.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/ScopedFlag.h"
@@ -67,6 +69,18 @@ bool editingRow(engine::Dataset &d)
     return engine::isEditing(d);
 }
 
+// Whether this user may add invoices: the header table must take new rows.
+// Not finding out is logged and lets the Add go on (its save will tell).
+bool mayAddInvoices()
+{
+    try {
+        return engine::mayAppendRows(accounts(), TolvaVars::AccountsFileCore + CompanyTables::Suffix::InvoiceHeaders);
+    } catch (...) {
+        engine::logCaughtFailure(lcSales(), "Finding out whether invoices may be added");
+        return true;
+    }
+}
+
 }
 
 void TSalesInvoice::setEditButtons(bool editing)
@@ -102,6 +116,10 @@ void TSalesInvoice::enterEditControls()
 
 void TSalesInvoice::AddButtonClick()
 {
+    if (!mayAddInvoices()) {
+        Dialogs::messageDlg(QStringLiteral("You are not authorised to add transactions"), mtError, {mbOK});
+        return;
+    }
     RadioGroup1->button(0)->setChecked(true);
     RadioGroup1Click();
     EditCust->setFocus();
@@ -239,6 +257,8 @@ void TSalesInvoice::CancelButtonClick()
 
 void TSalesInvoice::leaveEditMode(bool refresh)
 {
+    // A cell editor left open would outlive the buffer it edits.
+    DBGrid1->discardEditing();
     if (Temp->isActive() && editingRow(*Temp))
         Temp->cancel();
     if (STran->isActive() && editingRow(*STran))

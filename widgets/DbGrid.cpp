@@ -52,6 +52,14 @@ void DbGrid::finishEditing()
     }
 }
 
+void DbGrid::discardEditing()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void DbGrid::readVisibleRows()
 {
     m_model->synchronize();

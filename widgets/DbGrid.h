@@ -30,6 +30,9 @@ public:
     // editor (the grid's part of the update-record step before the program
     // posts, appends or saves).
     void finishEditing();
+    // Closes an open cell editor without writing what it holds (before the
+    // program cancels the edit and closes the dataset under the grid).
+    void discardEditing();
     // Reads the rows in view now, while the dataset can still be walked (a
     // dataset about to edit or insert cannot be, and rows not read before
     // would show blank until it browses again).

@@ -173,10 +173,19 @@ void RecordButtonBar::updateNavigation()
     if (d && d->isActive() && !d->isEmpty()) {
         back = !d->bof();
         forward = !d->eof();
-        // At the first record Next and Last go somewhere only when there is
-        // a second one (a table counts no further than that).
-        if (d->bof() && forward) {
-            auto *table = dynamic_cast<engine::Table *>(d);
+        auto *table = dynamic_cast<engine::Table *>(d);
+        if (table && !engine::isEditing(*d)) {
+            // A locate or a post leaves bof() and eof() false even on the
+            // first or the last row: the table says whether a row lies beyond.
+            guarded([&] {
+                if (back)
+                    back = table->hasRowBefore();
+                if (forward)
+                    forward = table->hasRowAfter();
+            });
+        } else if (d->bof() && forward) {
+            // At the first record Next and Last go somewhere only when there
+            // is a second one (a table counts no further than that).
             guarded([&] { forward = (table ? table->estimatedRecordCount(1) : d->recordCount()) > 1; });
         }
     }

@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -76,6 +77,30 @@ private Q_SLOTS:
         Form1->OpenCompany1Click(Form1->OpenCompany1);
         QCOMPARE(dialogs.remaining(), 0);
         QCOMPARE(TolvaVars::CompanyName, QStringLiteral("First Co"));
+    }
+
+    // The company list has the focus when the dialog opens; Tab leaves it
+    // for Open (the default button), then goes along the bar and back to
+    // the list; the arrows move in the list.
+    void openCompanyTabOrder()
+    {
+        LocalProgram program;
+        TOpenComp d(nullptr);
+        d.setCell(1, QStringLiteral("First Co"));
+        d.setCell(2, QStringLiteral("Second Co"));
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.StringGrid1));
+        d.selectRow(1);
+        QTest::keyClick(d.StringGrid1, Qt::Key_Down);
+        QCOMPARE(d.StringGrid1->currentRow(), 2);
+        const QList<QWidget *> order{d.OpenButton, d.CancelButton, d.SpeedButton7, d.SpeedButton1, d.StringGrid1};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QCOMPARE(d.StringGrid1->currentRow(), 2);
     }
 
     // Each character of the password shows as "*".

@@ -2,6 +2,8 @@
 // log-on whose rights cannot be read opens nothing, the working menus have
 // Alt keys, Tile and Cascade keep the window on the screen, and working
 // windows show the program's icon.
+#include "app/StartupRules.h"
+#include "core/CompanyDetails.h"
 #include "tests/app/tst_LogonFixture.h"
 #include "tests/support/TestMain.h"
 #include "widgets/OutlookBar.h"
@@ -145,6 +147,50 @@ private Q_SLOTS:
         QCOMPARE(w.size(), before);
         for (QMdiSubWindow *frame : w.MdiArea->subWindowList())
             frame->widget()->findChild<RecordButtonBar *>()->setEditing(false);
+    }
+
+    // On a 1024x768 screen each working window opens inside the MDI area
+    // and leaves a margin of it free (the second one too), and the company
+    // window fits the screen likewise.
+    void windowsFitA1024x768Screen()
+    {
+        constexpr int margin = 8;
+        const QSize screen(1024, 768);
+        LogonProgram program;
+        program.logOn(QStringLiteral("KOBLIN"));
+        TForm1 &w = program.window();
+        w.resize(StartupRules::mainWindowSize(screen, w.size()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.JvOutlookBar1Pages1Buttons2Click(nullptr);   // Customers
+        w.JvOutlookBar1Pages2Buttons3Click(nullptr);   // Sales Invoice
+        QCoreApplication::processEvents();
+        const QRect area = w.MdiArea->viewport()->rect();
+        const QList<QMdiSubWindow *> frames = w.MdiArea->subWindowList();
+        QCOMPARE(frames.size(), 2);
+        for (QMdiSubWindow *frame : frames) {
+            const QRect g = frame->geometry();
+            QVERIFY2(area.contains(g) && g.width() <= area.width() - 2 * margin
+                         && g.height() <= area.height() - 2 * margin,
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in an area of %6x%7")
+                                    .arg(QString::fromLatin1(frame->widget()->metaObject()->className()))
+                                    .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                                    .arg(area.width()).arg(area.height())));
+        }
+        QSize company;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TCompanyMaintain>([&](TCompanyMaintain &d) {
+                company = d.frameGeometry().size().expandedTo(d.sizeHint());
+                return mrCancel;
+            });
+            w.JvOutlookBar1->FindButton(QStringLiteral("Pages1Buttons0"))->Click();
+        }
+        QVERIFY(company.isValid());
+        QVERIFY2(company.width() <= screen.width() - 2 * margin && company.height() <= screen.height() - 2 * margin,
+                 qPrintable(QStringLiteral("%1x%2").arg(company.width()).arg(company.height())));
+        for (QMdiSubWindow *frame : frames)
+            frame->close();
     }
 
     // A working window's frame shows the program's emblem, not the toolkit's.

@@ -171,6 +171,61 @@ private Q_SLOTS:
         QCOMPARE(w->LimitEdit->text(), QStringLiteral("1500.50"));
     }
 
+    // First and Prior go somewhere only when a customer lies before the one
+    // shown, Next and Last only when one lies after it, however the row was
+    // reached (opening, choosing it in the list, saving it).
+    void navigationButtonsFollowTheRowShown_data()
+    {
+        QTest::addColumn<QStringList>("codes");     // on file before the window opens
+        QTest::addColumn<QString>("reach");         // "open", "choose <code>", "add <code>"
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("one on file") << QStringList{"AB"} << "open" << false << false;
+        QTest::newRow("the only one, added") << QStringList{} << "add NEW" << false << false;
+        QTest::newRow("one added before another") << QStringList{"ZED"} << "add AB" << false << true;
+        QTest::newRow("one added after another") << QStringList{"AB"} << "add ZED" << true << false;
+        QTest::newRow("first chosen") << QStringList{"AB", "MID", "ZED"} << "choose AB" << false << true;
+        QTest::newRow("middle chosen") << QStringList{"AB", "MID", "ZED"} << "choose MID" << true << true;
+        QTest::newRow("last chosen") << QStringList{"AB", "MID", "ZED"} << "choose ZED" << true << false;
+    }
+    void navigationButtonsFollowTheRowShown()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, reach);
+        QFETCH(bool, back);
+        QFETCH(bool, forward);
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD({
+            openContactsCompany(*fx);
+            int identity = 40;
+            for (const QString &code : codes)
+                addCustomer(*fx, code, code + QStringLiteral(" Ltd"), identity++);
+        });
+        auto w = openCustomerWindow();
+        ScriptedDialogs dialogs;
+        const QString code = reach.section(QLatin1Char(' '), 1);
+        if (reach.startsWith(QLatin1String("choose"))) {
+            // Away from it first, so that the row is reached by the choice.
+            CRMDataModule->CustRecs->last();
+            CRMDataModule->CustRecs->prior();
+            const int row = w->EditCust->findCustomerCode(code);
+            w->EditCust->setCurrentIndex(row);
+            Q_EMIT w->EditCust->activated(row);
+        } else if (reach.startsWith(QLatin1String("add"))) {
+            w->Buttons->click(RecordButtonBar::Add);
+            typeInto(w->EditVendor, code);
+            typeInto(w->CompanyEdit, code + QStringLiteral(" Ltd"));
+            typeInto(w->SNameEdit, QStringLiteral("Lee"));
+            w->Buttons->click(RecordButtonBar::Save);
+            QVERIFY(!w->editing());
+        }
+        QCOMPARE(currentCode(), reach == QLatin1String("open") ? codes.first() : code);
+        QCOMPARE(w->Buttons->isButtonEnabled(RecordButtonBar::First), back);
+        QCOMPARE(w->Buttons->isButtonEnabled(RecordButtonBar::Prior), back);
+        QCOMPARE(w->Buttons->isButtonEnabled(RecordButtonBar::Next), forward);
+        QCOMPARE(w->Buttons->isButtonEnabled(RecordButtonBar::Last), forward);
+    }
+
     // A new customer's currency: the home currency when values are kept in
     // it, else the reference one; also before any home currency was chosen.
     void newCustomerCurrency_data()

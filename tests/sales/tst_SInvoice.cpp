@@ -7,6 +7,8 @@
 
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"
+#include "engine/Catalog.h"
+#include "engine/Connection.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 #include "widgets/DbGrid.h"
@@ -14,6 +16,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -27,6 +33,52 @@
 using namespace InvoiceLedger;
 
 using namespace InvoiceWindowTest;
+
+namespace {
+
+// A login role that may work with every table of the company's schema but
+// add no rows to the invoice headers; dropped at the end.
+class ReadOnlyInvoices
+{
+public:
+    explicit ReadOnlyInvoices(engine::Connection &owner)
+        : m_owner(owner),
+          role(QStringLiteral("clerk_%1_%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::global()->bounded(1000000)))
+    {
+        auto r = m_owner.select(QStringLiteral("SELECT current_schema()"));
+        r->next();
+        const QString schema = engine::quoteIdentifier(r->value(0).toString());
+        const QString who = engine::quoteIdentifier(role);
+        m_owner.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(who));
+        m_owner.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, who));
+        m_owner.exec(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, who));
+        m_owner.exec(QStringLiteral("REVOKE INSERT ON %1 FROM %2").arg(headers(), who));
+    }
+    ~ReadOnlyInvoices()
+    {
+        try {
+            m_owner.exec(QStringLiteral("DROP OWNED BY %1").arg(engine::quoteIdentifier(role)));
+            m_owner.exec(QStringLiteral("DROP ROLE %1").arg(engine::quoteIdentifier(role)));
+        } catch (const std::exception &e) {
+            qWarning("leaving role %s behind: %s", qPrintable(role), e.what());
+        }
+    }
+    void allowInserts()
+    {
+        m_owner.exec(QStringLiteral("GRANT INSERT ON %1 TO %2").arg(headers(), engine::quoteIdentifier(role)));
+    }
+
+private:
+    static QString headers() { return engine::quoteIdentifier(engine::physicalName(core + QStringLiteral("ST"))); }
+    engine::Connection &m_owner;
+
+public:
+    const QString role;
+};
+
+}
 
 class TestSalesInvoiceWindow : public QObject
 {
@@ -404,6 +456,45 @@ private Q_SLOTS:
         QVERIFY(!w.isEditMode());
         QCOMPARE(dump(t->db(), core + QStringLiteral("SI")).size(), 2);
         QCOMPARE(world.activities(QStringLiteral("I000000041")), 1);
+    }
+
+    // A user who may not add rows to the invoice table (a folder database
+    // file marked read-only; a server role without INSERT on it) is told so
+    // at Add, and the window stays in browse mode; once allowed, Add starts
+    // an invoice.
+    void addRefusedWithoutWriteAccess_data() { CompanyTestDb::addBackendRows(); }
+    void addRefusedWithoutWriteAccess()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        std::unique_ptr<ReadOnlyInvoices> readOnly;
+        QFile file(QDir(t->location()).filePath(QStringLiteral("vantorell.db")));
+        const QFile::Permissions writable = file.permissions();
+        if (t->isServer()) {
+            readOnly = std::make_unique<ReadOnlyInvoices>(t->db().connection());
+            world.dm->QZSession->close();
+            world.dm->QZSession->setRemoteUser(readOnly->role);
+        } else {
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        TSalesInvoice &w = world.open();
+        QVERIFY(!w.failedToOpen());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("You are not authorised to add transactions"));
+            w.AddButtonClick();
+        }
+        QVERIFY(!w.isEditMode());
+        QVERIFY(!w.isAdding());
+        QVERIFY(w.Buttons->button(RecordButtonBar::Add)->isEnabled());
+        QVERIFY(!w.Buttons->button(RecordButtonBar::Save)->isEnabled());
+        if (readOnly)
+            readOnly->allowInserts();
+        else
+            QVERIFY(file.setPermissions(writable));
+        w.AddButtonClick();
+        QVERIFY(w.isAdding());
+        QVERIFY(w.Buttons->button(RecordButtonBar::Save)->isEnabled());
     }
 
     // Editing an invoice whose header another process holds shows the

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
@@ -284,6 +285,35 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("text room %1 px").arg(field.width())));
         dialogs.message(mtConfirmation, mrYes);
         w.CancelButtonClick();
+    }
+
+    // Cancel with the tax-code cell editor open closes it without a word
+    // from the toolkit and without writing its choice.
+    void cancelWithTaxCodeEditorOpen()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);
+        const QModelIndex cell = w.DBGrid1->model()->index(0, 3);
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(cell);
+        w.DBGrid1->selectColumn(3);
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+        QPointer<QComboBox> box = qobject_cast<QComboBox *>(w.DBGrid1->indexWidget(cell));
+        QVERIFY(box);
+        box->setCurrentIndex(box->findText(QStringLiteral("N"), Qt::MatchStartsWith));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+        w.CancelButtonClick();
+        QCoreApplication::processEvents();
+        QVERIFY(!w.isEditMode());
+        QTRY_VERIFY(box.isNull());
+        QCOMPARE(rows(*t, "SI"), qint64(0));
     }
 
     // Quantity 0 typed on an existing line while editing makes it a text line

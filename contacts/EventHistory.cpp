@@ -99,6 +99,8 @@ TEventHistory::~TEventHistory()
         // while the window lives.
         if (m_openedContacts && CRMDataModule && CRMDataModule->VpContacts)
             CRMDataModule->VpContacts->close();
+        if (m_openedResources && CRMDataModule && CRMDataModule->VpResources)
+            CRMDataModule->VpResources->close();
     });
     if (EventHistory == this)
         EventHistory = nullptr;
@@ -279,6 +281,11 @@ void TEventHistory::FormCreate()
         CRMDataModule->VpContacts->open();
         m_openedContacts = true;
     }
+    // The Owner lookup reads the users (planner resources) the same way.
+    if (!CRMDataModule->VpResources->isActive()) {
+        CRMDataModule->VpResources->open();
+        m_openedResources = true;
+    }
     EditCust->setLazyItems(PickLists::CustomerListModel(t, EditCust));
     EditCust->setCurrentIndex(-1);
 
@@ -370,6 +377,9 @@ void TEventHistory::CustomerChanged()
     if (m_customerChanging || !customers().isActive())
         return;
     const QScopedValueRollback<bool> changing(m_customerChanging, true);
+    const engine::Table &t = customers();
+    EditCust->setCurrentIndex(
+        t.isEmpty() ? -1 : EditCust->findCustomerCode(t.fieldByName(QStringLiteral("Customer")).asString()));
     reopenContacts();
     reopenActivities();
     Stats->refresh();

@@ -122,6 +122,7 @@ private:
     int m_sortColumn = -1;
     bool m_sortDescending = false;
     bool m_openedContacts = false;
+    bool m_openedResources = false;
 };
 
 // The window while open (set by whoever creates it).

@@ -106,6 +106,12 @@ private Q_SLOTS:
         QCOMPARE(customers().fieldByName(QStringLiteral("Customer")).asString(), QStringLiteral("ACME"));
         const QList<int> all{p.call, p.mail, p.meeting, p.note, p.sale, p.lost, p.bobCall};
         QCOMPARE(sorted(shown()), sorted(all));
+        // Each row names its recorder and its contact.
+        QVERIFY(CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.meeting));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Owner")).asString(), QStringLiteral("Ann Lee"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Contact")).asString(), QStringLiteral("Bob Moss"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Contact Type")).asString(), QStringLiteral("Meeting"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Category")).asString(), QStringLiteral("Quotation"));
 
         struct Case { int tab; QList<int> expected; };
         const Case cases[] = {

@@ -51,13 +51,15 @@ TEventHistoryStats::TEventHistoryStats(QWidget *parent)
     auto label = [this](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(90);
+        l->setMinimumWidth(56);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
     auto group = [this](const char *title, std::initializer_list<std::pair<const char *, QLabel *>> rows) {
         auto *g = new QGroupBox(QString::fromLatin1(title), this);
         auto *form = new QFormLayout(g);
+        form->setContentsMargins(6, 4, 6, 4);
+        form->setHorizontalSpacing(4);
         for (const auto &[text, value] : rows) {
             value->setParent(g);
             form->addRow(QString::fromLatin1(text), value);

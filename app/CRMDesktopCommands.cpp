@@ -7,6 +7,9 @@
 #include "app/CRMDesktop.h"
 
 #include "contacts/Customers.h"
+#include "contacts/EventEntry.h"
+#include "contacts/EventHistory.h"
+#include "contacts/NotesEntry.h"
 #include "core/CRMData.h"
 #include "core/CompanyDetails.h"
 #include "core/NetSettings.h"
@@ -248,19 +251,37 @@ void TForm1::JvOutlookBar1Pages3Buttons2Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages2Buttons0Click(QObject *sender)
 {
-    FindOrCreate(sender, "TEventHistory", {});
+    FindOrCreate(sender, "TEventHistory", [this]() -> QWidget * {
+        auto *window = new TEventHistory;
+        EventHistory = window;
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons1Click(QObject *sender)
 {
     // A new event entry gets EventID 0 and opens itself (OpenEvent).
-    FindOrCreate(sender, "TEventEntry", {});
+    FindOrCreate(sender, "TEventEntry", [this]() -> QWidget * {
+        auto *window = new TEventEntry;
+        EventEntry = window;
+        AddWorkingWindow(window);
+        window->EventID = 0;
+        window->OpenEvent();
+        return window;
+    });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons2Click(QObject *sender)
 {
     // A new notes entry gets NoteID 0 and opens itself (OpenNote).
-    FindOrCreate(sender, "TNotesEntry", {});
+    FindOrCreate(sender, "TNotesEntry", [this]() -> QWidget * {
+        auto *window = new TNotesEntry;
+        NotesEntry = window;
+        AddWorkingWindow(window);
+        window->NoteID = 0;
+        window->OpenNote();
+        return window;
+    });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons3Click(QObject *sender)

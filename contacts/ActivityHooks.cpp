@@ -1,0 +1,3 @@
+#include "contacts/ActivityHooks.h"
+
+ActivityHooks EventHistoryHooks;

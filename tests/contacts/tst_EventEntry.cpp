@@ -1,0 +1,270 @@
+#include "contacts/EventEntry.h"
+#include "core/PickLists.h"
+#include "engine/Currency.h"
+#include "tests/contacts/ActivityFixture.h"
+#include "tests/support/MdiHost.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+#include "widgets/DbEdit.h"
+#include "widgets/DbMemo.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace ContactsTest;
+using namespace ActivityTest;
+
+namespace {
+
+using Host = MdiHost<TEventEntry>;
+
+// Acme Ltd (identity 57) with two contacts, Bravo plc (identity 90) with
+// one, and the logged-on user 7.
+struct Company {
+    int ann = 0, bob = 0, cat = 0;
+};
+
+Company prepare(CRMDataFixture &fx)
+{
+    Company c;
+    addUser(fx, 7, QStringLiteral("Ann Lee"));
+    addUser(fx, 8, QStringLiteral("Ben Ray"));
+    addCustomer(fx, QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), 57);
+    addCustomer(fx, QStringLiteral("BRAVO"), QStringLiteral("Bravo plc"), 90);
+    c.ann = addContact(fx, QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("Acme Ltd"));
+    c.bob = addContact(fx, QStringLiteral("Bob"), QStringLiteral("Moss"), QStringLiteral("Acme Ltd"));
+    c.cat = addContact(fx, QStringLiteral("Cat"), QStringLiteral("Nye"), QStringLiteral("Bravo plc"));
+    return c;
+}
+
+Host *openEvent(std::unique_ptr<Host> &host, int eventId, int entryMode = 0)
+{
+    host = std::make_unique<Host>(QSize(800, 600));
+    host->w->EventID = eventId;
+    host->w->EntryMode = entryMode;
+    host->w->OpenEvent();
+    return host.get();
+}
+
+}
+
+class TestEventEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newActivity_data() { CompanyTestDb::addBackendRows(); }
+    // A new activity starts today as a phone call at stage Follow-up for the
+    // logged-on user; saved with a customer and contact it stores them, the
+    // user as recorder and the value in both currencies.
+    void newActivity()
+    {
+        CONTACTS_FIXTURE(fx);
+        Company c;
+        CRMDATA_GUARD(c = prepare(*fx));
+        TolvaVars::ShowSalesValues = true;
+        TolvaVars::CurrencyRate = 0.8;
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, 0));
+        TEventEntry *w = host->w;
+        QVERIFY(w->editing());
+        QCOMPARE(w->DateTimePicker1->date(), QDate::currentDate());
+        QCOMPARE(w->JvImageComboBox1->currentText(), QStringLiteral("Phone Call"));
+        QCOMPARE(w->JvImageComboBox2->currentText(), QStringLiteral("Follow-up"));
+        QCOMPARE(PickLists::UserNumber(w->LMDComboBox3->currentText()), 7);
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QVERIFY(w->ComboBox1->isEnabled());
+        QVERIFY(!w->Buttons->button(RecordButtonBar::Add)->isVisible());
+        QVERIFY(w->Buttons->button(RecordButtonBar::Save)->isVisible());
+
+        QVERIFY(choose(w->ComboBox1, QStringLiteral("ACME")));
+        QCOMPARE(w->Label14->text(), QStringLiteral("Acme Ltd"));
+        QCOMPARE(items(w->LMDComboBox2).size(), 2);
+        QVERIFY(choose(w->LMDComboBox2, QStringLiteral("Moss, Bob")));
+        QVERIFY(choose(w->JvImageComboBox1, QStringLiteral("Meeting")));
+        QVERIFY(choose(w->JvImageComboBox2, QStringLiteral("Quotation")));
+        w->DateTimePicker1->setDate(QDate(2026, 3, 4));
+        w->DateTimePicker2->setTime(QTime(9, 30));
+        w->DescriptionEdit->setFocus();
+        QTest::keyClicks(w->DescriptionEdit, QStringLiteral("Demonstration"));
+        w->ValueEdit->setFocus();
+        QTest::keyClicks(w->ValueEdit, QStringLiteral("10.00"));
+        host->click(RecordButtonBar::Save);
+        QVERIFY(!w->editing());
+        QVERIFY(!w->ComboBox1->isEnabled());
+        QVERIFY(w->Buttons->button(RecordButtonBar::Add)->isVisible());
+
+        const int id = lastEventId(*fx);
+        QVERIFY(id >= 14);
+        QCOMPARE(activityValue(*fx, id, "CustomerID").toInt(), 57);
+        QCOMPARE(activityValue(*fx, id, "ContactID").toInt(), c.bob);
+        QCOMPARE(activityValue(*fx, id, "ResourceID").toInt(), 7);
+        QCOMPARE(activityValue(*fx, id, "Sales Person").toInt(), 7);
+        QCOMPARE(activityValue(*fx, id, "EventType").toInt(), 2);
+        QCOMPARE(activityValue(*fx, id, "Status").toInt(), 3);
+        QCOMPARE(activityValue(*fx, id, "Date").toDate(), QDate(2026, 3, 4));
+        QCOMPARE(activityValue(*fx, id, "Time").toTime(), QTime(9, 30));
+        QCOMPARE(activityValue(*fx, id, "Description").toString(), QStringLiteral("Demonstration"));
+        QCOMPARE(activityValue(*fx, id, "Value").value<engine::Currency>(), *engine::Currency::parse(u"10"));
+        QCOMPARE(activityValue(*fx, id, "EValue").value<engine::Currency>(), *engine::Currency::parse(u"12.5"));
+    }
+
+    void referenceCurrency_data() { CompanyTestDb::addBackendRows(); }
+    // With values kept in the reference currency the box edits EValue and the
+    // home value follows; without the right to see values the box is empty.
+    void referenceCurrency()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        TolvaVars::ShowSalesValues = true;
+        TolvaVars::UseHomeCurrency = false;
+        TolvaVars::CurrencyRate = 0.8;
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, 0));
+        TEventEntry *w = host->w;
+        QCOMPARE(w->ValueEdit->dataField(), QStringLiteral("EValue"));
+        QVERIFY(choose(w->ComboBox1, QStringLiteral("BRAVO")));
+        w->ValueEdit->setFocus();
+        QTest::keyClicks(w->ValueEdit, QStringLiteral("10.00"));
+        host->click(RecordButtonBar::Save);
+        const int id = lastEventId(*fx);
+        QCOMPARE(activityValue(*fx, id, "CustomerID").toInt(), 90);
+        QCOMPARE(activityValue(*fx, id, "EValue").value<engine::Currency>(), *engine::Currency::parse(u"10"));
+        QCOMPARE(activityValue(*fx, id, "Value").value<engine::Currency>(), *engine::Currency::parse(u"8"));
+
+        TolvaVars::ShowSalesValues = false;
+        std::unique_ptr<Host> hidden;
+        CRMDATA_GUARD(openEvent(hidden, id));
+        QVERIFY(hidden->w->ValueEdit->dataField().isEmpty());
+        QVERIFY(hidden->w->ValueEdit->text().isEmpty());
+    }
+
+    void saveChecks_data() { CompanyTestDb::addBackendRows(); }
+    // No customer: the save stops with a message and the edit stays open. No
+    // contact: -1. Editing another user's activity makes the saver its
+    // recorder; a contact not of the customer's company shows no contact.
+    void saveChecks()
+    {
+        CONTACTS_FIXTURE(fx);
+        Company c;
+        CRMDATA_GUARD(c = prepare(*fx));
+        int other = 0;
+        CRMDATA_GUARD(other = addActivity(*fx, {{"CustomerID", 57}, {"ContactID", c.cat}, {"ResourceID", 8},
+                                                 {"EventType", 1}, {"Status", 4}, {"Sales Person", 8},
+                                                 {"Date", QDate(2025, 1, 2)}, {"Time", QTime(8, 0)}}));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, 0));
+        TEventEntry *w = host->w;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtCustom, mrOk).text(QStringLiteral("A customer must be specified"));
+            host->click(RecordButtonBar::Save);
+        }
+        QVERIFY(w->editing());
+        QVERIFY(choose(w->ComboBox1, QStringLiteral("ACME")));
+        host->click(RecordButtonBar::Save);
+        QVERIFY(!w->editing());
+        QCOMPARE(activityValue(*fx, lastEventId(*fx), "ContactID").toInt(), -1);
+
+        std::unique_ptr<Host> second;
+        CRMDATA_GUARD(openEvent(second, other));
+        w = second->w;
+        QCOMPARE(w->ComboBox1->currentText(), PickLists::CustomerItem(QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), 57));
+        QCOMPARE(w->LMDComboBox2->currentIndex(), -1);   // Cat belongs to Bravo plc
+        QCOMPARE(w->JvImageComboBox1->currentText(), QStringLiteral("Mail/E-Mail"));
+        QCOMPARE(w->JvImageComboBox2->currentText(), QStringLiteral("Evaluating"));
+        QCOMPARE(PickLists::UserNumber(w->LMDComboBox3->currentText()), 8);
+        QCOMPARE(w->DateTimePicker1->date(), QDate(2025, 1, 2));
+        second->click(RecordButtonBar::Edit);
+        QVERIFY(w->editing());
+        second->click(RecordButtonBar::Save);
+        QCOMPARE(activityValue(*fx, other, "ResourceID").toInt(), 7);
+        QCOMPARE(activityValue(*fx, other, "ContactID").toInt(), -1);
+        QCOMPARE(activityValue(*fx, other, "Sales Person").toInt(), 8);
+        QCOMPARE(activityValue(*fx, other, "Date").toDate(), QDate(2025, 1, 2));
+    }
+
+    void contactMode_data() { CompanyTestDb::addBackendRows(); }
+    // From the contact history only the contact types are offered; an
+    // activity of a later type shows none.
+    void contactMode()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        int sale = 0;
+        CRMDATA_GUARD(sale = addActivity(*fx, {{"CustomerID", 57}, {"EventType", 4}, {"Status", 6}}));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, sale, 2));
+        QCOMPARE(items(host->w->JvImageComboBox1),
+                 (QStringList{QStringLiteral("Phone Call"), QStringLiteral("Mail/E-Mail"), QStringLiteral("Meeting")}));
+        QCOMPARE(host->w->JvImageComboBox1->currentIndex(), -1);
+        QCOMPARE(host->w->JvImageComboBox2->currentText(), QStringLiteral("Sale"));
+    }
+
+    void navigationAndDelete_data() { CompanyTestDb::addBackendRows(); }
+    // A move during an edit asks; No stays in the edit, Yes drops it and
+    // moves. Delete removes the activity at once.
+    void navigationAndDelete()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        int first = 0, second = 0;
+        CRMDATA_GUARD(first = addActivity(*fx, {{"CustomerID", 57}, {"EventType", 0}, {"Description", QStringLiteral("one")}}));
+        CRMDATA_GUARD(second = addActivity(*fx, {{"CustomerID", 90}, {"EventType", 1}, {"Description", QStringLiteral("two")}}));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, second));
+        TEventEntry *w = host->w;
+        QCOMPARE(w->DescriptionEdit->text(), QStringLiteral("two"));
+        host->click(RecordButtonBar::Edit);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            host->click(RecordButtonBar::First);
+        }
+        QVERIFY(w->editing());
+        QCOMPARE(w->DescriptionEdit->text(), QStringLiteral("two"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes);
+            host->click(RecordButtonBar::First);
+        }
+        QVERIFY(!w->editing());
+        QVERIFY(!w->ComboBox1->isEnabled());
+        QCOMPARE(w->DescriptionEdit->text(), QStringLiteral("one"));
+        QVERIFY(!host->button(RecordButtonBar::First)->isEnabled());
+        QVERIFY(host->button(RecordButtonBar::Next)->isEnabled());
+        host->click(RecordButtonBar::Delete);   // no question
+        QVERIFY(!activityValue(*fx, first, "EventID").isValid());
+        QVERIFY(activityValue(*fx, second, "EventID").isValid());
+        QCOMPARE(w->DescriptionEdit->text(), QStringLiteral("two"));
+    }
+
+    // The frame's Close command only minimises the window; its Close button
+    // frees it.
+    void closeBoxMinimises()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openContactsCompany(*fx));
+        CRMDATA_GUARD(prepare(*fx));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, -1));
+        QMenu *menu = host->frame->systemMenu();
+        QVERIFY(menu);
+        QAction *close = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().remove(u'&') == QStringLiteral("Close"))
+                close = a;
+        QVERIFY(close);
+        close->trigger();
+        QVERIFY(host->w);
+        QVERIFY(host->frame->isMinimized());
+        host->click(RecordButtonBar::Close);
+        QTRY_VERIFY(!host->w);
+    }
+};
+
+VANTORELL_TEST(TestEventEntry)
+#include "tst_EventEntry.moc"

@@ -1,0 +1,302 @@
+#include "contacts/ActivityHooks.h"
+#include "contacts/EventEntry.h"
+#include "contacts/EventHistory.h"
+#include "core/CRMData.h"
+#include "engine/Query.h"
+#include "tests/contacts/ActivityFixture.h"
+#include "tests/support/MdiHost.h"
+#include "tests/support/TestMain.h"
+#include "widgets/DbEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbMemo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace ContactsTest;
+using namespace ActivityTest;
+
+namespace {
+
+using Host = MdiHost<TEventHistory>;
+
+// Acme Ltd (57) with Ann and Bob and seven activities, Bravo plc (90) with
+// Cat and one.
+struct Prepared {
+    int ann = 0, bob = 0, cat = 0;
+    int call = 0, mail = 0, meeting = 0, note = 0, sale = 0, lost = 0, bobCall = 0, bravo = 0;
+};
+
+Prepared prepare(CRMDataFixture &fx)
+{
+    Prepared p;
+    addUser(fx, 7, QStringLiteral("Ann Lee"));
+    addCustomer(fx, QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), 57);
+    addCustomer(fx, QStringLiteral("BRAVO"), QStringLiteral("Bravo plc"), 90);
+    p.ann = addContact(fx, QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("Acme Ltd"));
+    p.bob = addContact(fx, QStringLiteral("Bob"), QStringLiteral("Moss"), QStringLiteral("Acme Ltd"));
+    p.cat = addContact(fx, QStringLiteral("Cat"), QStringLiteral("Nye"), QStringLiteral("Bravo plc"));
+    auto add = [&fx](int customer, int contact, int type, int status, const QDate &date, const char *followup = nullptr) {
+        return addActivity(fx, {{"CustomerID", customer}, {"ContactID", contact}, {"ResourceID", 7},
+                                {"EventType", type}, {"Status", status}, {"Date", date}, {"Time", QTime(10, 0)},
+                                {"Followup", followup ? QVariant(QString::fromLatin1(followup)) : QVariant()}});
+    };
+    p.call = add(57, p.ann, 0, 9, QDate(2026, 1, 5));
+    p.mail = add(57, p.ann, 1, 0, QDate(2026, 1, 3), "send prices");
+    p.meeting = add(57, p.bob, 2, 3, QDate(2026, 1, 9));
+    p.note = add(57, p.ann, 3, 4, QDate(2026, 1, 1));
+    p.sale = add(57, p.bob, 4, 6, QDate(2026, 1, 7));
+    p.lost = add(57, p.ann, 0, 7, QDate(2026, 1, 2));
+    p.bobCall = add(57, p.bob, 0, 1, QDate(2026, 1, 4));
+    p.bravo = add(90, p.cat, 0, 2, QDate(2026, 1, 6));
+    return p;
+}
+
+// The activities the history's query holds, in its order.
+QList<int> shown()
+{
+    QList<int> ids;
+    engine::Query &q = *CRMDataModule->EventsQuery;
+    if (!q.isActive())
+        return ids;
+    for (q.first(); !q.eof(); q.next())
+        ids << q.fieldByName(QStringLiteral("EventID")).asInteger();
+    q.first();
+    return ids;
+}
+
+QList<int> sorted(QList<int> l)
+{
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+int columnOf(DbGrid *grid, const QString &title)
+{
+    const QList<DbGridColumn> columns = grid->gridModel()->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).title == title)
+            return i;
+    return -1;
+}
+
+}
+
+class TestEventHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tabsAndContactMode_data() { CompanyTestDb::addBackendRows(); }
+    // Each tab selects its activities of the customer; By Contact narrows
+    // them to the current contact and hides the Contact column.
+    void tabsAndContactMode()
+    {
+        CONTACTS_FIXTURE(fx);
+        Prepared p;
+        CRMDATA_GUARD(p = prepare(*fx));
+        Host host(QSize(1000, 700));
+        TEventHistory *w = host.w;
+        QCOMPARE(customers().fieldByName(QStringLiteral("Customer")).asString(), QStringLiteral("ACME"));
+        const QList<int> all{p.call, p.mail, p.meeting, p.note, p.sale, p.lost, p.bobCall};
+        QCOMPARE(sorted(shown()), sorted(all));
+        // Each row names its recorder and its contact.
+        QVERIFY(CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.meeting));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Owner")).asString(), QStringLiteral("Ann Lee"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Contact")).asString(), QStringLiteral("Bob Moss"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Contact Type")).asString(), QStringLiteral("Meeting"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("Category")).asString(), QStringLiteral("Quotation"));
+
+        struct Case { int tab; QList<int> expected; };
+        const Case cases[] = {
+            {TEventHistory::ContactHistory, {p.call, p.mail, p.meeting, p.lost, p.bobCall}},
+            {TEventHistory::Opportunities, {p.mail, p.meeting, p.note, p.bobCall}},
+            {TEventHistory::Notes, {p.mail}},
+            {TEventHistory::AllHistory, all},
+        };
+        for (const Case &c : cases) {
+            w->PageControl1->setCurrentIndex(c.tab);
+            QCOMPARE(sorted(shown()), sorted(c.expected));
+            QVERIFY(w->ByContact->isVisible());
+        }
+        w->PageControl1->setCurrentIndex(TEventHistory::Statistics);
+        QVERIFY(!w->ByContact->isVisible());
+
+        // Opportunities of the first contact (Ann) only.
+        w->PageControl1->setCurrentIndex(TEventHistory::Opportunities);
+        QTest::mouseClick(w->ByContact, Qt::LeftButton);
+        QVERIFY(w->byContact());
+        QCOMPARE(sorted(shown()), sorted({p.mail, p.note}));
+        QVERIFY(w->OpportunityGrid->isColumnHidden(columnOf(w->OpportunityGrid, QStringLiteral("Contact"))));
+        // The next contact's.
+        QTest::mouseClick(w->NextContact, Qt::LeftButton);
+        QCOMPARE(CRMDataModule->EventsContactsQry->fieldByName(QStringLiteral("ContactID")).asInteger(), p.bob);
+        QCOMPARE(sorted(shown()), sorted({p.bobCall, p.meeting}));
+        QTest::mouseClick(w->ByCustomer, Qt::LeftButton);
+        QVERIFY(!w->OpportunityGrid->isColumnHidden(columnOf(w->OpportunityGrid, QStringLiteral("Contact"))));
+        QCOMPARE(sorted(shown()), sorted({p.mail, p.meeting, p.note, p.bobCall}));
+
+        // Next customer: Bravo's activity and contact.
+        host.click(RecordButtonBar::Next);
+        w->PageControl1->setCurrentIndex(TEventHistory::AllHistory);
+        QCOMPARE(shown(), QList<int>{p.bravo});
+        QCOMPARE(CRMDataModule->EventsContactsQry->fieldByName(QStringLiteral("ContactID")).asInteger(), p.cat);
+    }
+
+    void sorting_data() { CompanyTestDb::addBackendRows(); }
+    // A column title orders by its stored field, ascending then descending;
+    // the order line stays when the tab changes and in contact mode.
+    void sorting()
+    {
+        CONTACTS_FIXTURE(fx);
+        Prepared p;
+        CRMDATA_GUARD(p = prepare(*fx));
+        Host host(QSize(1000, 700));
+        TEventHistory *w = host.w;
+        QHeaderView *header = w->AllGrid->horizontalHeader();
+        const int date = columnOf(w->AllGrid, QStringLiteral("Date"));
+        Q_EMIT header->sectionClicked(date);
+        const QList<int> byDate{p.note, p.lost, p.mail, p.bobCall, p.call, p.sale, p.meeting};
+        QCOMPARE(shown(), byDate);
+        Q_EMIT header->sectionClicked(date);
+        QList<int> descending(byDate.crbegin(), byDate.crend());
+        QCOMPARE(shown(), descending);
+        QCOMPARE(CRMDataModule->EventsQuery->line(2), QStringLiteral("Order by [Date] Descending"));
+
+        w->PageControl1->setCurrentIndex(TEventHistory::ContactHistory);
+        QCOMPARE(shown(), (QList<int>{p.meeting, p.call, p.bobCall, p.mail, p.lost}));
+        w->PageControl1->setCurrentIndex(TEventHistory::Notes);
+        QCOMPARE(shown(), QList<int>{p.mail});
+
+        // The stage column sorts by the stage number, the type column by type.
+        w->PageControl1->setCurrentIndex(TEventHistory::AllHistory);
+        Q_EMIT header->sectionClicked(columnOf(w->AllGrid, QStringLiteral("Status")));
+        QCOMPARE(CRMDataModule->EventsQuery->line(2), QStringLiteral("Order by [Status] Ascending"));
+        QCOMPARE(shown().first(), p.mail);     // New Lead
+        QCOMPARE(shown().last(), p.call);      // Follow-up
+        QTest::mouseClick(w->ByContact, Qt::LeftButton);
+        QCOMPARE(CRMDataModule->EventsQuery->line(2), QStringLiteral("and (ContactID =:CustContact)"));
+        QCOMPARE(CRMDataModule->EventsQuery->line(3), QStringLiteral("Order by [Status] Ascending"));
+        QCOMPARE(shown(), (QList<int>{p.mail, p.note, p.lost, p.call}));
+    }
+
+    void salesHistory_data() { CompanyTestDb::addBackendRows(); }
+    // The ledger rows of the customer; the date filter keeps the days of its
+    // range, both ends included; the display currency picks the columns.
+    void salesHistory()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        const qint64 march1 = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1)) + 109571;
+        const qint64 march31 = march1 + 30;
+        int n = 0;
+        auto ledger = [&](const char *customer, qint64 day, const char *side, double amount) {
+            ++n;
+            fx->insert(Transactions, {{"Date", double(day)}, {"Transaction", double(n * 100 + 1)},
+                                      {"Customer", QString::fromLatin1(customer)},
+                                      {"Debit or Credit1", QString::fromLatin1(side)}, {"Amount1", amount},
+                                      {"BaseAmount1", amount}, {"EurAmount1", amount * 2},
+                                      {"Description1", QStringLiteral("row %1").arg(n)}});
+        };
+        CRMDATA_GUARD({
+            ledger("ACME", march1 - 1, "D", 1000);
+            ledger("ACME", march1, "D", 2000);
+            ledger("ACME", march31, "C", 500);
+            ledger("ACME", march31 + 1, "D", 700);
+            ledger("BRAVO", march1, "D", 9900);
+        });
+        Host host(QSize(1000, 700));
+        TEventHistory *w = host.w;
+        w->PageControl1->setCurrentIndex(TEventHistory::SalesHistory);
+        engine::Query &q = *CRMDataModule->SalesHistoryQry;
+        auto descriptions = [&q] {
+            QStringList l;
+            for (q.first(); !q.eof(); q.next())
+                l << q.fieldByName(QStringLiteral("Description1")).asString();
+            return l;
+        };
+        QCOMPARE(descriptions(), (QStringList{"row 1", "row 2", "row 3", "row 4"}));
+        w->FromDate->setDate(QDate(2026, 3, 1));
+        w->ToDate->setDate(QDate(2026, 3, 31));
+        w->DateFilter->setChecked(true);
+        QCOMPARE(descriptions(), (QStringList{"row 2", "row 3"}));
+        w->ToDate->setDate(QDate(2026, 4, 30));   // not until ticked again
+        QCOMPARE(descriptions(), (QStringList{"row 2", "row 3"}));
+        w->DateFilter->setChecked(false);
+        QCOMPARE(descriptions().size(), 4);
+
+        QCOMPARE(w->DisplayCurrency->currentText(), QStringLiteral("Local"));
+        QCOMPARE(w->SalesGrid->gridModel()->columnField(2), QStringLiteral("BDebit"));
+        w->DisplayCurrency->setCurrentIndex(2);
+        Q_EMIT w->DisplayCurrency->activated(2);
+        QCOMPARE(w->SalesGrid->gridModel()->columnField(2), QStringLiteral("EDebit"));
+        QCOMPARE(w->SalesGrid->gridModel()->columnField(4), QStringLiteral("TEB"));
+        QCOMPARE(w->moneySymbol(), QString(QChar(0x20AC)));
+        q.first();
+        QCOMPARE(q.fieldByName(QStringLiteral("EDebit")).asFloat(), 20.0);
+    }
+
+    void opensActivityAndHooks_data() { CompanyTestDb::addBackendRows(); }
+    // A double-click opens the activity window on the activity (contact mode
+    // from the contact tab); the phone and e-mail go to the main window's
+    // hooks, and do nothing while none is set.
+    void opensActivityAndHooks()
+    {
+        CONTACTS_FIXTURE(fx);
+        Prepared p;
+        CRMDATA_GUARD(p = prepare(*fx));
+        Host host(QSize(1000, 700));
+        TEventHistory *w = host.w;
+        w->PageControl1->setCurrentIndex(TEventHistory::ContactHistory);
+        CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.meeting);
+        w->GridDblClick(TEventHistory::ContactHistory, true);
+        QVERIFY(EventEntry);
+        QCOMPARE(EventEntry->EntryMode, 2);
+        QCOMPARE(EventEntry->Events->fieldByName(QStringLiteral("EventID")).asInteger(), p.meeting);
+        QCOMPARE(EventEntry->JvImageComboBox1->count(), 3);
+        QCOMPARE(host.area.subWindowList().size(), 2);
+        delete EventEntry->parentWidget();
+        w->GridDblClick(TEventHistory::AllHistory, false);
+        QVERIFY(EventEntry);
+        QVERIFY(EventEntry->editing());
+        QCOMPARE(EventEntry->EntryMode, 0);
+        delete EventEntry->parentWidget();
+
+        // No hooks: nothing happens.
+        QTest::mouseClick(w->PhoneEdit, Qt::LeftButton);
+        QString name, number, address;
+        int contact = 0;
+        EventHistoryHooks.dialContact = [&](const QString &n, const QString &num, int id) {
+            name = n;
+            number = num;
+            contact = id;
+        };
+        EventHistoryHooks.composeMail = [&](const QString &a) { address = a; };
+        CRMDATA_GUARD({
+            engine::Query &c = *CRMDataModule->EventsContactsQry;
+            c.edit();
+            c.fieldByName(QStringLiteral("Phone1")).setValue(QStringLiteral("555 0101"));
+            c.fieldByName(QStringLiteral("Email")).setValue(QStringLiteral("ann@acme.test"));
+            c.post();
+        });
+        QTest::mouseClick(w->PhoneEdit, Qt::LeftButton);
+        QTest::mouseClick(w->EmailEdit, Qt::LeftButton);
+        EventHistoryHooks = {};
+        QCOMPARE(name, QStringLiteral("Lee, Ann"));
+        QCOMPARE(number, QStringLiteral("555 0101"));
+        QCOMPARE(contact, p.ann);
+        QCOMPARE(address, QStringLiteral("ann@acme.test"));
+    }
+
+private:
+    static engine::Table &customers() { return *CRMDataModule->CustRecs; }
+};
+
+VANTORELL_TEST(TestEventHistory)
+#include "tst_EventHistory.moc"

@@ -7,9 +7,10 @@
 #             OpenSMTPD when run as root; OpenSMTPD cannot run unprivileged (it
 #             chroots and switches to its own users), so a non-root caller gets
 #             the SMTP server of Python's standard library instead.
-# Every port is chosen free at start. The users alice, bob and carol (password
-# in the env file) have the addresses <user>@example.test and the mailboxes
-# FOLDER/mail/<user>/Maildir, which tests may fill with files directly.
+# Every port is chosen free at start. The users alice, bob, carol, dave and
+# erin (password in the env file) have the addresses <user>@example.test and
+# the mailboxes FOLDER/mail/<user>/Maildir, which tests may fill with files
+# directly. "doveadm -c $VANTORELL_DOVECOT_CONF" reaches this Dovecot.
 set -euo pipefail
 dir=$(mkdir -p "$1" && cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +25,7 @@ print(*[s.getsockname()[1] for s in socks])
 PY
 )
 password=secret-$RANDOM
-users=(alice bob carol)
+users=(alice bob carol dave erin)
 domain=example.test
 
 # The account that owns the mailboxes: root delivers and serves as "nobody".
@@ -173,5 +174,6 @@ export VANTORELL_MAIL_USERS="${users[*]}"
 export VANTORELL_MAIL_PASSWORD=$password
 export VANTORELL_MAIL_DOMAIN=$domain
 export VANTORELL_MAIL_DIR=$dir/mail
+export VANTORELL_DOVECOT_CONF=$dir/dovecot/dovecot.conf
 ENV
 echo "Mail servers on 127.0.0.1: POP3 $pop3_port, submission $submission_port, SMTP $smtp_port"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts throwaway mail servers on loopback in the given folder and writes the
 # settings the tests read into FOLDER/env:
-#   Dovecot   POP3 (USER/PASS) and submission (AUTH PLAIN/LOGIN), which relays
+#   Dovecot   POP3 (USER/PASS) and submission (AUTH PLAIN/LOGIN), each also
+#             on a TLS port with a self-signed certificate; submission relays
 #             what it accepts to
 #   an SMTP server that delivers into one Maildir per test user:
 #             OpenSMTPD when run as root; OpenSMTPD cannot run unprivileged (it
@@ -16,9 +17,9 @@ dir=$(mkdir -p "$1" && cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 command -v dovecot >/dev/null || { echo "Dovecot is not installed (packages dovecot-pop3d, dovecot-submissiond)" >&2; exit 1; }
 
-read -r pop3_port submission_port smtp_port < <(python3 - <<'PY'
+read -r pop3_port submission_port smtp_port pop3s_port submissions_port < <(python3 - <<'PY'
 import socket
-socks = [socket.socket() for _ in range(3)]
+socks = [socket.socket() for _ in range(5)]
 for s in socks:
     s.bind(("127.0.0.1", 0))
 print(*[s.getsockname()[1] for s in socks])
@@ -49,6 +50,13 @@ done
 chown -R "$mail_uid:$mail_gid" "$dir/mail"
 chmod 755 "$dir" "$dir/mail"
 
+# A self-signed certificate for the TLS listeners (POP3S, submissions);
+# clients trust it through VANTORELL_MAIL_CA.
+openssl req -new -x509 -days 30 -nodes -subj "/CN=localhost" \
+  -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+  -keyout "$dir/dovecot/server.key" -out "$dir/dovecot/server.crt" >/dev/null 2>&1
+chmod 600 "$dir/dovecot/server.key"
+
 if [ "$(id -u)" -eq 0 ]; then
   service_users=""
   chroot_off=""
@@ -67,7 +75,9 @@ log_path = $dir/dovecot/dovecot.log
 instance_name = vantorell-mail-$pop3_port
 protocols = pop3 submission
 listen = 127.0.0.1
-ssl = no
+ssl = yes
+ssl_cert = <$dir/dovecot/server.crt
+ssl_key = <$dir/dovecot/server.key
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
@@ -95,13 +105,18 @@ $chroot_off
     port = $pop3_port
   }
   inet_listener pop3s {
-    port = 0
+    port = $pop3s_port
+    ssl = yes
   }
 }
 service submission-login {
 $chroot_off
   inet_listener submission {
     port = $submission_port
+  }
+  inet_listener submissions {
+    port = $submissions_port
+    ssl = yes
   }
 }
 service imap-login {
@@ -156,7 +171,7 @@ dovecot -c "$dir/dovecot/dovecot.conf" || { echo "Dovecot did not start, see $di
 echo "$dir/dovecot/dovecot.conf" >"$dir/dovecot/conf-path"
 
 # Wait until every listener answers.
-for port in "$pop3_port" "$submission_port" "$smtp_port"; do
+for port in "$pop3_port" "$submission_port" "$smtp_port" "$pop3s_port" "$submissions_port"; do
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
@@ -170,10 +185,14 @@ export VANTORELL_MAIL_HOST=127.0.0.1
 export VANTORELL_POP3_PORT=$pop3_port
 export VANTORELL_SUBMISSION_PORT=$submission_port
 export VANTORELL_SMTP_PORT=$smtp_port
+export VANTORELL_POP3S_PORT=$pop3s_port
+export VANTORELL_SUBMISSIONS_PORT=$submissions_port
+export VANTORELL_MAIL_CA=$dir/dovecot/server.crt
 export VANTORELL_MAIL_USERS="${users[*]}"
 export VANTORELL_MAIL_PASSWORD=$password
 export VANTORELL_MAIL_DOMAIN=$domain
 export VANTORELL_MAIL_DIR=$dir/mail
 export VANTORELL_DOVECOT_CONF=$dir/dovecot/dovecot.conf
 ENV
-echo "Mail servers on 127.0.0.1: POP3 $pop3_port, submission $submission_port, SMTP $smtp_port"
+echo "Mail servers on 127.0.0.1: POP3 $pop3_port, POP3S $pop3s_port, submission $submission_port," \
+  "submissions $submissions_port, SMTP $smtp_port"

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -18,6 +20,9 @@ QString text(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);
 }
+
+// A status line is short; one longer than this is not POP3.
+constexpr qsizetype maxReplyLine = 64 * 1024;
 
 QByteArray withoutLineEnd(QByteArray line)
 {
@@ -68,6 +73,14 @@ Pop3Client::~Pop3Client()
     *m_alive = false;
     if (m_loop)
         m_loop->quit();
+    // An idle session ends with QUIT, so the server carries out its
+    // deletions; the reply is not awaited. One cut off in the middle of a
+    // command is dropped without.
+    if (m_socket && !m_busy && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->write("QUIT\r\n");
+        m_socket->flush();
+        m_socket->disconnectFromHost();
+    }
     if (m_socket)
         m_socket->abort();
 }
@@ -110,12 +123,13 @@ void Pop3Client::failTimeout()
     throw MailTimeoutError(QStringLiteral("The mail server %1 did not answer in time.").arg(host));
 }
 
-// Runs a local event loop until done() holds, the connection ends (false) or
-// the time-out passes (raises). Raises EIdSocketError when the client is
-// destroyed while it waits, touching nothing of it.
+// Runs a local event loop until done() holds, the connection ends or the
+// time-out passes (false, timedOut set). Raises EIdSocketError when the
+// client is destroyed while it waits, touching nothing of it (alive is a
+// copy for that reason).
 namespace {
 bool pumpUntil(QSslSocket *socket, int timeoutMs, QEventLoop *&loopSlot,
-               const std::shared_ptr<bool> &alive, const std::function<bool()> &done, bool &timedOut)
+               std::shared_ptr<bool> alive, const std::function<bool()> &done, bool &timedOut)
 {
     QTimer timer;
     timer.setSingleShot(true);
@@ -168,6 +182,12 @@ QByteArray Pop3Client::readLine()
             QByteArray line = m_buffer.left(nl + 1);
             m_buffer.remove(0, nl + 1);
             return line;
+        }
+        if (m_buffer.size() > maxReplyLine) {
+            const QByteArray start = m_buffer.left(80);
+            abort();
+            throw MailReplyError(QStringLiteral("The mail server sent a reply line without end."),
+                                 QString::fromLatin1(start));
         }
         waitForData();
     }
@@ -255,6 +275,11 @@ void Pop3Client::connectToServer()
     m_socket = new QSslSocket(this);
     QSslSocket *socket = m_socket;
     const bool tls = security == Security::ImplicitTls;
+    if (tls && !caCertificatesFile.isEmpty()) {
+        QSslConfiguration config = socket->sslConfiguration();
+        config.setCaCertificates(QSslCertificate::fromPath(caCertificatesFile));
+        socket->setSslConfiguration(config);
+    }
     if (tls)
         socket->connectToHostEncrypted(host, quint16(port));
     else

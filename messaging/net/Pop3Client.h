@@ -40,6 +40,10 @@ public:
     QString username;
     QString password;
     Security security = Security::None;
+    // A PEM file of certificate authorities trusted instead of the system's
+    // (a company server with a certificate of its own). A certificate that
+    // does not verify always ends the connection.
+    QString caCertificatesFile;
     // Milliseconds allowed for connecting and for each wait for data.
     int timeoutMs = 60000;
 
@@ -53,6 +57,8 @@ public:
     // carried out) raises MailReplyError after the connection is closed.
     void disconnectFromServer();
     // Closes at once without QUIT: the server forgets the session's deletions.
+    // (Destroying an idle connected client sends QUIT without awaiting its
+    // reply; one destroyed in the middle of a command ends without.)
     void abort();
 
     // Capabilities named by CAPA, upper-cased first words ("UIDL", "TOP", ...).

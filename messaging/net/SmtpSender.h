@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QEventLoop;
@@ -35,12 +36,17 @@ public:
     QString host;
     int port = 25;
     // Authentication runs when authenticate is set, the user name is not
-    // empty and the server offers a mechanism in its EHLO reply (LOGIN
-    // preferred to PLAIN); otherwise the message goes without AUTH.
+    // empty and the server offers a mechanism in its EHLO reply (LOGIN when
+    // offered, else the best one offered); otherwise the message goes
+    // without AUTH.
     bool authenticate = false;
     QString username;
     QString password;
     Security security = Security::None;
+    // A PEM file of certificate authorities trusted instead of the system's
+    // (a company server with a certificate of its own). A certificate that
+    // does not verify always ends the connection.
+    QString caCertificatesFile;
     // Milliseconds allowed for connecting and for each server reply.
     int timeoutMs = 60000;
 
@@ -48,7 +54,9 @@ public:
     // be accepted, else nothing is sent), DATA the message in its
     // transmitted form.
     void send(const QString &from, const QStringList &recipients, const QByteArray &message);
-    // Ends the connection with QUIT, when there is one.
+    // Ends the connection with QUIT, when there is one, while the user
+    // interface keeps turning. (Destroying the sender with a connection open
+    // sends QUIT too, but waits for its reply on the calling thread.)
     void close();
 
     // What goes on the wire for message: CR LF line ends and no Bcc header
@@ -57,8 +65,12 @@ public:
 
 private:
     struct Transfer;
+    // Runs job on a worker thread while this thread waits in a local event
+    // loop; raises EIdSocketError when the sender is destroyed meanwhile.
+    void runOnWorker(const std::function<void()> &job);
     void *m_curl = nullptr;
     bool m_busy = false;
+    bool m_preferLogin = true;
     QEventLoop *m_loop = nullptr;
     QThread *m_worker = nullptr;
     std::shared_ptr<bool> m_alive;

@@ -27,6 +27,10 @@ inline QString host()
 }
 inline int pop3Port() { return qEnvironmentVariableIntValue("VANTORELL_POP3_PORT"); }
 inline int submissionPort() { return qEnvironmentVariableIntValue("VANTORELL_SUBMISSION_PORT"); }
+inline int pop3sPort() { return qEnvironmentVariableIntValue("VANTORELL_POP3S_PORT"); }
+inline int submissionsPort() { return qEnvironmentVariableIntValue("VANTORELL_SUBMISSIONS_PORT"); }
+// The certificate of the TLS listeners (self-signed).
+inline QString certificateFile() { return qEnvironmentVariable("VANTORELL_MAIL_CA"); }
 inline QString password() { return qEnvironmentVariable("VANTORELL_MAIL_PASSWORD"); }
 inline QString domain() { return qEnvironmentVariable("VANTORELL_MAIL_DOMAIN", QStringLiteral("example.test")); }
 inline QString address(const QString &user) { return user + u'@' + domain(); }

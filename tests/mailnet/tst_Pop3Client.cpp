@@ -106,6 +106,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("left");
         QTest::newRow("QUIT") << "quit" << 1;
         QTest::newRow("closed without QUIT") << "abort" << 2;
+        QTest::newRow("client destroyed") << "destroy" << 1;
         QTest::newRow("server gone") << "kick" << 2;
     }
     void deletionNeedsQuit()
@@ -117,7 +118,9 @@ private Q_SLOTS:
         {
             auto pop = connected();
             pop->deleteMessage(2);
-            if (ending == u"quit") {
+            if (ending == u"destroy") {
+                pop.reset();
+            } else if (ending == u"quit") {
                 pop->disconnectFromServer();
             } else if (ending == u"abort") {
                 pop->abort();
@@ -130,8 +133,9 @@ private Q_SLOTS:
                 QVERIFY(!pop->isConnected());
             }
         }
+        // The server may still be ending the first session.
+        QTRY_COMPARE_WITH_TIMEOUT(connected()->stat().count, left, 5000);
         auto pop = connected();
-        QCOMPARE(pop->stat().count, left);
         QVERIFY(pop->retrieve(1)->contains("Subject: keep"));
         pop->disconnectFromServer();
     }
@@ -190,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(pop->deleteIfSame(1, identity), Pop3Client::Checked::Done);
         pop->disconnectFromServer();
         QCOMPARE(connected()->stat().count, 0);
+    }
+
+    // Over TLS the server's certificate must verify: with its authority
+    // trusted the session works, without it nothing is sent.
+    void tlsNeedsATrustedCertificate_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void tlsNeedsATrustedCertificate()
+    {
+        QFETCH(bool, trusted);
+        MailTestServer::putMessage(user, message("secure", "x\n"));
+        Pop3Client pop;
+        pop.host = MailTestServer::host();
+        pop.port = MailTestServer::pop3sPort();
+        pop.security = Pop3Client::Security::ImplicitTls;
+        pop.caCertificatesFile = trusted ? MailTestServer::certificateFile() : QString();
+        pop.username = user;
+        pop.password = MailTestServer::password();
+        pop.timeoutMs = 20000;
+        if (!trusted) {
+            QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop.connectToServer());
+            QVERIFY(!pop.isConnected());
+            return;
+        }
+        pop.connectToServer();
+        QVERIFY(pop.retrieve(1)->contains("Subject: secure"));
+        pop.disconnectFromServer();
     }
 
     void unreachableServerIsASocketError()

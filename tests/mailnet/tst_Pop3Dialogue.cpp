@@ -3,82 +3,14 @@
 // middle of a reply, a server that falls silent.
 #include "messaging/net/MailErrors.h"
 #include "messaging/net/Pop3Client.h"
+#include "tests/mailnet/ScriptedServer.h"
 #include "tests/support/TestMain.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using mailnet::Pop3Client;
 
 namespace {
-
-// Replays a script, one step a line: "S: text" sends text + CR LF,
-// "S~ text" sends text alone, "C: text" is the line the client must send
-// next, "X" closes the connection. What the server says first is the
-// script's lines before its first "C:".
-class ScriptedPop3Server : public QObject
-{
-public:
-    explicit ScriptedPop3Server(const QByteArray &script)
-    {
-        for (const QByteArray &l : script.split('\n'))
-            if (!l.isEmpty())
-                m_steps << l;
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            m_peer = m_server.nextPendingConnection();
-            connect(m_peer, &QTcpSocket::readyRead, this, &ScriptedPop3Server::onRead);
-            play();
-        });
-    }
-    int port() const { return m_server.serverPort(); }
-    // What went against the script; empty when the client kept to it.
-    QStringList faults() const
-    {
-        QStringList f = m_faults;
-        for (qsizetype i = m_next; i < m_steps.size(); ++i)
-            if (m_steps[i].startsWith("C:"))
-                f << QStringLiteral("never sent: ") + QString::fromLatin1(m_steps[i]);
-        return f;
-    }
-
-private:
-    void play()
-    {
-        while (m_next < m_steps.size() && !m_steps[m_next].startsWith("C:")) {
-            const QByteArray step = m_steps[m_next++];
-            if (step.startsWith("S: "))
-                m_peer->write(step.mid(3) + "\r\n");
-            else if (step.startsWith("S~ "))
-                m_peer->write(step.mid(3));
-            else if (step == "X")
-                m_peer->disconnectFromHost();
-        }
-    }
-    void onRead()
-    {
-        while (m_peer && m_peer->canReadLine()) {
-            QByteArray line = m_peer->readLine();
-            line.chop(line.endsWith("\r\n") ? 2 : 1);
-            if (m_next >= m_steps.size()) {
-                m_faults << QStringLiteral("unexpected: ") + QString::fromLatin1(line);
-                continue;
-            }
-            const QByteArray expected = m_steps[m_next++].mid(3);
-            if (line != expected)
-                m_faults << QStringLiteral("sent \"%1\" instead of \"%2\"")
-                                .arg(QString::fromLatin1(line), QString::fromLatin1(expected));
-            play();
-        }
-    }
-
-    QTcpServer m_server;
-    QTcpSocket *m_peer = nullptr;
-    QList<QByteArray> m_steps;
-    qsizetype m_next = 0;
-    QStringList m_faults;
-};
 
 const QByteArray login = "S: +OK hello\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: USER u\nS: +OK\nC: PASS p\nS: +OK in\n";
 
@@ -132,7 +64,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, failure);
         QFETCH(bool, staysConnected);
-        ScriptedPop3Server server(script);
+        ScriptedServer server(script);
         Pop3Client pop;
         pop.host = QStringLiteral("127.0.0.1");
         pop.port = server.port();
@@ -179,7 +111,7 @@ private Q_SLOTS:
     // fetched nor deleted: no RETR or DELE reaches the server.
     void changedMailboxIsNotTouched()
     {
-        ScriptedPop3Server server(login
+        ScriptedServer server(login
                                   + "C: UIDL 3\nS: +OK 3 other-message\n"
                                     "C: UIDL 3\nS: +OK 3 other-message\n"
                                     "C: UIDL 3\nS: -ERR no such message\n");
@@ -202,7 +134,7 @@ private Q_SLOTS:
     // the waiting one still completes.
     void secondCommandWhileWaitingIsRefused()
     {
-        ScriptedPop3Server server(login + "C: STAT\nS: +OK 1 10\n");
+        ScriptedServer server(login + "C: STAT\nS: +OK 1 10\n");
         Pop3Client pop;
         pop.host = QStringLiteral("127.0.0.1");
         pop.port = server.port();
@@ -221,6 +153,23 @@ private Q_SLOTS:
         QCOMPARE(pop.stat().count, 1);
         QVERIFY(refused);
         QCOMPARE(server.faults(), QStringList());
+    }
+
+    // The window that owns the client may close while a reply is awaited:
+    // the waiting call ends with a connection error and touches nothing of
+    // the deleted client.
+    void destroyedWhileWaiting()
+    {
+        ScriptedServer server(login + "C: STAT\n");
+        auto *pop = new Pop3Client;
+        pop->host = QStringLiteral("127.0.0.1");
+        pop->port = server.port();
+        pop->username = QStringLiteral("u");
+        pop->password = QStringLiteral("p");
+        pop->timeoutMs = 5000;
+        pop->connectToServer();
+        QTimer::singleShot(50, [pop] { delete pop; });
+        QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop->stat());
     }
 };
 

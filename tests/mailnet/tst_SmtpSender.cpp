@@ -171,6 +171,35 @@ private Q_SLOTS:
         QVERIFY(got[0].contains("Subject: accepted"));
     }
 
+    void tlsNeedsATrustedCertificate_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void tlsNeedsATrustedCertificate()
+    {
+        QFETCH(bool, trusted);
+        auto smtp = submission();
+        smtp->port = MailTestServer::submissionsPort();
+        smtp->security = SmtpSender::Security::ImplicitTls;
+        // Without the test authority only the system's are trusted.
+        smtp->caCertificatesFile = trusted ? MailTestServer::certificateFile() : QString();
+        const auto send = [&] {
+            smtp->send(MailTestServer::address(senderUser), {MailTestServer::address(QStringLiteral("bob"))},
+                       "Subject: over TLS\r\n\r\nx\r\n");
+        };
+        if (!trusted) {
+            QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, send());
+            return;
+        }
+        send();
+        smtp->close();
+        const QList<QByteArray> got = delivered(QStringLiteral("bob"), 1);
+        QCOMPARE(got.size(), 1);
+        QVERIFY(got[0].contains("Subject: over TLS"));
+    }
+
     void unreachableServerIsASocketError()
     {
         QTcpServer probe;
@@ -201,6 +230,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(mailnet::MailTimeoutError,
                                  smtp.send(QStringLiteral("a@b.test"), {QStringLiteral("c@d.test")}, "x\r\n"));
         QVERIFY(ticks > 5);
+    }
+
+    // The sender may go while a message is on its way: the send ends with a
+    // connection error once the worker has stopped.
+    void destroyedWhileSending()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        auto *smtp = new SmtpSender;
+        smtp->host = QStringLiteral("127.0.0.1");
+        smtp->port = silent.serverPort();
+        smtp->timeoutMs = 30000;
+        QTimer::singleShot(100, [smtp] { delete smtp; });
+        QDeadlineTimer deadline(10000);
+        QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError,
+                                 smtp->send(QStringLiteral("a@b.test"), {QStringLiteral("c@d.test")}, "x\r\n"));
+        QVERIFY(!deadline.hasExpired());
     }
 
     void transmittedFormDropsBccOnly_data()

@@ -53,10 +53,10 @@ private Q_SLOTS:
         QTest::newRow("multi-line refusal of a recipient")
             << greeting
                    + "S: 250 scripted\nC: MAIL FROM:<dave@example.test>\nS: 250 ok\nC: RCPT TO:<bob@example.test>\n"
-                     "S: 550-no such user\nS: 550 5.1.1 not here\n"
+                     "S: 550-no such user\nS: 550 5.1.1 not here\nC: QUIT\nS: 221 bye\n"
             << true << "reply";
         QTest::newRow("refused after the data")
-            << greeting + "S: 250 scripted\n" + envelope + "C: DATA\nS: 354 go\nC...\nS: 554 5.7.1 spam\n" << true
+            << greeting + "S: 250 scripted\n" + envelope + "C: DATA\nS: 354 go\nC...\nS: 554 5.7.1 spam\nC: QUIT\nS: 221 bye\n" << true
             << "reply";
         QTest::newRow("line dropped during DATA")
             << greeting + "S: 250 scripted\n" + envelope + "C: DATA\nS: 354 go\nX\n" << true << "socket";

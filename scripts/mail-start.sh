@@ -7,7 +7,7 @@
 #   an SMTP server that delivers into one Maildir per test user:
 #             OpenSMTPD when run as root; OpenSMTPD cannot run unprivileged (it
 #             chroots and switches to its own users), so a non-root caller gets
-#             the SMTP server of Python's standard library instead.
+#             the SMTP server of Python's standard library (mail-relay.py).
 # Every port is chosen free at start. The users alice, bob, carol, dave and
 # erin (password in the env file) have the addresses <user>@example.test and
 # the mailboxes FOLDER/mail/<user>/Maildir, which tests may fill with files
@@ -137,8 +137,11 @@ $chroot_off
 }
 CONF
 
-# The SMTP server Dovecot relays to.
-if [ "$(id -u)" -eq 0 ]; then
+# The SMTP server Dovecot relays to. OpenSMTPD's queue and control socket
+# have fixed paths: a private mount namespace gives each instance its own,
+# so several test runs can coexist. Where root may not make one (a container
+# without that right), the standard library's server stands in as well.
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
   command -v smtpd >/dev/null || { echo "OpenSMTPD is not installed (package opensmtpd)" >&2; exit 1; }
   mkdir -p "$dir/smtpd/spool/smtpd" "$dir/smtpd/run"
   chmod 711 "$dir/smtpd/spool/smtpd"
@@ -153,8 +156,6 @@ action "deliver" maildir "%{user.directory}/Maildir" userbase <users>
 match from any for domain "$domain" action "deliver"
 CONF
   chmod 644 "$dir/smtpd/users" "$dir/smtpd/smtpd.conf"
-  # OpenSMTPD's queue and control socket have fixed paths: a private mount
-  # namespace gives each instance its own, so several test runs can coexist.
   unshare --mount --propagation private sh -c "
     mount --bind '$dir/smtpd/spool' /var/spool &&
     mount --bind '$dir/smtpd/run' /run &&

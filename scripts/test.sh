@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), starts a throwaway PostgreSQL on
-# loopback, runs the tests with ctest (one entry per test class; arguments go
-# to ctest, e.g. "-R test_engine" or "-L postgres"), stops the server. Exits
+# UndefinedBehaviorSanitizer (build-asan/), starts a throwaway PostgreSQL and
+# throwaway mail servers (scripts/mail-start.sh) on loopback, runs the tests
+# with ctest (one entry per test class; arguments go to ctest, e.g.
+# "-R test_engine" or "-L postgres"), stops the servers. Exits
 # non-zero on any failure, sanitizer findings included. Results of each class
 # are kept in build-asan/test-results/.
 set -uo pipefail
@@ -17,9 +18,15 @@ BUILD_DIR="$build" BUILD_TYPE=${BUILD_TYPE:-Debug} "$root/scripts/build.sh" \
 
 servers=$(mktemp -d /tmp/vantorell-servers.XXXXXX)
 chmod 755 "$servers"
-stop() { "$root/scripts/pg-stop.sh" "$servers/pg" >/dev/null 2>&1; rm -rf "$servers"; }
+stop() {
+  "$root/scripts/mail-stop.sh" "$servers/mail" >/dev/null 2>&1
+  "$root/scripts/pg-stop.sh" "$servers/pg" >/dev/null 2>&1
+  rm -rf "$servers"
+}
 trap stop EXIT
 "$root/scripts/pg-start.sh" "$servers/pg" || exit 1
 source "$servers/pg/env"
+"$root/scripts/mail-start.sh" "$servers/mail" || exit 1
+source "$servers/mail/env"
 
 cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@"

@@ -270,6 +270,7 @@ void TMainMailForm::build()
     ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->setIconSize(QSize(16, 16));
+    ListView1->header()->setStretchLastSection(false);
     ListView1->hide();
     main->addWidget(ListView1, 1);
 

@@ -13,7 +13,7 @@ inline QByteArray pngBytes()
 
 // multipart/mixed: an alternative (plain, then HTML that shows an inline
 // picture by its Content-ID), the picture (inline), and a PDF attachment.
-inline QByteArray richMessage()
+inline QByteArray richMessage(const QByteArray &picture = pngBytes())
 {
     return QByteArray(
         "From: \"Ann Lee\" <ann@example.com>\r\n"
@@ -44,7 +44,7 @@ inline QByteArray richMessage()
         "Content-ID: <logo@acme>\r\n"
         "Content-Transfer-Encoding: base64\r\n"
         "\r\n")
-        + pngBytes().toBase64() + QByteArray(
+        + picture.toBase64() + QByteArray(
         "\r\n"
         "--outer\r\n"
         "Content-Type: application/pdf; name=\"Invoice 12.pdf\"\r\n"

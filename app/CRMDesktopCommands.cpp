@@ -17,6 +17,7 @@
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/Session.h"
+#include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
@@ -319,8 +320,13 @@ void TForm1::JvOutlookBar1Pages4Buttons0Click(QObject *)
 
 void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)
 {
-    // Also run with no sender by the new-mail alert's Read button.
-    FindOrCreate(sender, "TMainMailForm", {});
+    // Also run with no sender by the new-mail alert's Read button. The only
+    // place that makes the mail window, so at most one exists.
+    FindOrCreate(sender, "TMainMailForm", [this]() -> QWidget * {
+        const QAction *settings = findChild<QAction *>(QStringLiteral("EmailSettings1"));
+        MainMailForm = new TMainMailForm(nullptr, settings && settings->isVisible());
+        return AddWorkingWindow(MainMailForm);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages4Buttons3Click(QObject *sender)

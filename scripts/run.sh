@@ -7,9 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$HOME/VantorellData}
 export BUILD_DIR=${BUILD_DIR:-$root/build-release}
-"$root/scripts/setup.sh"
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
+# Set-up also makes the mailbox in the data folder when it is missing.
+VANTORELL_DATA="$data" "$root/scripts/setup.sh"
 # The embedded default: a first run connects locally (folder databases).
 [ -n "$(find "$data" -maxdepth 1 -iname Tolva.Ini)" ] || printf '[Client Settings]\r\nConnection=0\r\n' > "$data/Tolva.Ini"
 export VANTORELL_PROGRAM_DIR="$data" VANTORELL_INI_DIR="$data"

@@ -1,0 +1,74 @@
+#include "messaging/MailBoxTable.h"
+
+#include "engine/Database.h"
+#include "engine/Table.h"
+
+namespace mailbox {
+
+using engine::FieldType;
+
+engine::TableDef mailBoxDefinition()
+{
+    engine::TableDef def;
+    def.name = TableName;
+    def.description = QStringLiteral("Stored mail of every user");
+    const auto field = [&](const char *name, FieldType type, int size = 0) {
+        engine::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.type = type;
+        f.size = size;
+        def.fields.push_back(f);
+    };
+    field("DocNum", FieldType::AutoInc);
+    field("Folder", FieldType::String, FolderSize);
+    field("Sent", FieldType::DateTime);
+    field("Received", FieldType::DateTime);
+    field("Size", FieldType::Integer);
+    field("Account", FieldType::String, 100);
+    field("Attachment", FieldType::Boolean);
+    field("Message", FieldType::Blob);
+    field("Body", FieldType::Memo);
+    field("Read", FieldType::Boolean);
+    field("Retrrieved", FieldType::Boolean);
+    field("PopIndex", FieldType::Integer);
+    field("FMI", FieldType::String, SortKeySize);
+    field("TOI", FieldType::String, SortKeySize);
+    field("SUI", FieldType::String, SortKeySize);
+    field("ATI", FieldType::Boolean);
+    field("PRI", FieldType::Smallint);
+    field("Delete", FieldType::Boolean);
+    field("Owner", FieldType::String, 100);
+
+    engine::IndexDef primary;
+    primary.fields = QStringLiteral("DocNum");
+    primary.primary = true;
+    primary.unique = true;
+    def.indexes.push_back(primary);
+    const struct { const char *pair; const char *field; bool text; } sorts[] = {
+        {"FO", "FMI", true}, {"TO", "TOI", true}, {"SU", "SUI", true}, {"PR", "PRI", false},
+        {"AT", "ATI", false}, {"RE", "Received", false}, {"SE", "Sent", false},
+    };
+    for (const auto &s : sorts) {
+        for (const bool down : {false, true}) {
+            engine::IndexDef index;
+            index.name = QString::fromLatin1(s.pair) + (down ? QLatin1Char('D') : QLatin1Char('U'));
+            index.fields = QString::fromLatin1(s.field);
+            index.descending = down;
+            index.caseInsensitive = s.text;   // sorted as a reader expects, "b" after "A"
+            def.indexes.push_back(index);
+        }
+    }
+    return def;
+}
+
+bool createMailBoxIfMissing(engine::Database &db)
+{
+    if (db.tableExists(TableName))
+        return false;
+    engine::Table table(db, TableName);
+    table.definition() = mailBoxDefinition();
+    table.createTable();
+    return true;
+}
+
+}

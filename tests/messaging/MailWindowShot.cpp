@@ -1,0 +1,61 @@
+// Shows the mail window over a mailbox with messages in several folders and
+// saves pictures of it: mail_window_shot <folder for the PNG files>.
+// For looking at the window by eye (run under a display or Xvfb).
+#include "messaging/MailForm.h"
+#include "tests/messaging/MailSamples.h"
+#include "tests/messaging/MailWindowFixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString out = app.arguments().value(1, QStringLiteral("."));
+    MailWindowFixture fx;
+    using MailSamples::plainMessage;
+    const QByteArray me = fx.user().toUtf8();
+    // A picture big enough to see, shown by its Content-ID.
+    QImage picture(120, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0x2a, 0x5d, 0xb0));
+    {
+        QPainter p(&picture);
+        p.setPen(Qt::white);
+        p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("ACME LTD"));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    fx.add(MailSamples::richMessage(png));
+    fx.add(plainMessage("\"Bob Stone\" <bob@example.com>", me, "Quarterly figures", "The figures are attached.\r\n"),
+           QStringLiteral("Inbox"), true, true);
+    fx.add("X-Priority: 5\r\n" + plainMessage("news@example.com", me, "Newsletter: spring offers"));
+    fx.add(plainMessage("\"Dora Lane\" <dora@example.com>", me, "Meeting on Friday"), QStringLiteral("Inbox"), false);
+    fx.add(plainMessage(me, "carl@example.com", "Draft proposal"), QStringLiteral("Drafts"));
+    fx.add(plainMessage(me, "bob@example.com", "Re: Quarterly figures"), QStringLiteral("Sent Items"), true, true);
+    fx.add(plainMessage(me, "ann@example.com", "Queued reply"), QStringLiteral("Outbox"));
+    fx.add(plainMessage("spam@example.com", me, "You have won"), QStringLiteral("Deleted Items"), true, true);
+
+    // The look a logged-on user has (the navigation pane's blue).
+    TolvaVars::GradientStartColor = QColor(0xe3, 0xef, 0xff);
+    TolvaVars::GradientEndColor = QColor(0x7b, 0xa4, 0xe0);
+    TMainMailForm &w = fx.open();
+    w.resize(1000, 700);
+    fx.select(QStringLiteral("Inbox"));
+    QTest::qWait(300);
+    w.grab().save(out + QStringLiteral("/mail-inbox.png"));
+    w.pnlAttachments->show();
+    QTest::qWait(100);
+    w.grab().save(out + QStringLiteral("/mail-attachments.png"));
+    fx.select(QStringLiteral("Folders"));
+    QTest::qWait(100);
+    w.grab().save(out + QStringLiteral("/mail-summary.png"));
+    fx.select(QStringLiteral("Sent Items"));
+    QTest::qWait(100);
+    w.grab().save(out + QStringLiteral("/mail-sent.png"));
+    return 0;
+}

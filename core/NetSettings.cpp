@@ -353,10 +353,7 @@ bool TNetLogOn::portAcceptable(QLineEdit *box)
 
 void TNetLogOn::BitBtn1Click()
 {
-    // Only a server connection needs a server to be found; a local one
-    // works in folders whatever the server boxes hold.
-    const bool serverMissing = Edit1->text().isEmpty() || Edit4->text().isEmpty() || Edit4->text() == noAddress;
-    if (connectionType() == 1 && serverMissing) {
+    if (Edit1->text().isEmpty() || Edit4->text().isEmpty() || Edit4->text() == noAddress) {
         refuse(QStringLiteral("Cannot locate a database server!"), Edit1);
         return;
     }

@@ -138,9 +138,7 @@ private Q_SLOTS:
         QTest::newRow("no host") << 1 << "" << "10.0.0.5" << "12005" << noServer;
         QTest::newRow("no address") << 1 << "db" << "" << "12005" << noServer;
         QTest::newRow("unresolved address") << 1 << "db" << "0.0.0.0" << "12005" << noServer;
-        QTest::newRow("local connection needs no server") << 0 << "" << "" << "12005" << QString();
-        QTest::newRow("local connection, unresolved address") << 0 << "db" << "0.0.0.0" << "12005" << QString();
-        QTest::newRow("local connection, bad port") << 0 << "" << "" << "0" << "port";
+        QTest::newRow("local connection is checked too") << 0 << "" << "" << "12005" << noServer;
         QTest::newRow("empty port") << 1 << "db" << "10.0.0.5" << "" << "port";
         QTest::newRow("port 0") << 1 << "db" << "10.0.0.5" << "0" << "port";
         QTest::newRow("port out of range") << 1 << "db" << "10.0.0.5" << "70000" << "port";

@@ -17,7 +17,7 @@ void ResultCursor::reset(std::vector<Row> rows)
 {
     m_pending.reset();
     m_edited = false;
-    m_rows = std::move(rows);
+    m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i].position = qint64(i);
     m_pos = -1;

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/RowCursor.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -43,7 +44,8 @@ private:
     bool readMore(qint64 upTo);   // reads until m_rows has upTo + 1 rows or the result ends
     void readAll();
 
-    std::vector<Row> m_rows;
+    // A deque: a long result grows without moving the rows read before.
+    std::deque<Row> m_rows;
     qint64 m_pos = -1;
     std::unique_ptr<RowSet> m_pending;
     RowReader m_reader;

@@ -297,10 +297,12 @@ QueryCompany &queries()
     return *queryCompany;
 }
 
-// Bytes of the heap in use now (what libpq and the engine hold).
+// Bytes of the heap in use now (what libpq and the engine hold), large
+// blocks the allocator maps on their own included.
 double heapInUse()
 {
-    return double(mallinfo2().uordblks);
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
 }
 
 QString tableOf(const benchmark::State &state)

@@ -154,7 +154,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_frame)
+        if (watched != m_frame.data())
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -201,10 +201,12 @@ private:
     void minimise()
     {
         if (m_frame)
-            m_frame->showMinimized();
+            m_frame->showMinimized();   // the frame, minimised in its MDI area
     }
 
-    QPointer<QMdiSubWindow> m_frame;
+    // A QWidget pointer: while the frame is being destroyed it is no longer
+    // a QMdiSubWindow, and events still reach this filter.
+    QPointer<QWidget> m_frame;
 };
 
 class FrameWatch : public QObject
@@ -231,7 +233,7 @@ private:
     }
 
     QWidget *m_window;
-    QPointer<QMdiSubWindow> m_frame;
+    QPointer<QWidget> m_frame;
 };
 
 }

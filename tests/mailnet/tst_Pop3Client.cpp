@@ -185,6 +185,7 @@ private Q_SLOTS:
             pop->disconnectFromServer();
         }
         auto pop = connected();
+        QCOMPARE(pop->numberOf(identity), std::optional<int>(1));
         QByteArray got;
         QCOMPARE(pop->retrieveIfSame(2, identity, got), Pop3Client::Checked::NotTheSame);
         QCOMPARE(pop->deleteIfSame(2, identity), Pop3Client::Checked::NotTheSame);
@@ -192,8 +193,10 @@ private Q_SLOTS:
         QCOMPARE(pop->retrieveIfSame(1, identity, got), Pop3Client::Checked::Done);
         QVERIFY(got.contains("Subject: second"));
         QCOMPARE(pop->deleteIfSame(1, identity), Pop3Client::Checked::Done);
+        QCOMPARE(pop->numberOf(identity), std::nullopt); // a marked message is listed no more
         pop->disconnectFromServer();
-        QCOMPARE(connected()->stat().count, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(connected()->stat().count, 0, 5000);
+        QCOMPARE(connected()->numberOf(identity), std::nullopt);
     }
 
     // Over TLS the server's certificate must verify: with its authority

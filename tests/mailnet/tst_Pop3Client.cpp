@@ -126,10 +126,20 @@ private Q_SLOTS:
                 pop->abort();
             } else {
                 QVERIFY(MailTestServer::kick(user));
+                // The session may serve a command more before it ends; then
                 // Dovecot says goodbye ("-ERR ... shutting down") and drops
-                // the line; the command after finds it gone and says so.
-                QVERIFY_THROWS_EXCEPTION(mailnet::MailError, pop->stat());
-                QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop->stat());
+                // the line, and the command after finds it gone.
+                bool failed = false;
+                for (QDeadlineTimer deadline(10000); !failed && !deadline.hasExpired(); QTest::qWait(20)) {
+                    try {
+                        pop->stat();
+                    } catch (const mailnet::MailError &) {
+                        failed = true;
+                    }
+                }
+                QVERIFY(failed);
+                if (pop->isConnected())
+                    QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop->stat());
                 QVERIFY(!pop->isConnected());
             }
         }

@@ -315,8 +315,7 @@ void Pop3Client::connectToServer()
             if (!word.isEmpty())
                 m_capabilities << text(word);
         }
-        if (m_capabilities.contains(QStringLiteral("UIDL")))
-            m_uidl = true;
+        m_uidl = m_capabilities.contains(QStringLiteral("UIDL")); // else asked when needed
     }
 
     if (username.isEmpty())
@@ -483,6 +482,21 @@ Pop3Client::Checked Pop3Client::deleteIfSame(int n, const QByteArray &identity)
         return Checked::NotTheSame;
     CallGuard guard(this);
     return command("DELE " + QByteArray::number(n)).ok ? Checked::Done : Checked::Refused;
+}
+
+std::optional<int> Pop3Client::numberOf(const QByteArray &identity)
+{
+    if (supportsUidl()) {
+        for (const UidEntry &e : uidList())
+            if (e.uid == identity)
+                return e.number;
+        return std::nullopt;
+    }
+    const int count = stat().count;
+    for (int n = 1; n <= count; ++n)
+        if (identityOf(n) == identity)
+            return n;
+    return std::nullopt;
 }
 
 QByteArray Pop3Client::sendRawCommand(const QByteArray &line)

@@ -94,6 +94,9 @@ public:
     Checked retrieveIfSame(int n, const QByteArray &identity, QByteArray &message);
     // DELE n only when message n still has the given identity.
     Checked deleteIfSame(int n, const QByteArray &identity);
+    // The number the message of that identity has in this session, when it
+    // is still on the server (one UIDL, or TOP n 0 of each message).
+    std::optional<int> numberOf(const QByteArray &identity);
 
     // Sends one raw command line and returns the server's one-line reply
     // unchecked (an empty text when the connection ends before it).

@@ -126,10 +126,20 @@ private Q_SLOTS:
                 pop->abort();
             } else {
                 QVERIFY(MailTestServer::kick(user));
+                // The session may serve a command more before it ends; then
                 // Dovecot says goodbye ("-ERR ... shutting down") and drops
-                // the line; the command after finds it gone and says so.
-                QVERIFY_THROWS_EXCEPTION(mailnet::MailError, pop->stat());
-                QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop->stat());
+                // the line, and the command after finds it gone.
+                bool failed = false;
+                for (QDeadlineTimer deadline(10000); !failed && !deadline.hasExpired(); QTest::qWait(20)) {
+                    try {
+                        pop->stat();
+                    } catch (const mailnet::MailError &) {
+                        failed = true;
+                    }
+                }
+                QVERIFY(failed);
+                if (pop->isConnected())
+                    QVERIFY_THROWS_EXCEPTION(mailnet::EIdSocketError, pop->stat());
                 QVERIFY(!pop->isConnected());
             }
         }
@@ -185,6 +195,7 @@ private Q_SLOTS:
             pop->disconnectFromServer();
         }
         auto pop = connected();
+        QCOMPARE(pop->numberOf(identity), std::optional<int>(1));
         QByteArray got;
         QCOMPARE(pop->retrieveIfSame(2, identity, got), Pop3Client::Checked::NotTheSame);
         QCOMPARE(pop->deleteIfSame(2, identity), Pop3Client::Checked::NotTheSame);
@@ -192,8 +203,10 @@ private Q_SLOTS:
         QCOMPARE(pop->retrieveIfSame(1, identity, got), Pop3Client::Checked::Done);
         QVERIFY(got.contains("Subject: second"));
         QCOMPARE(pop->deleteIfSame(1, identity), Pop3Client::Checked::Done);
+        QCOMPARE(pop->numberOf(identity), std::nullopt); // a marked message is listed no more
         pop->disconnectFromServer();
-        QCOMPARE(connected()->stat().count, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(connected()->stat().count, 0, 5000);
+        QCOMPARE(connected()->numberOf(identity), std::nullopt);
     }
 
     // Over TLS the server's certificate must verify: with its authority

@@ -130,6 +130,30 @@ private Q_SLOTS:
         QCOMPARE(server.faults(), QStringList());
     }
 
+    // A server without UIDL: a message is known again by its header section.
+    void withoutUidlHeadersIdentify()
+    {
+        const QByteArray top2 = "C: TOP 2 0\nS: +OK\nS: Subject: two\nS: \nS: .\n";
+        ScriptedServer server("S: +OK\nC: CAPA\nS: +OK\nS: TOP\nS: USER\nS: .\nC: USER u\nS: +OK\nC: PASS p\nS: +OK\n"
+                              + top2 + top2
+                              + "C: RETR 2\nS: +OK\nS: Subject: two\nS: \nS: body\nS: .\n"
+                                "C: TOP 2 0\nS: +OK\nS: Subject: other\nS: \nS: .\n");
+        Pop3Client pop;
+        pop.host = QStringLiteral("127.0.0.1");
+        pop.port = server.port();
+        pop.username = QStringLiteral("u");
+        pop.password = QStringLiteral("p");
+        pop.timeoutMs = 2000;
+        pop.connectToServer();
+        QVERIFY(!pop.supportsUidl());
+        const QByteArray identity = pop.identityOf(2);
+        QByteArray got;
+        QCOMPARE(pop.retrieveIfSame(2, identity, got), Pop3Client::Checked::Done);
+        QCOMPARE(got, QByteArray("Subject: two\r\n\r\nbody\r\n"));
+        QCOMPARE(pop.deleteIfSame(2, identity), Pop3Client::Checked::NotTheSame);
+        QCOMPARE(server.faults(), QStringList());
+    }
+
     // A command started from the event loop of a waiting one is refused, and
     // the waiting one still completes.
     void secondCommandWhileWaitingIsRefused()

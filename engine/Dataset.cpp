@@ -382,10 +382,16 @@ Field &Dataset::field(int index) const
 
 Field *Dataset::findField(const QString &name) const
 {
+    // A program asks for the same few names again and again, written alike.
+    if (Field *known = m_fieldsByName.value(name))
+        return known;
     const QString n = name.trimmed();
-    for (const auto &f : m_fields)
-        if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0)
+    for (const auto &f : m_fields) {
+        if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0) {
+            m_fieldsByName.insert(name, f.get());
             return f.get();
+        }
+    }
     return nullptr;
 }
 
@@ -419,6 +425,7 @@ void Dataset::setDataFields(const std::vector<FieldDef> &defs)
     // the same name when the dataset is opened again.
     std::vector<std::unique_ptr<Field>> old;
     old.swap(m_fields);
+    m_fieldsByName.clear();
     auto carry = [&old](Field &f) {
         for (const auto &o : old) {
             if (o && o->fieldName().compare(f.fieldName(), Qt::CaseInsensitive) == 0) {

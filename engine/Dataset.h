@@ -219,6 +219,7 @@ private:
     struct ExtraField { FieldDef def; FieldKind kind; LookupSpec lookup; };
     std::vector<ExtraField> m_extra;
     std::vector<std::unique_ptr<Field>> m_fields;
+    mutable QHash<QString, Field *> m_fieldsByName;   // names as asked for before, as written
     int m_dataFieldCount = 0;
     QVariantList m_buffer;
     std::vector<bool> m_changed;   // data fields set since the edit began

@@ -6,8 +6,10 @@
 //                        header, three RT records per invoice), read back and
 //                        written again per invoice through the raw API (sqlite3;
 //                        libpq) into tables the engine made for another company
-//                        (same columns, same indexes), with the two counter
-//                        draws (read and update) of a save
+//                        (same columns, same indexes), with the reads a
+//                        save makes (the currency's rate, the document
+//                        number row, the customer's due days and identity)
+//                        and its two counter draws (read and update)
 //   BM_PostInvoicesFull/X   1,000 invoices into a company that already holds
 //                        100,000 invoices (its rows made by copying 1,000
 //                        posted ones with new transaction numbers)
@@ -181,6 +183,15 @@ const QByteArray drawSql[] = {
     "UPDATE \"benrf\" SET \"high tran number\" = \"high tran number\" + 1 WHERE \"recordid\" = ?1",
 };
 
+// The reads of a save besides the counters, by key as the save makes them:
+// the invoice currency's rate, the document numbers (the second row is the
+// invoice's), the customer's due days and identity.
+const QByteArray lookupSql[] = {
+    "SELECT \"conversion rate\" FROM \"beneu\" WHERE \"code\" = 'USD'",
+    "SELECT \"prefix\", \"number\" FROM \"docnums\" ORDER BY \"recordid\" LIMIT 2",
+    "SELECT \"due days\", \"status\" FROM \"benra\" WHERE \"customer\" = 'CUST01'",
+};
+
 QByteArray forPostgres(QByteArray sql) { return sql.replace("?1", "$1"); }
 
 // Raw SQLite: the same file settings as the engine (WAL, synchronous FULL,
@@ -242,6 +253,12 @@ void BM_RawInvoicesSqlite(benchmark::State &state)
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         draws.push_back(st);
     }
+    std::vector<sqlite3_stmt *> lookups;
+    for (const QByteArray &sql : lookupSql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        lookups.push_back(st);
+    }
     auto bind = [](sqlite3_stmt *st, const std::vector<QVariant> &row) {
         for (size_t i = 0; i < row.size(); ++i) {
             const QVariant &v = row[i];
@@ -261,6 +278,11 @@ void BM_RawInvoicesSqlite(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < total; ++i) {
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (sqlite3_stmt *st : lookups) {
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+                sqlite3_reset(st);
+            }
             for (int c = 0; c < 2; ++c) {
                 sqlite3_step(draws[size_t(2 * c)]);
                 const qint64 id = sqlite3_column_int64(draws[size_t(2 * c)], 0);
@@ -284,6 +306,8 @@ void BM_RawInvoicesSqlite(benchmark::State &state)
     for (sqlite3_stmt *st : inserts)
         sqlite3_finalize(st);
     for (sqlite3_stmt *st : draws)
+        sqlite3_finalize(st);
+    for (sqlite3_stmt *st : lookups)
         sqlite3_finalize(st);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * total);
@@ -341,6 +365,8 @@ void BM_RawInvoicesPg(benchmark::State &state)
     PQfinish(from);
     for (int d = 0; d < 4; ++d)
         PQclear(PQprepare(c, ("draw" + QByteArray::number(d)).constData(), forPostgres(drawSql[d]).constData(), 0, nullptr));
+    for (int l = 0; l < int(std::size(lookupSql)); ++l)
+        PQclear(PQprepare(c, ("lookup" + QByteArray::number(l)).constData(), lookupSql[l].constData(), 0, nullptr));
     auto check = [&](PGresult *r) {
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             state.SkipWithError(PQresultErrorMessage(r));
@@ -349,6 +375,12 @@ void BM_RawInvoicesPg(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < total; ++i) {
             PQclear(PQexec(c, "BEGIN"));
+            for (int l = 0; l < int(std::size(lookupSql)); ++l) {
+                PGresult *r = PQexecPrepared(c, ("lookup" + QByteArray::number(l)).constData(), 0, nullptr, nullptr,
+                                             nullptr, 0);
+                check(r);
+                PQclear(r);
+            }
             for (int d = 0; d < 2; ++d) {
                 PGresult *r = PQexecPrepared(c, ("draw" + QByteArray::number(2 * d)).constData(), 0, nullptr, nullptr, nullptr, 0);
                 check(r);

@@ -321,11 +321,15 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
     m_rerun = sqlite3_stmt_readonly(s->stmt) != 0;
-    static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = limited.match(m_sql);
-    if (m.hasMatch())
-        m_pageRows = std::clamp<qint64>(m.captured(1).toLongLong(), 1, maxFirstPageRows);
+    if (!s->described) {
+        static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = limited.match(m_sql);
+        s->limit = m.hasMatch() ? std::clamp<qint64>(m.captured(1).toLongLong(), 1, maxFirstPageRows) : 0;
+        s->described = true;
+    }
+    if (s->limit > 0)
+        m_pageRows = s->limit;
     m_handle->addReader(this);
     m_registered = true;
 }

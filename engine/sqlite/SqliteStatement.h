@@ -20,6 +20,10 @@ struct Statement {
     std::vector<int> paramNumbers;   // [sqlite parameter index - 1] -> n of $n
     bool inUse = false;
     bool cached = false;
+    // The first page a LIMIT its text ends with allows (0: no LIMIT), found
+    // once per statement.
+    bool described = false;
+    qint64 limit = 0;
 };
 
 // An open SQLite database and its cache of prepared statements. Shared by the

@@ -19,15 +19,16 @@ engine::TableDef mailBoxDefinition()
         f.size = size;
         def.fields.push_back(f);
     };
+    // The large values last, so that reading the small ones of a row never
+    // walks past a stored message.
     field("DocNum", FieldType::AutoInc);
     field("Folder", FieldType::String, FolderSize);
+    field("Owner", FieldType::String, 100);
     field("Sent", FieldType::DateTime);
     field("Received", FieldType::DateTime);
     field("Size", FieldType::Integer);
     field("Account", FieldType::String, 100);
     field("Attachment", FieldType::Boolean);
-    field("Message", FieldType::Blob);
-    field("Body", FieldType::Memo);
     field("Read", FieldType::Boolean);
     field("Retrrieved", FieldType::Boolean);
     field("PopIndex", FieldType::Integer);
@@ -37,7 +38,8 @@ engine::TableDef mailBoxDefinition()
     field("ATI", FieldType::Boolean);
     field("PRI", FieldType::Smallint);
     field("Delete", FieldType::Boolean);
-    field("Owner", FieldType::String, 100);
+    field("Body", FieldType::Memo);
+    field("Message", FieldType::Blob);
 
     engine::IndexDef primary;
     primary.fields = QStringLiteral("DocNum");
@@ -58,6 +60,13 @@ engine::TableDef mailBoxDefinition()
             def.indexes.push_back(index);
         }
     }
+    // A user's rows of a folder, in row order: the views and their counts
+    // are served by it whatever the size of the mailbox.
+    engine::IndexDef folderOwner;
+    folderOwner.name = QStringLiteral("FolderOwner");
+    folderOwner.fields = QStringLiteral("Folder;Owner;DocNum");
+    folderOwner.caseInsensitive = true;
+    def.indexes.push_back(folderOwner);
     return def;
 }
 

@@ -17,7 +17,9 @@ inline constexpr int SortKeySize = 50;    // FMI, TOI, SUI
 
 // Its fields and its fourteen sort indexes (FOU/FOD on FMI, TOU/TOD on TOI,
 // SUU/SUD on SUI, PRU/PRD on PRI, ATU/ATD on ATI, REU/RED on Received,
-// SEU/SED on Sent); the primary index is DocNum.
+// SEU/SED on Sent); the primary index is DocNum. One more index,
+// FolderOwner, serves the views of a user's folder (Folder, Owner, DocNum,
+// without regard to case).
 engine::TableDef mailBoxDefinition();
 
 // Makes the table in db when it is missing; true when it was made.

@@ -35,7 +35,7 @@ QString filterLiteral(const QString &text)
 
 QString userFolderFilter(const QString &folder, const QString &owner)
 {
-    return QStringLiteral("(Folder = %1) and (Upper(Owner) = Upper(%2))")
+    return QStringLiteral("(Lower(Folder) = Lower(%1)) and (Lower(Owner) = Lower(%2))")
         .arg(filterLiteral(folder), filterLiteral(owner));
 }
 
@@ -115,7 +115,7 @@ FolderCounts countUserFolder(engine::Database &startupDb, const QString &folder,
 {
     engine::Query q(startupDb);
     q.setSql({QStringLiteral("Select Read, Retrrieved from MailBox"),
-              QStringLiteral("where (Folder = :Folder) and (Upper(Owner) = Upper(:Owner))")});
+              QStringLiteral("where (Lower(Folder) = Lower(:Folder)) and (Lower(Owner) = Lower(:Owner))")});
     q.params().setValue(QStringLiteral("Folder"), folder);
     q.params().setValue(QStringLiteral("Owner"), owner);
     q.open();
@@ -135,10 +135,22 @@ FolderCounts countUserFolder(engine::Database &startupDb, const QString &folder,
     return c;
 }
 
+qint64 countUserRows(engine::Database &startupDb, const QString &folder, const QString &owner)
+{
+    engine::Query q(startupDb);
+    q.setSql({QStringLiteral("Select Count(*) as Total from MailBox"),
+              QStringLiteral("where (Lower(Folder) = Lower(:Folder)) and (Lower(Owner) = Lower(:Owner))")});
+    q.params().setValue(QStringLiteral("Folder"), folder);
+    q.params().setValue(QStringLiteral("Owner"), owner);
+    q.open();
+    const engine::CloseAtEnd closing(q);
+    return q.fieldByName(QStringLiteral("Total")).asLargeInt();
+}
+
 qint64 refileFolder(engine::Database &startupDb, const QString &from, const QString &to)
 {
     engine::Query q(startupDb);
-    q.setSql({QStringLiteral("Update MailBox set Folder = :NewName where Folder = :OldName")});
+    q.setSql({QStringLiteral("Update MailBox set Folder = :NewName where Lower(Folder) = Lower(:OldName)")});
     q.params().setValue(QStringLiteral("NewName"), to);
     q.params().setValue(QStringLiteral("OldName"), from);
     q.execSQL();

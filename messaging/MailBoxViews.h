@@ -20,8 +20,8 @@ namespace mailbox {
 
 // A text as a filter literal: in single quotes, each quote doubled.
 QString filterLiteral(const QString &text);
-// The filter of a user's rows of a folder: the folder exactly, the owner
-// without regard to case.
+// The filter of a user's rows of a folder: the folder's name and the owner
+// without regard to case (so that the index FolderOwner serves it).
 QString userFolderFilter(const QString &folder, const QString &owner);
 // Filters an open or closed view to the folder and the owner (switched on).
 void showUserFolder(engine::Dataset &view, const QString &folder, const QString &owner);
@@ -56,7 +56,10 @@ struct FolderCounts {
 };
 FolderCounts countUserFolder(engine::Database &startupDb, const QString &folder, const QString &owner);
 
-// Moves every row filed under one folder name to another (a renamed folder
+// The number of a user's rows of a folder, counted in the index.
+qint64 countUserRows(engine::Database &startupDb, const QString &folder, const QString &owner);
+
+// Moves every row filed under one folder name (without regard to case) to another (a renamed folder
 // takes its messages with it); the number of rows moved.
 qint64 refileFolder(engine::Database &startupDb, const QString &from, const QString &to);
 

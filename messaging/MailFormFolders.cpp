@@ -198,7 +198,8 @@ void TMainMailForm::showFolderRows(QTreeWidgetItem *node)
             b->setEnabled(incoming && hasRows);
         SpeedButton8->setEnabled(hasRows);
         DeleteBtn->setEnabled(hasRows);
-        ShowCountStatus(QStringLiteral("%1 Messages").arg(Mailbox->recordCount()));
+        ShowCountStatus(QStringLiteral("%1 Messages").arg(mailbox::countUserRows(
+            engine::Session::defaultSession().database(TolvaVars::StartupDir), node->text(0), TolvaVars::UserMailAddress)));
     }
     // The preview follows the row the folder opens on.
     ShowHeaderValues();
@@ -319,7 +320,7 @@ bool TMainMailForm::folderHasRows(const QString &folder)
 {
     // Rows of any user: a folder goes only when no message is filed in it.
     engine::Query q(engine::Session::defaultSession().database(TolvaVars::StartupDir));
-    q.setSql({QStringLiteral("Select DocNum from MailBox where Folder = :Folder")});
+    q.setSql({QStringLiteral("Select DocNum from MailBox where Lower(Folder) = Lower(:Folder)")});
     q.params().setValue(QStringLiteral("Folder"), folder);
     q.open();
     const engine::CloseAtEnd closing(q);
@@ -418,7 +419,7 @@ bool TMainMailForm::CanDropOn(QTreeWidgetItem *target) const
     if (!target || !selected || target == rootNode() || isRootText(target->text(0))
         || target->text(0).size() > mailbox::FolderSize || !Mailbox->isActive() || Mailbox->isEmpty())
         return false;
-    if (target->text(0) == selected->text(0))
+    if (target->text(0).compare(selected->text(0), Qt::CaseInsensitive) == 0)
         return false;
     return kindOf(target) != mailbox::OutboxKind || kindOf(selected) == mailbox::OutboxKind;
 }

@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("ann inbox") << QStringLiteral("ann@example.com") << QStringLiteral("Inbox") << QStringList{"a1", "a2"};
         QTest::newRow("ann, other case") << QStringLiteral("Ann@EXAMPLE.com") << QStringLiteral("Inbox") << QStringList{"a1", "a2"};
-        QTest::newRow("folder case counts") << QStringLiteral("ann@example.com") << QStringLiteral("inbox") << QStringList{};
+        QTest::newRow("folder, other case") << QStringLiteral("ann@example.com") << QStringLiteral("INBOX") << QStringList{"a1", "a2"};
         QTest::newRow("ann drafts") << QStringLiteral("ann@example.com") << QStringLiteral("Drafts") << QStringList{"a3"};
         QTest::newRow("quote in folder") << QStringLiteral("ann@example.com") << QStringLiteral("O'Brien's") << QStringList{"a4"};
         QTest::newRow("star is a star") << QStringLiteral("ann@example.com") << QStringLiteral("Inbox*") << QStringList{"a5"};
@@ -60,8 +60,8 @@ private Q_SLOTS:
         QTest::newRow("quote in address") << QStringLiteral("O'Neil@example.com") << QStringLiteral("O'Brien's") << QStringList{"b2"};
         QTest::newRow("nobody") << QStringLiteral("' or '1'='1") << QStringLiteral("Inbox") << QStringList{};
     }
-    // Each user sees only his rows (the address compared without regard to
-    // case) of the folder named exactly; quotes in names break nothing.
+    // Each user sees only his rows of the folder (name and address compared
+    // without regard to case); quotes and stars in names are only text.
     void ownerAndFolder()
     {
         QFETCH(QString, owner);

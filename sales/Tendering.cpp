@@ -58,6 +58,7 @@ void TTendering::build()
 {
     setObjectName(QStringLiteral("Tendering"));
     setWindowTitle(QStringLiteral("Tendering"));
+    setMinimumWidth(440);   // the six page tabs side by side
 
     DateCtlS = new QDateEdit(QDate::currentDate(), this);
     DateCtlS->setObjectName(QStringLiteral("DateCtlS"));

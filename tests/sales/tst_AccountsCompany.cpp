@@ -1,5 +1,6 @@
 #include "sales/AccountsCompany.h"
 #include "sales/AccountsSettings.h"
+#include "sales/LedgerCounters.h"
 #include "tests/support/AccountingCompany.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestMain.h"
@@ -32,11 +33,17 @@ private Q_SLOTS:
         for (const char *suffix : {"RA", "RT", "RF", "SF", "SI", "ST", "EU", "VAT", "CA", "CT", "CF", "SH"})
             QVERIFY2(t->db().tableExists(AccountingCompany::core + QLatin1String(suffix)), suffix);
 
-        // The cash-book counter starts at 0 in the first row.
+        // The cash-book counter starts at 0 in its first row; a number drawn
+        // inside a transaction that is rolled back is not kept.
         engine::Table cf(t->db(), AccountingCompany::core + QStringLiteral("CF"));
         cf.open();
-        cf.first();
-        QCOMPARE(cf.fieldByName(QStringLiteral("High Tran Number")).asFloat(), 0.0);
+        QCOMPARE(Ledger::readCounter(cf, 0), 0);
+        t->db().startTransaction();
+        QCOMPARE(Ledger::drawCounter(cf, 0), 1);
+        t->db().rollback();
+        cf.refresh();
+        QCOMPARE(Ledger::readCounter(cf, 0), 0);
+        QCOMPARE(Ledger::drawCounter(cf, 0), 1);
 
         // Building again over it adds nothing.
         AccountsCompany::createAccountingCompany(t->db(), AccountingCompany::core);

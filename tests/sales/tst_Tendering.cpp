@@ -1,0 +1,248 @@
+#include "sales/Tendering.h"
+#include "sales/TempPay.h"
+#include "tests/support/AccountingCompany.h"
+#include "tests/support/CompanyTestDb.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolders.h"
+#include "tests/support/TestMain.h"
+
+#include "core/SettingsFiles.h"
+#include "core/TolvaVars.h"
+#include "engine/Table.h"
+#include "platform/DialogService.h"
+#include "platform/IniFile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using engine::Currency;
+
+namespace {
+
+Currency money(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+// A linked accounting company on the row's back end, the tender table in a
+// folder of its own, and private INI folders.
+struct TenderWorld {
+    TempFolders folders;
+    std::unique_ptr<CompanyTestDb> accounts;
+    QTemporaryDir workDir;
+    engine::Session workSession{QStringLiteral("TenderWork")};
+    engine::Database work{workSession, QStringLiteral("TenderWorkDB")};
+
+    explicit TenderWorld(std::unique_ptr<CompanyTestDb> db, bool linked) : accounts(std::move(db))
+    {
+        AccountingCompany::build(accounts->db());
+        work.setDirectory(workDir.path());
+        TolvaVars::ClearVars();
+        TolvaVars::AccountsLinkActive = linked;
+        TolvaVars::AccountsFileCore = AccountingCompany::core;
+    }
+    ~TenderWorld() { TolvaVars::ClearVars(); }
+
+    // The dialog as the payments window prepares it: balance, currency list
+    // and currency, and with a link the account lists without a selection.
+    std::unique_ptr<TTendering> prepare(const char *balance, const QString &currency)
+    {
+        auto d = std::make_unique<TTendering>(nullptr, accounts->db(), work);
+        d->Book.setBalance(money(balance));
+        d->CurrencyCombo->addItems({"EUR", "USD", "GBP"});
+        for (int page = 0; page < Tender::TypeCount; ++page) {
+            for (const auto &a : AccountingCompany::accounts) {
+                if (QString::fromLatin1(a.group) == Tender::accountGroup(page))
+                    d->AccountBoxes[page]->addItem(QString::fromLatin1(a.accountNo));
+            }
+            d->AccountBoxes[page]->setCurrentIndex(-1);
+        }
+        d->CurrencyCombo->setEditText(QString());
+        d->CurrencyCombo->setCurrentText(currency);
+        return d;
+    }
+
+    std::vector<Tender::TenderRow> tenders()
+    {
+        engine::Table t(work, TempPay::TableName);
+        t.open();
+        return TempPay::readAll(t);
+    }
+};
+
+std::unique_ptr<TenderWorld> world(std::unique_ptr<CompanyTestDb> db, bool linked)
+{
+    return std::make_unique<TenderWorld>(std::move(db), linked);
+}
+
+}
+
+class TestTendering : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // Balance 100 in the reference currency: an empty amount is refused, 60
+    // leaves 40, 50 is capped at 40 and closes the dialog with OK.
+    void tendersUntilTheBalanceIsPaid_data() { CompanyTestDb::addBackendRows(); }
+    void tendersUntilTheBalanceIsPaid()
+    {
+        COMPANY_TEST_DB(db);
+        auto w = world(std::move(db), false);
+        auto d = w->prepare("100", QStringLiteral("EUR"));
+        const QString euro(QChar(0x20AC));
+        QCOMPARE(d->BalanceEdit->text(), euro + QStringLiteral("       100.00"));
+        QVERIFY(d->CashCombo1->isHidden());
+
+        ScriptedDialogs dialogs;
+        dialogs.modal<TTendering>([&](TTendering &t) {
+            t.ConfirmButtons[Tender::Cash]->click();   // nothing typed
+            t.CashTendered->setText(QStringLiteral("60"));
+            t.ConfirmButtons[Tender::Cash]->click();
+            if (t.BalanceEdit->text() != euro + QStringLiteral("        40.00") || !t.CashTendered->text().isEmpty())
+                return mrAbort;
+            t.CashTendered->setText(QStringLiteral("50"));
+            t.ConfirmButtons[Tender::Cash]->click();
+            return mrNone;   // closed by itself
+        });
+        dialogs.message(mtError, mrCancel).text(QStringLiteral("Please enter a payment amount!"));
+        QCOMPARE(Dialogs::showModal(*d), mrOk);
+
+        QCOMPARE(d->TotalTendered(), money("110"));
+        const auto rows = w->tenders();
+        QCOMPARE(rows.size(), 2u);
+        QCOMPARE(rows[0].amount, money("60"));
+        QCOMPARE(rows[0].baseAmount, money("60"));
+        QCOMPARE(rows[1].amount, money("40"));
+        QCOMPARE(rows[1].baseAmount, money("40"));
+        QCOMPARE(rows[1].type, int(Tender::Cash));
+        QCOMPARE(rows[1].currency, QStringLiteral("EUR"));
+        QCOMPARE(rows[1].date, QDate::currentDate());
+    }
+
+    // With a link: a card tender in dollars (rate 1.2) goes to the dollar bank
+    // account proposed for the currency; a transfer in pounds has no bank
+    // account to go to and is refused. A typed card type is kept.
+    void cardTenderInAForeignCurrency_data() { CompanyTestDb::addBackendRows(); }
+    void cardTenderInAForeignCurrency()
+    {
+        COMPANY_TEST_DB(db);
+        auto w = world(std::move(db), true);
+        auto d = w->prepare("100", QStringLiteral("EUR"));
+        d->show();
+        d->PageControl1->setCurrentIndex(Tender::CreditCard);
+        QCOMPARE(d->height(), 335);
+        d->CurrencyCombo->setCurrentText(QStringLiteral("USD"));
+        QCOMPARE(d->BalanceEdit->text(), QStringLiteral("$       120.00"));
+        QCOMPARE(d->BankCombo1->currentText(), QStringLiteral("BANK-USD"));
+        QCOMPARE(d->BankCombo3->currentText(), QStringLiteral("BANK-USD"));
+        // Chosen for euros while the Cash page was shown; a bank page leaves it.
+        QCOMPARE(d->CashCombo1->currentText(), QStringLiteral("CASH-EUR"));
+
+        d->CardTypeComboC->setEditText(QStringLiteral("Visa"));
+        d->CardTypeComboCExit();
+        d->CreditCardNumber->setText(QStringLiteral("4111111111111111"));
+        d->CreditCardExpiry->setText(QStringLiteral("12/27"));
+        d->CreditAuthorisation->setText(QStringLiteral("A77"));
+        d->CreditTendered->setText(QStringLiteral("$ 60.00"));
+        d->Confirm(Tender::CreditCard);
+        QCOMPARE(d->BalanceEdit->text(), QStringLiteral("$        60.00"));
+
+        d->PageControl1->setCurrentIndex(Tender::EFT);
+        QCOMPARE(d->height(), 257);
+        d->CurrencyCombo->setCurrentText(QStringLiteral("GBP"));
+        d->BankCombo3->setCurrentIndex(-1);
+        d->EFTTendered->setText(QStringLiteral("10"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrCancel).text(QStringLiteral("Please select a Bank Account."));
+            d->Confirm(Tender::EFT);
+        }
+
+        const std::vector<Tender::TenderRow> expected{{QDate::currentDate(), Tender::CreditCard, "USD", money("60"),
+                                                       money("50"), "BANK-USD", "4111111111111111", "Visa",
+                                                       "12/27", "A77"}};
+        QCOMPARE(w->tenders(), expected);
+
+        d->EFTTendered->clear();
+        d->LMDButton18Click();
+        QCOMPARE(d->result(), int(mrOk));   // a tender was confirmed, though a balance remains
+        IniFile ini(SettingsFiles::borvaneIni());
+        QCOMPARE(ini.readSectionValues(QStringLiteral("CREDIT CARDS")), QStringList{"Visa=0"});
+        QVERIFY(!ini.sectionExists(QStringLiteral("DEBIT CARDS")));
+    }
+
+    // Close asks while an amount is typed; without a tender it cancels. A page
+    // cannot be left with an amount typed. Known card types are not rewritten.
+    void closingAndLeavingAPage()
+    {
+        std::unique_ptr<CompanyTestDb> db;
+        {
+            QString why;
+            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+            QVERIFY2(db, qPrintable(why));
+        }
+        auto w = world(std::move(db), false);
+        IniFile ini(SettingsFiles::borvaneIni());
+        ini.writeInteger(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex"), 0);
+        const QString before = ini.readString(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex"));
+        auto d = w->prepare("100", QStringLiteral("EUR"));
+        d->CardTypeComboC->addItem(QStringLiteral("Visa"));   // as the caller loads them
+        d->CreditTypesLoaded = 1;
+        d->show();
+
+        ScriptedDialogs dialogs;
+        d->VoucherTendered->setText(QStringLiteral("5"));
+        dialogs.message(mtWarning, mrCancel).text(QStringLiteral("Please Cancel or Confirm payment first."));
+        d->PageControl1->setCurrentIndex(Tender::DebitCard);
+        QCOMPARE(d->PageControl1->currentIndex(), int(Tender::Cash));
+
+        dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Cancel payment entry?"));
+        d->LMDButton18->click();
+        QVERIFY(d->isVisible());
+
+        d->CancelButtons[Tender::Voucher]->click();
+        QVERIFY(d->VoucherTendered->text().isEmpty());
+        d->PageControl1->setCurrentIndex(Tender::DebitCard);
+        QCOMPARE(d->height(), 308);
+
+        d->LMDButton18->click();
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(w->tenders().empty());
+        // One type loaded, one type held: nothing written.
+        QCOMPARE(ini.readSection(QStringLiteral("CREDIT CARDS")), QStringList{"Amex"});
+        QCOMPARE(ini.readString(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex")), before);
+    }
+
+    // On entering, an amount box shows the plain number; on leaving, money.
+    void amountBoxesOnEnteringAndLeaving()
+    {
+        std::unique_ptr<CompanyTestDb> db;
+        {
+            QString why;
+            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+            QVERIFY2(db, qPrintable(why));
+        }
+        auto w = world(std::move(db), false);
+        auto d = w->prepare("100", QStringLiteral("USD"));
+        d->ChequeTendered->setText(QStringLiteral("1234.5"));
+        d->AmountExit(Tender::Cheque);
+        QCOMPARE(d->ChequeTendered->text(), QStringLiteral("$     1,234.50"));
+        d->AmountEnter(Tender::Cheque);
+        QCOMPARE(d->ChequeTendered->text(), QStringLiteral("1234.5"));
+        d->ChequeTendered->setText(QStringLiteral("$ 0.00"));
+        d->AmountEnter(Tender::Cheque);
+        QVERIFY(d->ChequeTendered->text().isEmpty());
+        d->ChequeTendered->setText(QStringLiteral("twelve"));
+        QVERIFY_THROWS_EXCEPTION(Tender::AmountError, d->AmountExit(Tender::Cheque));
+    }
+};
+
+VANTORELL_TEST(TestTendering)
+#include "tst_Tendering.moc"

@@ -31,6 +31,7 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/LeavingCheck.h"
 #include "widgets/RecordButtonBar.h"
+#include "widgets/TabLeavingDateEdit.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -262,7 +263,7 @@ void TSalesInvoice::buildControls()
     InvoiceEdit->setObjectName(QStringLiteral("InvoiceEdit"));
     grid->addWidget(InvoiceEdit, 0, 3);
     label(QStringLiteral("Date:"), 1, 2);
-    DateCtl = new QDateEdit(QDate::currentDate(), body);
+    DateCtl = new TabLeavingDateEdit(QDate::currentDate(), body);
     DateCtl->setObjectName(QStringLiteral("DateCtl"));
     DateCtl->setCalendarPopup(true);
     DateCtl->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -44,7 +44,7 @@ public:
     explicit TSalesInvoice(QWidget *parent = nullptr);
     ~TSalesInvoice() override;
 
-    QSize sizeHint() const override { return QSize(760, 600); }
+    QSize sizeHint() const override { return QSize(760, 560); }
 
     bool isEditMode() const { return m_editMode; }
     bool isAdding() const { return m_adding; }

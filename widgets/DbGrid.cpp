@@ -1,8 +1,11 @@
 #include "widgets/DbGrid.h"
 
+#include "engine/DataSource.h"
+#include "engine/Dataset.h"
 #include "platform/Guarded.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -50,6 +53,18 @@ void DbGrid::finishEditing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    engine::Dataset *d = dataSource() ? dataSource()->dataset() : nullptr;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !readOnly() && d
+        && engine::isEditing(*d)) {
+        event->accept();
+        guarded([d] { d->cancel(); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DbGrid::discardEditing()

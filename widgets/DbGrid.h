@@ -46,6 +46,9 @@ Q_SIGNALS:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
+    // Escape with no cell editor open gives up the changes of the row being
+    // edited or inserted, as the platform's grid does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void followDataset(int row);

@@ -316,6 +316,42 @@ private Q_SLOTS:
         QCOMPARE(rows(*t, "SI"), qint64(0));
     }
 
+    // Tab leaves the date box for the next box (the arrows move in it);
+    // Escape in the lines gives up the changes of the line being typed, a
+    // new line included.
+    void keysInTheDateBoxAndTheLines()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);
+        w.DateCtl->setFocus();
+        QTRY_VERIFY(w.DateCtl->hasFocus());
+        QTest::keyClick(w.DateCtl, Qt::Key_Tab);
+        QTRY_VERIFY(w.CurrencyEdit->hasFocus());
+        QTest::keyClick(w.CurrencyEdit, Qt::Key_Backtab);
+        QTRY_VERIFY(w.DateCtl->hasFocus());
+
+        w.DBGrid1->setFocus();
+        w.Temp->first();
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Changed"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+        QVERIFY(!engine::isEditing(*w.Temp));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+        QTRY_VERIFY(engine::isEditing(*w.Temp));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+        QVERIFY(!engine::isEditing(*w.Temp));
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+        w.CancelButtonClick();
+    }
+
     // Quantity 0 typed on an existing line while editing makes it a text line
     // with its own description, whatever was typed last on another line.
     void textLineRuleKeepsOtherDescriptions()

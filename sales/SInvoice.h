@@ -120,9 +120,13 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go along the layout (tabOrder()), round the window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildControls();
+    // The boxes Tab goes through, in reading order, to the lines.
+    QList<QWidget *> tabOrder() const;
     void createDatasets();
     void FillCustomerList();
     void FillCurrencyList();

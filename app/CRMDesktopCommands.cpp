@@ -34,6 +34,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // Disables a navigation-bar button while its command runs and enables it
@@ -214,6 +216,15 @@ QWidget *TForm1::AddWorkingWindow(QWidget *window)
     QMdiSubWindow *child = MdiArea->addSubWindow(window);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->show();
+    // Inside the area with a margin free to its right and below: no larger
+    // than the area leaves room for, moved in from an edge it would reach.
+    constexpr int margin = 8;
+    const QSize area = MdiArea->viewport()->size();
+    QRect frame = child->geometry();
+    frame.setSize(frame.size().boundedTo(area - QSize(2 * margin, 2 * margin)).expandedTo(child->minimumSize()));
+    frame.moveLeft(std::max(0, std::min(frame.left(), area.width() - margin - frame.width())));
+    frame.moveTop(std::max(0, std::min(frame.top(), area.height() - margin - frame.height())));
+    child->setGeometry(frame);
     return window;
 }
 

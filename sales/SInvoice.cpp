@@ -31,7 +31,9 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/LeavingCheck.h"
 #include "widgets/RecordButtonBar.h"
+#include "widgets/TabLeavingDateEdit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -262,7 +264,7 @@ void TSalesInvoice::buildControls()
     InvoiceEdit->setObjectName(QStringLiteral("InvoiceEdit"));
     grid->addWidget(InvoiceEdit, 0, 3);
     label(QStringLiteral("Date:"), 1, 2);
-    DateCtl = new QDateEdit(QDate::currentDate(), body);
+    DateCtl = new TabLeavingDateEdit(QDate::currentDate(), body);
     DateCtl->setObjectName(QStringLiteral("DateCtl"));
     DateCtl->setCalendarPopup(true);
     DateCtl->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -314,14 +316,9 @@ void TSalesInvoice::buildControls()
     DBGrid1->setReadOnly(true);
     DBGrid1->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(DBGrid1, 1);
-    // Tab goes through the boxes the user types into, in reading order, to
-    // the lines; the customer's address and the due date are only shown.
+    // The customer's address and the due date are only shown: Tab passes them.
     for (QLineEdit *shown : {CustName, CustAddress, CustCity, CustCountry, DewDate})
         shown->setFocusPolicy(Qt::ClickFocus);
-    const std::initializer_list<QWidget *> order{EditCust, InvoiceEdit, DateCtl, CurrencyEdit,
-                                                 Person,   DBEditGRN,   terms,   DBGrid1};
-    for (auto it = order.begin(); it + 1 != order.end(); ++it)
-        setTabOrder(*it, *(it + 1));
 
     auto *totals = new QWidget(this);
     auto *tg = new QGridLayout(totals);
@@ -355,6 +352,36 @@ void TSalesInvoice::buildControls()
     ExchangeRate1->installEventFilter(this);
     layout->addWidget(totals);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+}
+
+QList<QWidget *> TSalesInvoice::tabOrder() const
+{
+    // Of the display-currency choice, the chosen one (the arrows move in it).
+    QWidget *currency = RadioGroup1->checkedButton() ? RadioGroup1->checkedButton() : RadioGroup1->button(0);
+    return {EditCust, InvoiceEdit, DateCtl, CurrencyEdit, Person, DBEditGRN, terms, currency, DBGrid1};
+}
+
+bool TSalesInvoice::focusNextPrevChild(bool next)
+{
+    // The order is kept here, not in the window's focus chain: the invoice
+    // box's line box, made when the box becomes typeable, joins that chain
+    // at its end, and Shift+Tab from the customer box went there.
+    const QList<QWidget *> order = tabOrder();
+    const QWidget *focus = QApplication::focusWidget();
+    const qsizetype at = std::find_if(order.cbegin(), order.cend(),
+                                      [focus](const QWidget *w) { return w == focus || w->isAncestorOf(focus); })
+        - order.cbegin();
+    const qsizetype count = order.size();
+    if (at == count)
+        return QWidget::focusNextPrevChild(next);
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *w = order.at((at + (next ? step : count - step)) % count);
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void TSalesInvoice::createDatasets()

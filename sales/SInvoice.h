@@ -44,7 +44,7 @@ public:
     explicit TSalesInvoice(QWidget *parent = nullptr);
     ~TSalesInvoice() override;
 
-    QSize sizeHint() const override { return QSize(760, 600); }
+    QSize sizeHint() const override { return QSize(760, 560); }
 
     bool isEditMode() const { return m_editMode; }
     bool isAdding() const { return m_adding; }
@@ -120,9 +120,13 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go along the layout (tabOrder()), round the window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildControls();
+    // The boxes Tab goes through, in reading order, to the lines.
+    QList<QWidget *> tabOrder() const;
     void createDatasets();
     void FillCustomerList();
     void FillCurrencyList();

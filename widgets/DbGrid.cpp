@@ -1,8 +1,11 @@
 #include "widgets/DbGrid.h"
 
+#include "engine/DataSource.h"
+#include "engine/Dataset.h"
 #include "platform/Guarded.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -10,7 +13,6 @@
 DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DbGridModel(this))
 {
     setModel(m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -29,6 +31,19 @@ void DbGrid::setReadOnly(bool on)
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    // The highlight changes at once: the whole row, or the current cell only.
+    if (selectionModel() && currentIndex().isValid()) {
+        const QScopedValueRollback<bool> following(m_following, true);
+        selectionModel()->setCurrentIndex(currentIndex(), selectCurrent());
+    }
+}
+
+QItemSelectionModel::SelectionFlags DbGrid::selectCurrent() const
+{
+    return selectionBehavior() == QAbstractItemView::SelectRows
+        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+        : QItemSelectionModel::SelectionFlags(QItemSelectionModel::ClearAndSelect);
 }
 
 void DbGrid::selectColumn(int column)
@@ -38,8 +53,7 @@ void DbGrid::selectColumn(int column)
     if (!selectionModel() || !at.isValid() || at.column() == column)
         return;
     const QScopedValueRollback<bool> following(m_following, true);
-    selectionModel()->setCurrentIndex(m_model->index(at.row(), column),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(m_model->index(at.row(), column), selectCurrent());
 }
 
 void DbGrid::finishEditing()
@@ -50,6 +64,18 @@ void DbGrid::finishEditing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    engine::Dataset *d = dataSource() ? dataSource()->dataset() : nullptr;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !readOnly() && d
+        && engine::isEditing(*d)) {
+        event->accept();
+        guarded([d] { d->cancel(); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DbGrid::discardEditing()
@@ -94,7 +120,7 @@ void DbGrid::followDataset(int row)
         if (currentIndex().isValid() && currentIndex().row() != row)
             if (QWidget *editor = indexWidget(currentIndex()))
                 closeEditor(editor, QAbstractItemDelegate::NoHint);
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(target, selectCurrent());
         scrollTo(target);
     }
 }
@@ -114,6 +140,50 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         return;
     if (!guarded([&] { m_model->moveToRow(current.row()); }) && m_model->currentRow() >= 0)
         followDataset(m_model->currentRow());
+}
+
+int DbGrid::shownColumn(bool first) const
+{
+    const int count = m_model->columnCount();
+    for (int i = 0; i < count; ++i) {
+        const int c = first ? i : count - 1 - i;
+        if (!isColumnHidden(c))
+            return c;
+    }
+    return -1;
+}
+
+bool DbGrid::atFirstCell() const
+{
+    const QModelIndex at = currentIndex();
+    return !at.isValid() || (at.row() == 0 && at.column() <= shownColumn(true));
+}
+
+bool DbGrid::atLastCell() const
+{
+    const QModelIndex at = currentIndex();
+    return !at.isValid() || (at.row() == m_model->rowCount() - 1 && at.column() >= shownColumn(false));
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The table view would go round to the other end and keep the focus.
+    if ((action == MoveNext && atLastCell()) || (action == MovePrevious && atFirstCell())) {
+        leaveLater(action == MoveNext);
+        return QModelIndex();
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DbGrid::leaveLater(bool next)
+{
+    // A key pressed on the grid itself has left it by the time this runs;
+    // one pressed in a cell editor has closed the editor and left the focus
+    // on the grid, which passes it on now.
+    QMetaObject::invokeMethod(this, [this, next] {
+        if (hasFocus())
+            QWidget::focusNextPrevChild(next);
+    }, Qt::QueuedConnection);
 }
 
 void DbGrid::focusInEvent(QFocusEvent *event)

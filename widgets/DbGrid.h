@@ -4,11 +4,15 @@
 #include <QTableView>
 
 // A grid over the dataset of a data source (the platform's DBGrid): one row
-// per record, read on demand (DbGridModel), whole-row selection, the record
-// indicator in the row header. The selected row is the dataset's current
-// record: moving the dataset moves the selection (scrolling it into view),
-// and choosing a row moves the dataset (posting an edit in progress, as the
-// platform does). Cells can be edited in place unless the grid is read-only.
+// per record, read on demand (DbGridModel), the record indicator in the row
+// header. The selected row is the dataset's current record: moving the
+// dataset moves the selection (scrolling it into view), and choosing a row
+// moves the dataset (posting an edit in progress, as the platform does).
+// Cells can be edited in place unless the grid is read-only; a read-only grid
+// highlights the whole current row, an editable one only the current cell,
+// so that the user sees where typing goes.
+// Tab and Shift+Tab walk the cells and leave the grid at its ends (Tab on
+// the last cell, Shift+Tab on the first) for the next or previous control.
 class DbGrid : public QTableView
 {
     Q_OBJECT
@@ -45,11 +49,21 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The first and the last cell the cursor can stand on.
+    bool atFirstCell() const;
+    bool atLastCell() const;
     void focusInEvent(QFocusEvent *event) override;
+    // Escape with no cell editor open gives up the changes of the row being
+    // edited or inserted, as the platform's grid does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void followDataset(int row);
     void applyWidths();
+    QItemSelectionModel::SelectionFlags selectCurrent() const;
+    int shownColumn(bool first) const;
+    void leaveLater(bool next);
 
     DbGridModel *m_model;
     bool m_following = false;

@@ -129,9 +129,17 @@ void RecordButtonBar::setEditing(bool on)
 
 void RecordButtonBar::applyEditingSet()
 {
+    // Delete and Edit act on the current row: a bound bar offers them only
+    // when there is one (an unbound bar's window says itself).
+    bool row = true;
+    if (m_source) {
+        const engine::Dataset *d = m_source->dataset();
+        row = false;
+        guarded([&] { row = d && d->isActive() && !d->isEmpty(); });
+    }
     setButtonEnabled(Add, !m_editing);
-    setButtonEnabled(Delete, !m_editing);
-    setButtonEnabled(Edit, !m_editing);
+    setButtonEnabled(Delete, !m_editing && row);
+    setButtonEnabled(Edit, !m_editing && row);
     setButtonEnabled(Cancel, m_editing);
     setButtonEnabled(Save, m_editing);
 }
@@ -168,6 +176,7 @@ void RecordButtonBar::updateNavigation()
     engine::Dataset *d = m_source ? m_source->dataset() : nullptr;
     if (!m_source)
         return;   // an unbound bar's window sets these itself
+    applyEditingSet();   // a row came or went
     bool back = false;
     bool forward = false;
     if (d && d->isActive() && !d->isEmpty()) {

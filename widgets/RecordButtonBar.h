@@ -18,8 +18,8 @@ class DataSource;
 // Add, Delete, Edit, Cancel, Save, Close, on a gradient panel (the window's
 // top bar), in a browse state and an edit state.
 //
-// Browse: Add, Delete and Edit enabled, Cancel and Save disabled. Edit: the
-// reverse. The navigation buttons stay usable in both; during an edit each
+// Browse: Add, Delete and Edit enabled (Delete and Edit only on a current
+// row), Cancel and Save disabled. Edit: the reverse. The navigation buttons stay usable in both; during an edit each
 // first asks the window's question (setQuestion: text and kind of box, Yes
 // and No): No stays in the edit, Yes cancels it as Cancel does and then
 // moves. Closing the window during an edit asks the same way (the bar

@@ -149,9 +149,10 @@ private Q_SLOTS:
             frame->widget()->findChild<RecordButtonBar *>()->setEditing(false);
     }
 
-    // On a 1024x768 screen each working window opens inside the MDI area
-    // and leaves a margin of it free (the second one too), and the company
-    // window fits the screen likewise.
+    // On a 1024x768 screen each working window opens inside the MDI area,
+    // clear of its right and bottom edges by a margin (the second one too,
+    // which the area places beside the first), and the company window fits
+    // the screen likewise.
     void windowsFitA1024x768Screen()
     {
         constexpr int margin = 8;
@@ -171,7 +172,8 @@ private Q_SLOTS:
         for (QMdiSubWindow *frame : frames) {
             const QRect g = frame->geometry();
             QVERIFY2(area.contains(g) && g.width() <= area.width() - 2 * margin
-                         && g.height() <= area.height() - 2 * margin,
+                         && g.height() <= area.height() - 2 * margin && g.right() <= area.right() - margin
+                         && g.bottom() <= area.bottom() - margin,
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in an area of %6x%7")
                                     .arg(QString::fromLatin1(frame->widget()->metaObject()->className()))
                                     .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())

@@ -159,6 +159,49 @@ private Q_SLOTS:
         QCOMPARE(rowCount(*fx, Customers), 2);
     }
 
+    // Edit and Delete act on the current customer: with none on file they
+    // are disabled (their keys do nothing), and they come with the first
+    // customer saved and go with the last one deleted.
+    void editAndDeleteNeedACustomer_data() { CompanyTestDb::addBackendRows(); }
+    void editAndDeleteNeedACustomer()
+    {
+        CONTACTS_FIXTURE(fx);
+        MdiCustomers mdi;
+        ScriptedDialogs dialogs;
+        auto offered = [&] {
+            const bool edit = mdi.button(RecordButtonBar::Edit)->isEnabled();
+            const bool del = mdi.button(RecordButtonBar::Delete)->isEnabled();
+            return edit == del ? edit : throw std::logic_error("Edit and Delete disagree");
+        };
+        QVERIFY(!offered());
+        mdi.w->EditCust->setFocus();
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(!mdi.w->editing());
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_D, Qt::ControlModifier);   // no question asked
+
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_N, Qt::ControlModifier);   // Add
+        QVERIFY(!offered());
+        typeInto(mdi.w->EditVendor, QStringLiteral("AB"));
+        typeInto(mdi.w->CompanyEdit, QStringLiteral("Acme Ltd"));
+        QTest::keyClick(mdi.w->CompanyEdit, Qt::Key_Period, Qt::ControlModifier);   // Cancel
+        QVERIFY(!mdi.w->editing());
+        QVERIFY(!offered());
+
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_N, Qt::ControlModifier);
+        typeInto(mdi.w->EditVendor, QStringLiteral("AB"));
+        typeInto(mdi.w->CompanyEdit, QStringLiteral("Acme Ltd"));
+        QTest::keyClick(mdi.w->CompanyEdit, Qt::Key_S, Qt::ControlModifier);   // Save
+        QVERIFY(!mdi.w->editing());
+        QCOMPARE(rowCount(*fx, Customers), 1);
+        QVERIFY(offered());
+
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Do you really want to delete this Customer record"));
+        QTest::keyClick(mdi.w->EditCust, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(dialogs.remaining(), 0);
+        QCOMPARE(rowCount(*fx, Customers), 0);
+        QVERIFY(!offered());
+    }
+
     // Every record button has a key, shown in its tooltip.
     void buttonsHaveKeys()
     {

@@ -13,7 +13,9 @@
 #include "widgets/DbGrid.h"
 #include "widgets/RecordButtonBar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QLabel>
@@ -95,9 +97,17 @@ private Q_SLOTS:
         QCOMPARE(rows(*t, "ST"), qint64(0));
     }
 
-    // Tab goes through the boxes typed into, in reading order, to the lines.
+    // Tab goes through the boxes typed into, in reading order, to the lines;
+    // Shift+Tab goes back the same way, from the lines to the customer box.
+    void tabFollowsTheLayout_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("browsing") << false;
+        QTest::newRow("editing") << true;
+    }
     void tabFollowsTheLayout()
     {
+        QFETCH(bool, editing);
         QString why;
         auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
         QVERIFY2(t, qPrintable(why));
@@ -105,24 +115,50 @@ private Q_SLOTS:
         MdiInvoice mdi;
         TSalesInvoice &w = *mdi.w;
         ScriptedDialogs dialogs;
-        w.AddButtonClick();
-        w.EditCust->setCurrentIndex(0);
-        w.EditCust->setFocus();
-        QTRY_VERIFY(w.EditCust->hasFocus());
-        const std::initializer_list<QWidget *> expected{w.InvoiceEdit, w.DateCtl, w.CurrencyEdit, w.Person,
-                                                        w.DBEditGRN,   w.terms,   w.DBGrid1};
-        for (QWidget *next : expected) {
+        QList<QWidget *> order{w.EditCust, w.InvoiceEdit, w.DateCtl, w.CurrencyEdit, w.Person, w.DBEditGRN, w.terms};
+        if (editing) {
+            enterInvoice(w);
+            order << w.DBGrid1;
+        } else {
+            order << w.RadioGroup1->checkedButton();
+        }
+        auto press = [&](Qt::Key key, QWidget *expected) {
             // The date box's own Tab goes through its day, month and year.
             QWidget *from = QApplication::focusWidget();
             for (int i = 0; i < 4 && QApplication::focusWidget() == from; ++i)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), key);
             QWidget *now = QApplication::focusWidget();
-            QVERIFY2(now == next || next->isAncestorOf(now),
-                     qPrintable(QStringLiteral("expected %1, got %2")
-                                    .arg(next->objectName(), now ? now->objectName() : QStringLiteral("nothing"))));
+            return now == expected || (now && expected->isAncestorOf(now))
+                ? QString()
+                : QStringLiteral("%1 from %2: expected %3, got %4")
+                      .arg(key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"),
+                           from ? from->objectName() : QStringLiteral("nothing"), expected->objectName(),
+                           now ? now->objectName() : QStringLiteral("nothing"));
+        };
+        w.EditCust->setFocus();
+        QTRY_VERIFY(w.EditCust->hasFocus());
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            const QString fault = press(Qt::Key_Tab, order.at(i));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
-        dialogs.message(mtConfirmation, mrYes);
-        w.CancelButtonClick();
+        // In the lines Shift+Tab first walks back through the cells.
+        if (editing)
+            w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 1));
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
+            const QString fault = press(Qt::Key_Backtab, order.at(i));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        // Round the window: back from the first box to the last.
+        const QString fault = press(Qt::Key_Backtab, order.last());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!editing) {   // (Tab on the last line's last cell starts a new line)
+            const QString fault = press(Qt::Key_Tab, order.first());
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        if (editing) {
+            dialogs.message(mtConfirmation, mrYes);
+            w.CancelButtonClick();
+        }
     }
 
     // Close while browsing takes the window and its frame.
@@ -187,6 +223,45 @@ private Q_SLOTS:
         QCOMPARE(rows(*t, "SI"), qint64(1));
         dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
         w.CancelButtonClick();
+    }
+
+    // While lines are typed the grid highlights the current cell only, so
+    // that the user sees where a key goes; browsing, the whole line.
+    void currentCellShownWhileEditing()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);   // Widget, Service
+        DbGrid &grid = *w.DBGrid1;
+        auto clickCell = [&](int row, int column) {
+            const QModelIndex at = grid.model()->index(row, column);
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(at).center());
+            QTRY_COMPARE(grid.currentIndex(), at);
+        };
+        clickCell(0, 1);
+        QTest::keyClick(&grid, Qt::Key_Right);
+        const QModelIndex quantity = grid.model()->index(0, 2);
+        QCOMPARE(grid.currentIndex(), quantity);
+        QCOMPARE(grid.selectionModel()->selectedIndexes(), QModelIndexList{quantity});
+        // What the user then types goes where the highlight is.
+        QTest::keyClick(&grid, Qt::Key_4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(w.Temp->fieldByName(QStringLiteral("Qty")).asFloat(), 4.0);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 1);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+
+        w.Buttons->click(RecordButtonBar::Save);
+        QVERIFY(!w.isEditMode());
+        clickCell(1, 2);
+        for (int column = 0; column < grid.model()->columnCount(); ++column)
+            QVERIFY2(grid.isColumnHidden(column) || grid.selectionModel()->isSelected(grid.model()->index(1, column)),
+                     qPrintable(QString::number(column)));
+        QVERIFY(!grid.selectionModel()->isSelected(grid.model()->index(0, 2)));
     }
 
     // Insert pressed again and again in the line grid starts one new line;
@@ -314,6 +389,42 @@ private Q_SLOTS:
         QVERIFY(!w.isEditMode());
         QTRY_VERIFY(box.isNull());
         QCOMPARE(rows(*t, "SI"), qint64(0));
+    }
+
+    // Tab leaves the date box for the next box (the arrows move in it);
+    // Escape in the lines gives up the changes of the line being typed, a
+    // new line included.
+    void keysInTheDateBoxAndTheLines()
+    {
+        QString why;
+        auto t = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+        QVERIFY2(t, qPrintable(why));
+        InvoiceWorld world(*t);
+        MdiInvoice mdi;
+        TSalesInvoice &w = *mdi.w;
+        ScriptedDialogs dialogs;
+        enterInvoice(w);
+        w.DateCtl->setFocus();
+        QTRY_VERIFY(w.DateCtl->hasFocus());
+        QTest::keyClick(w.DateCtl, Qt::Key_Tab);
+        QTRY_VERIFY(w.CurrencyEdit->hasFocus());
+        QTest::keyClick(w.CurrencyEdit, Qt::Key_Backtab);
+        QTRY_VERIFY(w.DateCtl->hasFocus());
+
+        w.DBGrid1->setFocus();
+        w.Temp->first();
+        w.Temp->edit();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Changed"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+        QVERIFY(!engine::isEditing(*w.Temp));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+        QTRY_VERIFY(engine::isEditing(*w.Temp));
+        QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+        QVERIFY(!engine::isEditing(*w.Temp));
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+        w.CancelButtonClick();
     }
 
     // Quantity 0 typed on an existing line while editing makes it a text line

@@ -5,7 +5,10 @@
 #include "widgets/DbBinding.h"
 #include "widgets/DbGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTest>
 
 using engine::DatasetState;
@@ -341,6 +344,50 @@ private Q_SLOTS:
         t.open();
         QCOMPARE(g.model.rowCount(), 200);
         QTRY_COMPARE(cell(g.model, 0, QStringLiteral("Name")), QStringLiteral("Theirs"));
+    }
+
+    // Tab and Shift+Tab walk the cells and leave the grid at its ends,
+    // forward from the last cell and back from the first; an editable grid
+    // highlights the current cell, a read-only one the whole row.
+    void keysLeaveAtTheEndsAndTheHighlight()
+    {
+        DbFixture fx;
+        fx.createPeople(2);
+        fx.open(QStringLiteral("People"));
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *grid = new DbGrid(&window);
+        auto *after = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(grid), static_cast<QWidget *>(after)})
+            layout->addWidget(w);
+        grid->setDataSource(&fx.source());
+        window.resize(500, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        DbGridModel &model = *grid->gridModel();
+        const int lastColumn = model.columnCount() - 1;
+        grid->setFocus();
+        grid->setCurrentIndex(model.index(1, lastColumn - 1));
+        QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{model.index(1, lastColumn - 1)});
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), model.index(1, lastColumn));
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+
+        grid->setFocus();
+        grid->setCurrentIndex(model.index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Backtab);
+        QCOMPARE(grid->currentIndex(), model.index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Backtab);
+        QTRY_VERIFY(before->hasFocus());
+
+        grid->setReadOnly(true);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), model.columnCount());
+        grid->setReadOnly(false);
+        QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{model.index(0, 0)});
     }
 
     void deletesRightAfterAPostAreCounted()

@@ -92,7 +92,11 @@ private Q_SLOTS:
         QTest::newRow("prior back to the start") << 3 << QList<int>{next, prior, prior}
                                                  << "Next Last Add Delete Edit Close";
         QTest::newRow("one row, first") << 1 << QList<int>{first} << "Add Delete Edit Close";
-        QTest::newRow("empty") << 0 << QList<int>{} << "Add Delete Edit Close";
+        // Delete and Edit need a current row.
+        QTest::newRow("empty") << 0 << QList<int>{} << "Add Close";
+        QTest::newRow("the only row deleted") << 1 << QList<int>{int(Bar::Delete)} << "Add Close";
+        QTest::newRow("a first row added") << 0 << QList<int>{add, int(Bar::Save)} << "Add Delete Edit Close";
+        QTest::newRow("the first row given up") << 0 << QList<int>{add, cancel} << "Add Close";
         QTest::newRow("editing") << 3 << QList<int>{next, edit} << "First Prior Next Last Cancel Save Close";
         QTest::newRow("adding to an empty table") << 0 << QList<int>{add} << "Cancel Save Close";
         QTest::newRow("edit cancelled") << 3 << QList<int>{edit, cancel} << "Next Last Add Delete Edit Close";

@@ -21,12 +21,6 @@ QString mailDomain(const QString &address)
     return at < 0 ? address : address.mid(at + 1);
 }
 
-namespace {
-
-// Creates the table with its seed rows as one unit: a failure part-way leaves
-// no table behind, so a later run makes it again with all its rows (a table
-// that exists is never seeded). Inside a transaction of the caller's, the
-// caller's rollback does the same.
 void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
 {
     engine::Table table(db, entry.definition.name);
@@ -46,8 +40,6 @@ void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
         table.close();
     }
     transaction.commit();
-}
-
 }
 
 void addMissingIndexes(engine::Database &db, const QString &core)

@@ -67,6 +67,12 @@ std::vector<CompanyTable> companyTables(const QString &stub, const QString &core
 // the address, or the whole address when it holds none.
 QString mailDomain(const QString &address);
 
+// Creates the table with its seed rows as one unit: a failure part-way leaves
+// no table behind, so a later run makes it again with all its rows (a table
+// that exists is never seeded). Inside a transaction of the caller's, the
+// caller's rollback does the same.
+void createWithSeedRows(engine::Database &db, const CompanyTable &entry);
+
 // Creates every company table that `db` does not hold yet, in creation order,
 // and writes its seed rows. A table that already exists is left as it is and
 // gets no seed rows. After each table `progress` receives the gauge position

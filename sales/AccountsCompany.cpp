@@ -81,27 +81,6 @@ CompanyTable printCon(const QString &core)
     return t;
 }
 
-void createWithRows(engine::Database &db, const CompanyTable &entry)
-{
-    engine::Table table(db, entry.definition.name);
-    if (table.exists())
-        return;
-    engine::TransactionGuard transaction(db, true);
-    table.definition() = entry.definition;
-    table.createTable();
-    if (!entry.seedRows.empty()) {
-        table.open();
-        for (const SeedRow &row : entry.seedRows) {
-            table.append();
-            for (const auto &[field, value] : row.values)
-                table.fieldByName(field).setValue(value);
-            table.post();
-        }
-        table.close();
-    }
-    transaction.commit();
-}
-
 }
 
 std::vector<CompanyTable> accountingTables(const QString &core)
@@ -118,9 +97,9 @@ std::vector<CompanyTable> accountingTables(const QString &core)
 void createAccountingCompany(engine::Database &db, const QString &core)
 {
     for (const CompanyTable &t : ledgerTables(core))
-        createWithRows(db, t);
+        createWithSeedRows(db, t);
     for (const CompanyTable &t : accountingTables(core))
-        createWithRows(db, t);
+        createWithSeedRows(db, t);
 }
 
 bool isAccountingCompany(engine::Database &db)

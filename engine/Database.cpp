@@ -185,7 +185,22 @@ void Database::commit()
     Connection &c = connection();
     if (!c.inTransaction())
         raise(InvalidOperation, QStringLiteral("No transaction is active on the database %1").arg(m_name));
-    c.commit();
+    try {
+        c.commit();
+    } catch (...) {
+        // A line lost under the commit took the transaction with it, and this
+        // failure is how the caller learns so: the transaction is over, and
+        // the next operation starts afresh on a new line.
+        if (m_connection && m_connection->isLost()) {
+            try {
+                recover();
+                m_transactionLost = false;
+            } catch (...) {
+                logCaughtFailure(lcEngine(), "Reconnecting after a commit lost with the line");
+            }
+        }
+        throw;
+    }
     releasePendingLocks();
 }
 

@@ -339,6 +339,32 @@ private Q_SLOTS:
             QCOMPARE(storedName(company, 3), QStringLiteral("third"));
         });
     }
+
+    // The commit is the first call after the line dropped: its failure ends
+    // the transaction, and the next operation works.
+    void lostLineFoundByTheCommit()
+    {
+        ENGINE_GUARD({
+            ServerCompany company;
+            createItems(*company.db);
+            Table t(*company.db, QStringLiteral("Items"));
+            t.open();
+            company.db->startTransaction();
+            t.append();
+            t.fieldByName(QStringLiteral("Code")).setAsInteger(2);
+            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("second"));
+            t.post();
+            terminate(company.pg());
+            VERIFY_ENGINE_ERROR(ConnectionFailed, company.db->commit());
+            QVERIFY(!company.db->inTransaction());
+            QCOMPARE(storedName(company, 2), QStringLiteral("(no row)"));
+            t.append();
+            t.fieldByName(QStringLiteral("Code")).setAsInteger(3);
+            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("third"));
+            t.post();
+            QCOMPARE(storedName(company, 3), QStringLiteral("third"));
+        });
+    }
 };
 
 VANTORELL_TEST(TestPgEngine)

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace engine::sqlite {
@@ -365,13 +366,12 @@ void SqliteRowSet::fill(qint64 rows)
         rows = -1;
     try {
         int rc = SQLITE_ROW;
+        qint64 read = 0;
         if (!m_stmt) {
             // The next page: the statement again, past the rows already given.
             m_stmt = m_handle->acquire(m_sql, m_params);
-            for (qint64 skipped = 0; skipped < m_stepped && (rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW;)
-                ++skipped;
+            rc = resume(read);
         }
-        qint64 read = 0;
         while (rc == SQLITE_ROW && (rows < 0 || read < rows)) {
             rc = sqlite3_step(m_stmt->stmt);
             if (rc == SQLITE_ROW) {
@@ -382,6 +382,8 @@ void SqliteRowSet::fill(qint64 rows)
             }
         }
         m_stepped += read;
+        if (m_bufferRows > 0)
+            m_lastRow.assign(m_buffer.end() - m_columns, m_buffer.end());
         if (rc == SQLITE_ROW) {
             // A page read whole; between pages no snapshot is held, except
             // inside a transaction, whose snapshot it is anyway.
@@ -396,6 +398,46 @@ void SqliteRowSet::fill(qint64 rows)
         finish();
         throw;
     }
+}
+
+int SqliteRowSet::resume(qint64 &read)
+{
+    // Rows other users added or deleted before the held position since the
+    // last page shift it. The last row given is looked for around where it
+    // was, and the walk goes on after it; the row nearest its old place wins
+    // among equal ones. Not found (changed or gone itself), the walk goes on
+    // from the old position.
+    const qint64 back = std::min<qint64>(m_stepped, resumeWindow);
+    int rc = SQLITE_ROW;
+    for (qint64 skipped = 0; skipped < m_stepped - back && (rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW;)
+        ++skipped;
+    std::vector<QVariant> seen;
+    qint64 seenRows = 0;
+    while (rc == SQLITE_ROW && seenRows < 2 * back) {
+        rc = sqlite3_step(m_stmt->stmt);
+        if (rc != SQLITE_ROW)
+            break;
+        for (int i = 0; i < m_columns; ++i)
+            seen.push_back(columnValue(m_stmt->stmt, i));
+        ++seenRows;
+    }
+    const qint64 expected = back - 1;
+    qint64 best = -1;
+    if (qint64(m_lastRow.size()) == m_columns) {
+        for (qint64 j = 0; j < seenRows; ++j) {
+            const auto row = seen.begin() + j * m_columns;
+            if (!std::equal(row, row + m_columns, m_lastRow.begin()))
+                continue;
+            if (best < 0 || std::abs(j - expected) < std::abs(best - expected))
+                best = j;
+        }
+    }
+    const qint64 from = best >= 0 ? best + 1 : std::min(back, seenRows);
+    m_stepped = m_stepped - back + from;
+    m_buffer.insert(m_buffer.end(), seen.begin() + from * m_columns, seen.end());
+    m_bufferRows += seenRows - from;
+    read += seenRows - from;
+    return rc;
 }
 
 void SqliteRowSet::detach()

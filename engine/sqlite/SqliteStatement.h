@@ -119,6 +119,12 @@ public:
 private:
     // Reads up to `rows` more rows (all when negative) into the buffer.
     void fill(qint64 rows);
+    // Steps a statement run again to just after the last row given; rows it
+    // steps over that come after that row go into the buffer (`read` counts
+    // them). Returns the last step's result.
+    int resume(qint64 &read);
+    // How far before and after its old place the last row given is looked for.
+    static constexpr qint64 resumeWindow = 64;
     void letGo();
     void finish();
 
@@ -136,6 +142,7 @@ private:
     QStringList m_names;
     // Rows read and not yet passed, one after another, m_columns values each.
     std::vector<QVariant> m_buffer;
+    std::vector<QVariant> m_lastRow;   // the last row given, to resume after it
     qint64 m_bufferRows = 0;
     qint64 m_row = -1;        // the current row in the buffer
     std::exception_ptr m_error;

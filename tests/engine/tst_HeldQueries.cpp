@@ -79,7 +79,7 @@ private Q_SLOTS:
 
         Table theirs(fx->otherUser(), QStringLiteral("People"));
         theirs.open();
-        for (int id : {50, 2500}) {   // one behind the held row, one ahead
+        for (int id : {50, 60, 2500}) {   // two behind the held row, one ahead
             QVERIFY(theirs.locate(QStringLiteral("ID"), id));
             theirs.deleteRecord();
         }
@@ -87,9 +87,11 @@ private Q_SLOTS:
         theirs.edit();
         theirs.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("theirs"));
         theirs.post();
-        theirs.append();
-        theirs.fieldByName(QStringLiteral("ID")).setAsInteger(5000);
-        theirs.post();
+        for (int id : {5000, 0}) {   // one ahead, one behind
+            theirs.append();
+            theirs.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+            theirs.post();
+        }
 
         std::unique_ptr<Query> fresh(openIds(fx->db(), QStringLiteral("WHERE ID >= 2000")));
         QCOMPARE(fresh->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("theirs"));
@@ -107,9 +109,29 @@ private Q_SLOTS:
             QVERIFY(q->locate(QStringLiteral("ID"), 2000));
             QCOMPARE(q->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("p2000"));
         } else {
-            QVERIFY(rest.contains(5000));
-            QVERIFY(!rest.contains(2500));
+            // From the latest commit, and nothing skipped or repeated for the
+            // rows that came and went behind the held one.
+            QCOMPARE(rest, range(100, 2499) + range(2501, 3000) + QList<int>{5000});
         }
+    }
+
+    // Rows another user adds behind the held row are not given again, and the
+    // walk goes on from the row after the held page.
+    void rowsAddedBehindAreNotRepeated_data() { EngineFixture::addBackendRows(); }
+    void rowsAddedBehindAreNotRepeated()
+    {
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 1000);
+        std::unique_ptr<Query> q(openIds(fx->db()));
+        moveTo(*q, 100);
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        theirs.open();
+        for (int id : {-1, -2, -3}) {
+            theirs.append();
+            theirs.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+            theirs.post();
+        }
+        QCOMPARE(restOf(*q), range(100, 1000));
     }
 
     // The session itself edits, posts, locks and runs other queries while a

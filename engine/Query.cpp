@@ -204,6 +204,9 @@ void Query::run(Database &db, bool openingFields)
 
     QVariantList params = boundValues(tr);
     QString sql = tr.sql;
+    // Counting needs no order: on the server an order kept inside the count
+    // can walk a whole index.
+    QString countedSql = tr.orderByAt >= 0 ? tr.sql.left(tr.orderByAt) : tr.sql;
     if (filtered() && !filter().trimmed().isEmpty()) {
         // The filter applies to the result's columns by their labels.
         TableInfo columns;
@@ -228,8 +231,9 @@ void Query::run(Database &db, bool openingFields)
         const BackendKind kind = tr.readsMemory ? BackendKind::Sqlite : c.kind();
         const TranslatedFilter f = translateFilter(filter(), columns, kind, int(params.size()) + 1);
         if (!f.sql.isEmpty()) {
-            sql = QStringLiteral("WITH \"vq\"(%1) AS (%2) SELECT * FROM \"vq\" WHERE %3")
-                      .arg(names.join(QStringLiteral(", ")), sql, f.sql);
+            const QString wrap = QStringLiteral("WITH \"vq\"(%1) AS (%2) SELECT * FROM \"vq\" WHERE %3");
+            sql = wrap.arg(names.join(QStringLiteral(", ")), sql, f.sql);
+            countedSql = wrap.arg(names.join(QStringLiteral(", ")), countedSql, f.sql);
             params << f.params;
         }
     }
@@ -245,8 +249,8 @@ void Query::run(Database &db, bool openingFields)
         return;
     }
     Connection *conn = &c;
-    auto counter = [conn, sql, params]() -> qint64 {
-        auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(sql), params);
+    auto counter = [conn, countedSql, params]() -> qint64 {
+        auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(countedSql), params);
         return r->next() ? r->value(0).toLongLong() : 0;
     };
     m_cursor.reset(c.selectInPages(sql, params), [this](RowSet &rs) { return readRow(rs); }, counter);

@@ -25,6 +25,8 @@ struct TranslatedSql {
     QString intoMemoryTable;      // SELECT ... INTO "memory\name": the memory table to create (name only)
     bool readsMemory = false;     // FROM "memory\name": the statement must run on the memory database;
                                   // its sql is then SQLite's whatever options.backend says
+    qsizetype orderByAt = -1;     // SELECT: where the final ORDER BY starts in sql (cut there, the
+                                  // statement gives the same rows unordered: what counting needs); else -1
     std::vector<FieldDef> columnDefs; // SELECT: one per columnLabels entry (name = label, type, size):
                                       // what INTO creates the memory table with
 };

@@ -128,8 +128,10 @@ public:
             sql += QStringLiteral(" GROUP BY ") + groupSql.join(QStringLiteral(", "));
         if (!having.isEmpty())
             sql += QStringLiteral(" HAVING ") + having;
-        if (!orderSql.isEmpty())
+        if (!orderSql.isEmpty()) {
+            out.orderByAt = sql.size();
             sql += QStringLiteral(" ORDER BY ") + orderSql.join(QStringLiteral(", "));
+        }
 
         out.kind = StatementKind::Select;
         out.sql = sql;

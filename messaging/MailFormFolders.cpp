@@ -401,6 +401,16 @@ void TMainMailForm::FolderRenamed(QTreeWidgetItem *node)
                             mtError, mbOK);
         return;
     }
+    // Folders are told apart without regard to case: a rename onto another
+    // folder's name would file both folders' messages together.
+    for (QTreeWidgetItem *other : allNodes(FolderTree)) {
+        if (other != node && other->text(0).compare(newName, Qt::CaseInsensitive) == 0) {
+            revert();
+            Dialogs::messageDlg(QStringLiteral("A folder named \"%1\" already exists.").arg(other->text(0)), mtError,
+                                mbOK);
+            return;
+        }
+    }
     // The folder's messages go with it, and the tree is written at once, so
     // that no row is left under a name no folder has.
     mailbox::refileFolder(engine::Session::defaultSession().database(TolvaVars::StartupDir), oldName, newName);

@@ -288,6 +288,14 @@ private Q_SLOTS:
         }
         QCOMPARE(added->text(0), QStringLiteral("Clients"));
         {
+            // Onto another folder's name, in any case: its messages would mix.
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("A folder named \"Outbox\" already exists."));
+            added->setText(0, QStringLiteral("OUTBOX"));
+        }
+        QCOMPARE(added->text(0), QStringLiteral("Clients"));
+        QCOMPARE(stored(fx, row, "Folder").toString(), QStringLiteral("Clients"));
+        {
             ScriptedDialogs dialogs;
             dialogs.message(mtError, mrCancel).text(QStringLiteral("You can only delete an empty folder."));
             w.DeleteFolderClick();

@@ -136,6 +136,12 @@ CompanyTable ledgerTransactions(const QString &core)
         secondaryIndex("Customer/Invoice", "Customer/Invoice", false, FullCompression));
     t.definition.indexes.push_back(secondaryIndex("Customer", "Customer", false, FullCompression));
     t.definition.indexes.push_back(secondaryIndex("CustInvoice", "Customer;Customer/Invoice"));
+    // The invoice window reads the open sales invoices (Status 0, Void
+    // Posted "S", Transaction Type "I") in Date and Transaction order: with
+    // this index the first of them come without reading, or sorting, the
+    // whole table, however many transactions the company has.
+    t.definition.indexes.push_back(
+        secondaryIndex("OpenByDate", "Status;Void Posted;Transaction Type;Date;Transaction"));
     return t;
 }
 

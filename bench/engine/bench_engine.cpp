@@ -2,6 +2,7 @@
 //   BM_Append*        100,000 rows appended in one transaction (raw: the same
 //                     rows, columns and indexes; sqlite3 and libpq prepared inserts)
 //   BM_Locate*/FindKey/Raw*IndexedSelect  one search in a 100,000-row table
+//                     (raw: the statement the engine runs, all columns read)
 //   BM_OpenRead50/N   open an N-row table and read its first 50 rows
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
 // (the "/pg" variants). Report ratios from one run.
@@ -253,13 +254,22 @@ void BM_FindKeyEngine(benchmark::State &state)
     }
 }
 
+// The statements the engine runs for the two searches: the same columns, the
+// same condition and the same order (FindKey in the ByName order, Locate in
+// the table's primary order, ID), so that each search is compared with the
+// raw statement doing its work.
+const char *rawSearchSql(int order)
+{
+    return order == 0 ? "SELECT recordid, id, name, amount, paid FROM big WHERE name = $1 ORDER BY name, recordid LIMIT 1"
+                      : "SELECT recordid, id, name, amount, paid FROM big WHERE name = $1 ORDER BY id, recordid LIMIT 1";
+}
+
 void BM_RawIndexedSelect(benchmark::State &state)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QDir(folder->path()).filePath(QStringLiteral("vantorell.db")).toUtf8().constData(), &db);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT recordid, id, name, amount, paid FROM big WHERE name = ? ORDER BY name, recordid LIMIT 1",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(db, rawSearchSql(int(state.range(0))), -1, &st, nullptr);
     int i = 0;
     for (auto _ : state) {
         i = (i + 4099) % bigRows;
@@ -267,14 +277,20 @@ void BM_RawIndexedSelect(benchmark::State &state)
         sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) != SQLITE_ROW)
             state.SkipWithError("not found");
-        benchmark::DoNotOptimize(sqlite3_column_int(st, 1));
+        // Every column read, as the engine reads the whole row.
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+        benchmark::DoNotOptimize(sqlite3_column_bytes(st, 2));
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 3));
+        benchmark::DoNotOptimize(sqlite3_column_int(st, 4));
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
 
-// The same search on the server database through raw libpq.
+// The same searches on the server database through raw libpq.
 void BM_RawLibpqIndexedSelect(benchmark::State &state)
 {
     if (!pgPlace.db) {
@@ -282,9 +298,7 @@ void BM_RawLibpqIndexedSelect(benchmark::State &state)
         return;
     }
     PGconn *c = bench::rawConnection(pgPlace.db->connection());
-    PQclear(PQprepare(c, "find",
-                      "SELECT recordid, id, name, amount, paid FROM big WHERE name = $1 ORDER BY name, recordid LIMIT 1",
-                      1, nullptr));
+    PQclear(PQprepare(c, "find", rawSearchSql(int(state.range(0))), 1, nullptr));
     int i = 0;
     for (auto _ : state) {
         i = (i + 4099) % bigRows;
@@ -293,7 +307,8 @@ void BM_RawLibpqIndexedSelect(benchmark::State &state)
         PGresult *r = PQexecPrepared(c, "find", 1, values, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
             state.SkipWithError("not found");
-        benchmark::DoNotOptimize(PQgetvalue(r, 0, 1));
+        for (int col = 0; col < PQnfields(r); ++col)
+            benchmark::DoNotOptimize(PQgetvalue(r, 0, col));
         PQclear(r);
     }
     PQfinish(c);
@@ -325,8 +340,9 @@ BENCHMARK(BM_AppendRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AppendRawLibpq)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LocateEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindKeyEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawLibpqIndexedSelect)->Unit(benchmark::kMicrosecond);
+// order 0: FindKey's statement (ByName order); 1: Locate's (primary order).
+BENCHMARK(BM_RawIndexedSelect)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawLibpqIndexedSelect)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenRead50)->ArgNames({"pg", "rows"})->ArgsProduct({{0, 1}, {1000, bigRows}})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

@@ -326,11 +326,12 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString
         static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = limited.match(m_sql);
-        s->limit = m.hasMatch() ? std::clamp<qint64>(m.captured(1).toLongLong(), 1, maxFirstPageRows) : 0;
+        s->limit = m.hasMatch() ? std::max<qint64>(m.captured(1).toLongLong(), 0) : 0;
         s->described = true;
     }
-    if (s->limit > 0)
-        m_pageRows = s->limit;
+    m_limit = s->limit;
+    if (m_limit > 0)
+        m_pageRows = std::min(m_limit, maxFirstPageRows);
     m_handle->addReader(this);
     m_registered = true;
 }
@@ -384,6 +385,12 @@ void SqliteRowSet::fill(qint64 rows)
         m_stepped += read;
         if (m_bufferRows > 0)
             m_lastRow.assign(m_buffer.end() - m_columns, m_buffer.end());
+        // As many rows as the LIMIT allows: the statement would give no more,
+        // and running it again only to learn that costs a second search.
+        if (rc == SQLITE_ROW && m_limit > 0 && m_stepped >= m_limit) {
+            finish();
+            return;
+        }
         if (rc == SQLITE_ROW) {
             // A page read whole; between pages no snapshot is held, except
             // inside a transaction, whose snapshot it is anyway.

@@ -20,8 +20,8 @@ struct Statement {
     std::vector<int> paramNumbers;   // [sqlite parameter index - 1] -> n of $n
     bool inUse = false;
     bool cached = false;
-    // The first page a LIMIT its text ends with allows (0: no LIMIT), found
-    // once per statement.
+    // The LIMIT its text ends with (0: none), found once per statement: no
+    // result has more rows, so a row set that has read that many is done.
     bool described = false;
     qint64 limit = 0;
 };
@@ -138,6 +138,7 @@ private:
     bool m_done = false;      // every row was handed out
     qint64 m_stepped = 0;     // rows of the result taken from the statement
     qint64 m_pageRows = firstPageRows;
+    qint64 m_limit = 0;       // the statement's LIMIT (0: none)
     int m_columns = 0;
     QStringList m_names;
     // Rows read and not yet passed, one after another, m_columns values each.

@@ -222,6 +222,32 @@ private Q_SLOTS:
         QCOMPARE(q.recordCount(), qint64(to - from + 1));
     }
 
+    // A folder database's result that has given as many rows as its LIMIT is
+    // at its end: it does not run its statement again to learn so, and
+    // another user changing the table after the last row was read changes
+    // nothing for it (the server reads such a result whole at once).
+    void limitedResultEndsWithItsRows_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("limit");
+        for (int limit : {1, 3, 5000})
+            QTest::addRow("sqlite, limit %d", limit) << QStringLiteral("sqlite") << limit;
+    }
+    void limitedResultEndsWithItsRows()
+    {
+        QFETCH(int, limit);
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 6000);
+        auto rows = fx->db().connection().selectRepeated(
+            QStringLiteral("SELECT \"id\" FROM \"people\" WHERE \"id\" >= $1 ORDER BY \"id\" LIMIT %1").arg(limit), {10});
+        QList<int> ids;
+        while (int(ids.size()) < limit && rows->next())
+            ids << rows->value(0).toInt();
+        QCOMPARE(ids, range(10, 10 + limit - 1));
+        fx->rawConnection()->exec(QStringLiteral("DROP TABLE \"people\""));
+        QVERIFY(!rows->next());
+    }
+
     // Inside the session's transaction a query sees the transaction's own
     // writes, and what is left of it stays readable after the transaction
     // ends, after a savepoint it was opened in is rolled back, after a

@@ -82,6 +82,14 @@ QString storedName(const ServerCompany &company, int code)
     return r->next() ? r->value(0).toString() : QStringLiteral("(no row)");
 }
 
+// Starts a new row of Items with its code and name, not yet posted.
+void appendItem(Table &t, int code, const QString &name)
+{
+    t.append();
+    t.fieldByName(QStringLiteral("Code")).setAsInteger(code);
+    t.fieldByName(QStringLiteral("Name")).setAsString(name);
+}
+
 void createItems(Database &db)
 {
     Table t(db, QStringLiteral("Items"));
@@ -89,9 +97,7 @@ void createItems(Database &db)
                      fieldDef(QStringLiteral("Name"), FieldType::String, 20)};
     t.createTable();
     t.open();
-    t.append();
-    t.fieldByName(QStringLiteral("Code")).setAsInteger(1);
-    t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("first"));
+    appendItem(t, 1, QStringLiteral("first"));
     t.post();
 }
 
@@ -321,14 +327,10 @@ private Q_SLOTS:
             Table t(*company.db, QStringLiteral("Items"));
             t.open();
             company.db->startTransaction();
-            t.append();
-            t.fieldByName(QStringLiteral("Code")).setAsInteger(2);
-            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("second"));
+            appendItem(t, 2, QStringLiteral("second"));
             t.post();
             terminate(company.pg());
-            t.append();
-            t.fieldByName(QStringLiteral("Code")).setAsInteger(3);
-            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("third"));
+            appendItem(t, 3, QStringLiteral("third"));
             VERIFY_ENGINE_ERROR(ConnectionFailed, t.post());
             VERIFY_ENGINE_ERROR(ConnectionFailed, t.post());   // not on its own outside the transaction
             QVERIFY(company.db->inTransaction());
@@ -350,17 +352,13 @@ private Q_SLOTS:
             Table t(*company.db, QStringLiteral("Items"));
             t.open();
             company.db->startTransaction();
-            t.append();
-            t.fieldByName(QStringLiteral("Code")).setAsInteger(2);
-            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("second"));
+            appendItem(t, 2, QStringLiteral("second"));
             t.post();
             terminate(company.pg());
             VERIFY_ENGINE_ERROR(ConnectionFailed, company.db->commit());
             QVERIFY(!company.db->inTransaction());
             QCOMPARE(storedName(company, 2), QStringLiteral("(no row)"));
-            t.append();
-            t.fieldByName(QStringLiteral("Code")).setAsInteger(3);
-            t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("third"));
+            appendItem(t, 3, QStringLiteral("third"));
             t.post();
             QCOMPARE(storedName(company, 3), QStringLiteral("third"));
         });

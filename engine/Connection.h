@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -89,8 +90,22 @@ public:
     // one column; no row or NULL: 0) reads once it is held, in one round
     // trip where the back end allows.
     virtual bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value);
+    // tryLock(), and when the lock is given, the rows `sql` reads once it is
+    // held, in one round trip where the back end allows. `locked` says whether
+    // the lock was given; a failure of the read after it was given is kept in
+    // `failure` (the lock stays held), so the caller can account for the lock.
+    struct LockedRows {
+        bool locked = false;
+        std::unique_ptr<RowSet> rows;
+        std::exception_ptr failure;
+    };
+    virtual LockedRows tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
+                                        const QVariantList &params);
     // unlock() of each (space, key), in as few round trips as the back end allows.
     virtual void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks);
+    // commit(), then, only when it succeeded, unlockAll(locks); together
+    // where the back end allows.
+    virtual void commitAndUnlock(const std::vector<std::pair<qint64, qint64>> &locks);
 
     // Whether the line to the server is gone (and with it the session's
     // transaction and locks). unlock() on a lost connection does nothing.

@@ -186,7 +186,7 @@ void Database::commit()
     if (!c.inTransaction())
         raise(InvalidOperation, QStringLiteral("No transaction is active on the database %1").arg(m_name));
     try {
-        c.commit();
+        c.commitAndUnlock(locksEndingWithTransaction());
     } catch (...) {
         // A line lost under the commit took the transaction with it, and this
         // failure is how the caller learns so: the transaction is over, and
@@ -201,7 +201,7 @@ void Database::commit()
         }
         throw;
     }
-    releasePendingLocks();
+    releasePendingLocks(true);
 }
 
 void Database::rollback()
@@ -300,6 +300,39 @@ bool Database::tryAcquireLock(qint64 space, qint64 key, bool exclusive, const QS
         }
     }
     return ok;
+}
+
+std::unique_ptr<RowSet> Database::acquireLockSelecting(qint64 space, qint64 key, bool exclusive, int failCode,
+                                                       const QString &message, const QString &sql,
+                                                       const QVariantList &params)
+{
+    const int retries = m_session.lockRetryCount();
+    const QPair<qint64, qint64> k(space, key);
+    for (int attempt = 0;; ++attempt) {
+        Connection &c = connection();
+        LockCount &count = m_locks[k];
+        if (exclusive ? count.exclusive > 0 : count.exclusive > 0 || count.shared > 0) {
+            // Held already by this database: only the read.
+            auto rows = c.selectRepeated(sql, params);
+            ++(exclusive ? count.exclusive : count.shared);
+            return rows;
+        }
+        Connection::LockedRows got = c.tryLockAndSelect(space, key, exclusive, sql, params);
+        if (got.locked) {
+            ++(exclusive ? count.exclusive : count.shared);
+            if (got.failure) {
+                releaseLockAtTransactionEnd(space, key, exclusive);
+                std::rethrow_exception(got.failure);
+            }
+            return std::move(got.rows);
+        }
+        if (count.exclusive == 0 && count.shared == 0)
+            m_locks.remove(k);
+        if (attempt >= retries)
+            break;
+        QThread::msleep(ulong(m_session.lockWaitTime()));
+    }
+    raise(failCode, message);
 }
 
 void Database::acquireLock(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message)
@@ -415,7 +448,34 @@ void Database::releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclus
         releaseLock(space, key, exclusive);
 }
 
-void Database::releasePendingLocks()
+std::vector<std::pair<qint64, qint64>> Database::locksEndingWithTransaction() const
+{
+    // dropHold() of each pending hold, on a copy of the counts.
+    QHash<QPair<qint64, qint64>, LockCount> left;
+    std::vector<std::pair<qint64, qint64>> ended;
+    for (const PendingLock &p : m_pending) {
+        const QPair<qint64, qint64> k(p.space, p.key);
+        auto it = left.find(k);
+        if (it == left.end()) {
+            const auto held = m_locks.constFind(k);
+            if (held == m_locks.constEnd())
+                continue;
+            it = left.insert(k, *held);
+        }
+        LockCount &count = it.value();
+        if (p.exclusive && count.exclusive > 0)
+            --count.exclusive;
+        else if (!p.exclusive && count.shared > 0)
+            --count.shared;
+        else
+            continue;
+        if (count.exclusive == 0 && count.shared == 0)
+            ended.emplace_back(p.space, p.key);
+    }
+    return ended;
+}
+
+void Database::releasePendingLocks(bool unlocked)
 {
     std::vector<PendingLock> pending;
     pending.swap(m_pending);
@@ -424,7 +484,7 @@ void Database::releasePendingLocks()
     for (const PendingLock &p : pending)
         if (dropHold(p.space, p.key, p.exclusive))
             ended.emplace_back(p.space, p.key);
-    if (!ended.empty())
+    if (!ended.empty() && !unlocked)
         m_connection->unlockAll(ended);
 }
 

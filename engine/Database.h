@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/CatalogStore.h"
+#include "engine/Connection.h"
 
 #include <QHash>
 #include <memory>
@@ -78,6 +79,11 @@ public:
     // TableInUse): a definition read before is checked against the catalog's
     // structure version in the same round trip as the lock is taken.
     StoredTable lockTable(const QString &name, bool exclusive);
+    // acquireLock(), and the rows `sql` reads once the lock is held, in one
+    // round trip where the back end allows. When it raises, no hold is left.
+    std::unique_ptr<RowSet> acquireLockSelecting(qint64 space, qint64 key, bool exclusive, int failCode,
+                                                 const QString &message, const QString &sql,
+                                                 const QVariantList &params);
     void releaseLock(qint64 space, qint64 key, bool exclusive);
     // Releases at the end of the current transaction, or now when none is active.
     void releaseLockAtTransactionEnd(qint64 space, qint64 key, bool exclusive);
@@ -91,7 +97,11 @@ private:
     Database(Session &session, Memory);   // the session's "Memory"
     Database(Session &session, const QString &name, bool implicit);
     void checkDisconnected(bool changing) const;
-    void releasePendingLocks();
+    // Lets go of the holds kept to the end of the transaction; `unlocked`:
+    // the back end has let go of those whose last hold ends already.
+    void releasePendingLocks(bool unlocked = false);
+    // The locks whose last hold ends with the transaction.
+    std::vector<std::pair<qint64, qint64>> locksEndingWithTransaction() const;
     // acquireLock(), reading `sql`'s integer (Connection::tryLockAndRead) once
     // the lock is held.
     qint64 acquireLockReading(qint64 space, qint64 key, bool exclusive, int failCode, const QString &message,

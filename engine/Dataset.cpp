@@ -559,6 +559,35 @@ void Dataset::lockCurrentRecord()
     m_lockKey = r.recordId;
 }
 
+bool Dataset::lockAndRereadCurrent()
+{
+    const WriteTarget *target = writeTarget();
+    QString sql;
+    QVariantList params;
+    if (!target || cursor().current().recordId <= 0 || !rereadStatement(sql, params)) {
+        lockCurrentRecord();
+        try {
+            return rereadCurrent();
+        } catch (...) {
+            releaseRecordLock();
+            throw;
+        }
+    }
+    const qint64 recordId = cursor().current().recordId;
+    auto rows = target->db->acquireLockSelecting(target->table->id, recordId, true, RecordLocked,
+                                                 QStringLiteral("Record locked by another user"), sql, params);
+    m_lockHeld = true;
+    m_lockDb = target->db;
+    m_lockSpace = target->table->id;
+    m_lockKey = recordId;
+    try {
+        return rereadFrom(*rows);
+    } catch (...) {
+        releaseRecordLock();
+        throw;
+    }
+}
+
 void Dataset::releaseRecordLock()
 {
     if (!m_lockHeld)
@@ -581,13 +610,9 @@ void Dataset::edit()
     }
     if (!canModify())
         raise(ReadOnlyTable, QStringLiteral("This dataset cannot be modified"));
-    lockCurrentRecord();
-    try {
-        if (!rereadCurrent())
-            raise(RecordChanged, QStringLiteral("The record has been deleted by another user"));
-    } catch (...) {
+    if (!lockAndRereadCurrent()) {
         releaseRecordLock();
-        throw;
+        raise(RecordChanged, QStringLiteral("The record has been deleted by another user"));
     }
     loadCurrent();
     m_modified = false;

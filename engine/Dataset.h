@@ -16,6 +16,7 @@ namespace engine {
 class Database;
 class DataSource;
 class RowCursor;
+class RowSet;
 struct Row;
 struct StoredTable;
 
@@ -161,6 +162,11 @@ protected:
     };
     virtual const WriteTarget *writeTarget() const = 0;
     virtual bool rereadCurrent() = 0;        // fresh values of the current row; false when it is gone
+    // The statement rereadCurrent() runs, so that edit() can send it together
+    // with the record lock (false: it has no single statement), and
+    // rereadCurrent() from that statement's rows.
+    virtual bool rereadStatement(QString &, QVariantList &) { return false; }
+    virtual bool rereadFrom(RowSet &) { return false; }
     virtual void afterWrite(qint64 recordId, const Row &written, bool inserted) = 0;   // make it current
     // The current row was deleted: make its successor current (true), else
     // its predecessor (false), else no row (false).
@@ -194,6 +200,8 @@ private:
     void calculateFields();
     void releaseRecordLock();
     void lockCurrentRecord();
+    // lockCurrentRecord() and rereadCurrent(); raises with no lock held.
+    bool lockAndRereadCurrent();
     QVariantList preparedValues(bool inserting);
     QString insertStatement(const WriteTarget &target, const QVariantList &values, quint64 present);
 

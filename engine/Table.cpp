@@ -318,15 +318,20 @@ QString Table::baseCondition(SqlParams &params) const
     return conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND "));
 }
 
-std::vector<Row> Table::fetch(const QString &condition, SqlParams params, bool reverse, int limit)
+QString Table::fetchSql(const QString &condition, bool reverse, int limit) const
 {
-    Connection &c = openDatabase()->connection();
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                       .arg(m_selectList, m_quotedName, condition, reverse ? m_orderDown : m_orderUp);
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return sql;
+}
+
+std::vector<Row> Table::fetch(const QString &condition, SqlParams params, bool reverse, int limit)
+{
+    Connection &c = openDatabase()->connection();
     std::vector<Row> rows;
-    auto rs = c.selectRepeated(sql, params.values);
+    auto rs = c.selectRepeated(fetchSql(condition, reverse, limit), params.values);
     while (rs->next())
         rows.push_back(rowFrom(*rs));
     return rows;
@@ -644,6 +649,26 @@ bool Table::rereadCurrent()
     if (!row)
         return false;
     m_cursor.current() = std::move(*row);
+    return true;
+}
+
+bool Table::rereadStatement(QString &sql, QVariantList &params)
+{
+    // As fetchRecord(.., false) reads it.
+    SqlParams p;
+    const QString cond = QStringLiteral("\"recordid\" = ") + p.add(m_cursor.current().recordId);
+    sql = fetchSql(cond, false, 1);
+    params = p.values;
+    return true;
+}
+
+bool Table::rereadFrom(RowSet &rows)
+{
+    if (!rows.next())
+        return false;
+    m_cursor.current() = rowFrom(rows);
+    while (rows.next()) {
+    }
     return true;
 }
 

@@ -117,6 +117,8 @@ protected:
     bool deferFirstRead() const override;
     const WriteTarget *writeTarget() const override { return m_open ? &m_target : nullptr; }
     bool rereadCurrent() override;
+    bool rereadStatement(QString &sql, QVariantList &params) override;
+    bool rereadFrom(RowSet &rows) override;
     void afterWrite(qint64 recordId, const Row &written, bool inserted) override;
     bool afterRemove() override;
 
@@ -140,6 +142,7 @@ private:
     // WHERE text of the filter and range, with their values in params.
     QString baseCondition(SqlParams &params) const;
     std::vector<Row> fetch(const QString &extraCondition, SqlParams params, bool reverse, int limit);
+    QString fetchSql(const QString &condition, bool reverse, int limit) const;
     std::vector<Row> fetchBeside(const Row &row, bool after, int n);
     std::optional<Row> fetchRecord(qint64 recordId, bool withinBase);
     Row rowFrom(RowSet &rows) const;

@@ -86,6 +86,28 @@ bool Connection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, const 
     return true;
 }
 
+Connection::LockedRows Connection::tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
+                                                    const QVariantList &params)
+{
+    LockedRows out;
+    out.locked = tryLock(space, key, exclusive);
+    if (!out.locked)
+        return out;
+    try {
+        out.rows = selectRepeated(sql, params);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
+void Connection::commitAndUnlock(const std::vector<std::pair<qint64, qint64>> &locks)
+{
+    commit();
+    if (!locks.empty())
+        unlockAll(locks);
+}
+
 void Connection::unlockAll(const std::vector<std::pair<qint64, qint64>> &locks)
 {
     for (const auto &[space, key] : locks)

@@ -572,36 +572,214 @@ bool PgConnection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, cons
     return true;
 }
 
+const QString &PgConnection::unlockSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT CASE WHEN x THEN pg_advisory_unlock(k) ELSE pg_advisory_unlock_shared(k) END "
+                       "FROM unnest($1::bigint[], $2::boolean[]) AS u(k, x)");
+    return sql;
+}
+
+bool PgConnection::unlockStatement(const std::vector<std::pair<qint64, qint64>> &locks, QVariantList &params) const
+{
+    // The keys and, for each, whether it is the exclusive hold that goes (a
+    // key held both ways appears twice).
+    QStringList keys, exclusive;
+    for (const auto &[space, key] : locks) {
+        const auto it = m_locks.constFind(QPair<qint64, qint64>(space, key));
+        if (it == m_locks.constEnd())
+            continue;
+        const QString k = QString::number(lockKey(m_lockSalt, space, key));
+        if (it->exclusive) {
+            keys << k;
+            exclusive << QStringLiteral("t");
+        }
+        if (it->shared) {
+            keys << k;
+            exclusive << QStringLiteral("f");
+        }
+    }
+    if (keys.isEmpty())
+        return false;
+    params = {QString(u'{' + keys.join(u',') + u'}'), QString(u'{' + exclusive.join(u',') + u'}')};
+    return true;
+}
+
 void PgConnection::unlockAll(const std::vector<std::pair<qint64, qint64>> &locks)
 {
     if (locks.size() == 1) {
         unlock(locks.front().first, locks.front().second);
         return;
     }
-    // One statement for them all: the keys and, for each, whether it is the
-    // exclusive hold that goes (a key held both ways appears twice).
-    QStringList keys, exclusive;
-    for (const auto &[space, key] : locks) {
-        const auto it = m_locks.find(QPair<qint64, qint64>(space, key));
-        if (it == m_locks.end())
-            continue;
-        const Held held = *it;
-        m_locks.erase(it);
-        const QString k = QString::number(lockKey(m_lockSalt, space, key));
-        if (held.exclusive) {
-            keys << k;
-            exclusive << QStringLiteral("t");
+    // One statement for them all.
+    QVariantList params;
+    const bool any = unlockStatement(locks, params);
+    for (const auto &[space, key] : locks)
+        m_locks.remove(QPair<qint64, qint64>(space, key));
+    if (!any || isLost())
+        return;   // a lost session let go of them with it
+    run(unlockSql(), params, true);
+}
+
+std::vector<PgConnection::Result> PgConnection::runPipeline(const std::vector<PipelineStep> &steps)
+{
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(m_conn) != 1)
+        return {};
+    std::vector<Result> results(steps.size());
+    bool sent = true;
+    for (const PipelineStep &step : steps) {
+        const pg::PgParams *p = step.params;
+        const int n = p ? p->count() : 0;
+        const char *const *values = p ? p->values() : nullptr;
+        const int *lengths = p ? p->lengths() : nullptr;
+        const int *formats = p ? p->formats() : nullptr;
+        sent = sent
+               && (step.name.isEmpty() ? PQsendQueryParams(m_conn, step.text.constData(), n, p ? p->types() : nullptr,
+                                                           values, lengths, formats, 0)
+                                       : PQsendQueryPrepared(m_conn, step.name.constData(), n, values, lengths, formats, 0))
+                      == 1;
+    }
+    sent = sent && PQpipelineSync(m_conn) == 1 && PQflush(m_conn) == 0;
+    if (sent) {
+        for (Result &r : results) {
+            r.reset(PQgetResult(m_conn));
+            if (!r)
+                break;
+            while (PGresult *end = PQgetResult(m_conn))   // up to the end of this command's results
+                PQclear(end);
         }
-        if (held.shared) {
-            keys << k;
-            exclusive << QStringLiteral("f");
+        if (results.back()) {
+            const Result sync(PQgetResult(m_conn));
+            if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+                results.back().reset();   // out of step: treated as not answered
         }
     }
-    if (keys.isEmpty() || isLost())
-        return;   // a lost session let go of them with it
-    run(QStringLiteral("SELECT CASE WHEN x THEN pg_advisory_unlock(k) ELSE pg_advisory_unlock_shared(k) END "
-                       "FROM unnest($1::bigint[], $2::boolean[]) AS u(k, x)"),
-        {u'{' + keys.join(u',') + u'}', u'{' + exclusive.join(u',') + u'}'}, true);
+    // Whatever is still unread (a line in trouble) is read to the end.
+    while (PQexitPipelineMode(m_conn) != 1 && PQstatus(m_conn) == CONNECTION_OK)
+        PQclear(PQgetResult(m_conn));
+    return results;
+}
+
+namespace {
+bool succeeded(const PGresult *r)
+{
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+}
+
+Connection::LockedRows PgConnection::tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
+                                                      const QVariantList &params)
+{
+    const QPair<qint64, qint64> id(space, key);
+    Held held = m_locks.value(id);
+    if (held.exclusive || (!exclusive && held.shared))
+        return Connection::tryLockAndSelect(space, key, exclusive, sql, params);
+    // One round trip: the lock, then the read, which sees what was committed
+    // before the lock was given (a statement of its own, with its own snapshot).
+    noteTransaction();
+    const QString lockSql =
+        QStringLiteral("SELECT %1($1::bigint)").arg(QLatin1String(exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared"));
+    const QVariantList lockParams{lockKey(m_lockSalt, space, key)};
+    const QByteArray lockText = lockSql.toUtf8();
+    const QByteArray text = sql.toUtf8();
+    if (m_transactionOpen && m_pages)
+        m_pages->beforeStatement(text);
+    const pg::PgParams lp(lockParams);
+    const pg::PgParams p(params);
+    const QByteArray lockName = preparedName(lockText, lp);
+    const QByteArray name = preparedName(text, p);
+    std::vector<Result> results = runPipeline({{lockText, &lp, lockName}, {text, &p, name}});
+    if (results.empty())
+        return Connection::tryLockAndSelect(space, key, exclusive, sql, params);
+    if (m_observer) {
+        m_observer(lockSql, lockParams);
+        m_observer(sql, params);
+    }
+    if (!succeeded(results[0].get())) {
+        if (PQstatus(m_conn) != CONNECTION_OK || !results[0])
+            pg::raiseStatementError(m_conn, nullptr);
+        if (!lockName.isEmpty() && mayBeStale(results[0].get(), lp))
+            m_prepared.remove(statementKey(lockText, lp));
+        pg::raiseStatementError(m_conn, results[0].get());
+    }
+    LockedRows out;
+    out.locked = PQntuples(results[0].get()) == 1 && PQgetvalue(results[0].get(), 0, 0)[0] == 't';
+    if (!out.locked)
+        return out;   // the read is not wanted without the lock
+    (exclusive ? held.exclusive : held.shared) = true;
+    m_locks.insert(id, held);
+    if (succeeded(results[1].get())) {
+        out.rows = std::make_unique<pg::PgRowSet>(std::move(results[1]));
+        return out;
+    }
+    try {
+        if (PQstatus(m_conn) != CONNECTION_OK || !results[1])
+            pg::raiseStatementError(m_conn, nullptr);
+        if (!name.isEmpty() && mayBeStale(results[1].get(), p)) {
+            // As run() does: prepared afresh when next wanted; outside a
+            // transaction the read runs once more unprepared.
+            m_prepared.remove(statementKey(text, p));
+            if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+                Result(PQexec(m_conn, QByteArray("DEALLOCATE " + name).constData()));
+                out.rows = std::make_unique<pg::PgRowSet>(run(sql, params, false));
+                return out;
+            }
+        }
+        pg::raiseStatementError(m_conn, results[1].get());
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
+void PgConnection::commitAndUnlock(const std::vector<std::pair<qint64, qint64>> &locks)
+{
+    QVariantList params;
+    if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_INTRANS
+        || !unlockStatement(locks, params)) {
+        Connection::commitAndUnlock(locks);
+        return;
+    }
+    noteTransaction();
+    m_pages->beforeTransactionEnd();
+    // One round trip: COMMIT, then the unlock, which the server skips when
+    // the COMMIT fails (a failure ends a pipeline's statements up to its sync).
+    const QByteArray text = unlockSql().toUtf8();
+    const pg::PgParams p(params);
+    const QByteArray name = preparedName(text, p);
+    std::vector<Result> results = runPipeline({{QByteArrayLiteral("COMMIT"), nullptr, {}}, {text, &p, name}});
+    if (results.empty()) {
+        commit();
+        unlockAll(locks);
+        return;
+    }
+    if (m_observer) {
+        m_observer(QStringLiteral("COMMIT"), {});
+        m_observer(unlockSql(), params);
+    }
+    if (!succeeded(results[0].get())) {
+        if (PQstatus(m_conn) != CONNECTION_OK || !results[0])
+            pg::raiseStatementError(m_conn, nullptr);
+        pg::raiseStatementError(m_conn, results[0].get());
+    }
+    if (succeeded(results[1].get())) {
+        for (const auto &[space, key] : locks)
+            m_locks.remove(QPair<qint64, qint64>(space, key));
+    } else {
+        if (!name.isEmpty() && results[1] && mayBeStale(results[1].get(), p))
+            m_prepared.remove(statementKey(text, p));
+        qCWarning(lcEngine()) << "The locks were not let go with the commit:"
+                              << (results[1] ? PQresultErrorMessage(results[1].get()) : PQerrorMessage(m_conn));
+        try {
+            unlockAll(locks);   // once more on its own; the commit stands either way
+        } catch (...) {
+            logCaughtFailure(lcEngine(), "Letting go of the locks after a commit");
+        }
+    }
+    if (QByteArray(PQcmdStatus(results[0].get())) != "COMMIT")
+        raise(InvalidOperation,
+              QStringLiteral("The transaction was rolled back because a statement in it had failed"));
 }
 
 void PgConnection::setSchema(const QString &schema)

@@ -49,7 +49,10 @@ public:
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
     bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value) override;
+    LockedRows tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
+                                const QVariantList &params) override;
     void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks) override;
+    void commitAndUnlock(const std::vector<std::pair<qint64, qint64>> &locks) override;
     bool isLost() const override;
     bool reconnect() override;
 
@@ -95,6 +98,20 @@ private:
     void drain(PGresult *first);
     // The value of a one-row, one-column result of a lock function.
     bool lockCall(const char *function, qint64 space, qint64 key);
+    // One statement of a pipeline: its text, parameters and prepared name (or none).
+    struct PipelineStep {
+        QByteArray text;
+        const pg::PgParams *params = nullptr;
+        QByteArray name;
+    };
+    // Sends the steps and one sync in one round trip and returns their results
+    // in order (after a failed step the rest come back aborted or empty).
+    // Empty when the connection cannot pipeline now: nothing was sent.
+    std::vector<Result> runPipeline(const std::vector<PipelineStep> &steps);
+    // The statement that lets go of the given locks this session holds, and
+    // its two array parameters; false when it holds none of them.
+    bool unlockStatement(const std::vector<std::pair<qint64, qint64>> &locks, QVariantList &params) const;
+    static const QString &unlockSql();
 
     struct Held {
         bool shared = false;

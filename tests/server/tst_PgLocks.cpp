@@ -169,6 +169,54 @@ private Q_SLOTS:
                      QVERIFY(!m_b->tryLock(9, 5, true)));
     }
 
+    // A lock and the read made once it is held go in one step: without the
+    // lock nothing is read; a read that fails keeps the lock it was given,
+    // so the caller can let go of it.
+    void lockAndRead()
+    {
+        ENGINE_GUARD(
+            auto got = m_a->tryLockAndSelect(9, 20, true, QStringLiteral("SELECT $1::integer + 1"), {41});
+            QVERIFY(got.locked);
+            QVERIFY(!got.failure);
+            QVERIFY(got.rows && got.rows->next());
+            QCOMPARE(got.rows->value(0).toInt(), 42);
+            auto refused = m_b->tryLockAndSelect(9, 20, false, QStringLiteral("SELECT 1"), {});
+            QVERIFY(!refused.locked);
+            QVERIFY(!refused.rows);
+
+            auto failed = m_b->tryLockAndSelect(9, 21, true, QStringLiteral("SELECT * FROM \"no such table\""), {});
+            QVERIFY(failed.locked);
+            QVERIFY(failed.failure);
+            QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, std::rethrow_exception(failed.failure));
+            QVERIFY(!m_a->tryLock(9, 21, false));
+            m_b->unlock(9, 21);
+            QVERIFY(m_a->tryLock(9, 21, true)));
+    }
+
+    // The locks let go with a commit go only when the commit succeeds: a
+    // commit the server refuses leaves them held until they are let go.
+    void commitLetsGoOfLocksOnlyWhenItSucceeds()
+    {
+        ENGINE_GUARD(
+            m_a->begin();
+            QVERIFY(m_a->tryLock(9, 30, true));
+            QVERIFY(m_a->tryLock(9, 31, false));
+            m_a->commitAndUnlock({{9, 30}, {9, 31}});
+            QVERIFY(!m_a->inTransaction());
+            QVERIFY(m_b->tryLock(9, 30, true));
+            QVERIFY(m_b->tryLock(9, 31, true));
+
+            m_a->exec(QStringLiteral("CREATE TEMP TABLE once (k integer UNIQUE DEFERRABLE INITIALLY DEFERRED)"));
+            m_a->begin();
+            QVERIFY(m_a->tryLock(9, 32, true));
+            m_a->exec(QStringLiteral("INSERT INTO once VALUES (1), (1)"));
+            QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, m_a->commitAndUnlock({{9, 32}}));
+            QVERIFY(!m_a->inTransaction());
+            QVERIFY(!m_b->tryLock(9, 32, false));
+            m_a->unlockAll({{9, 32}});
+            QVERIFY(m_b->tryLock(9, 32, true)));
+    }
+
     void closedSessionReleases()
     {
         // The server ends the closed session a moment after the close returns.

@@ -4,9 +4,12 @@
 #include "messaging/Logging.h"
 #include "messaging/MailBoxTable.h"
 #include "messaging/MailBoxViews.h"
+#include "messaging/MailFormContactsModel.h"
 #include "messaging/MailGrid.h"
 #include "messaging/MailIcons.h"
 #include "messaging/MimeMessage.h"
+#include "messaging/net/IpWatcher.h"
+#include "messaging/net/Pop3Client.h"
 
 #include "core/FormLook.h"
 #include "core/SettingsFiles.h"
@@ -33,6 +36,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -301,8 +305,14 @@ void TMainMailForm::build()
 
     ReadTimer = new QTimer(this);
     ReadTimer->setInterval(5000);
+    POP = new mailnet::Pop3Client(this);
+    IdIPWatch1 = new IpWatcher(this);
 
     connect(SpeedButton1, &QToolButton::clicked, this, guard([this] { close(); }));
+    connect(GetHdrsBtn, &QToolButton::clicked, this, guard([this] { GetHdrsBtnClick(); }));
+    connect(GetBody, &QToolButton::clicked, this, guard([this] { GetBodyClick(); }));
+    connect(DeleteBtn, &QToolButton::clicked, this, guard([this] { DeleteBtnClick(); }));
+    connect(SpeedButton9, &QToolButton::clicked, this, guard([this] { SpeedButton9Click(); }));
     connect(SpeedButton7, &QToolButton::clicked, this, guard([] { Help::showContext(501600); }));
     connect(ExplainButton, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
     connect(ShowAttmt, &QToolButton::clicked, this, guard([this] { pnlAttachments->setVisible(!pnlAttachments->isVisible()); }));
@@ -358,14 +368,18 @@ QWidget *TMainMailForm::buildLeftPane()
     FolderTree->canDrop = [this](QTreeWidgetItem *target) { return CanDropOn(target); };
     FolderTree->drop = [this](QTreeWidgetItem *target) { DropOn(target); };
 
-    ContactsList = new QTreeWidget(Panel3);
+    ContactsList = new QTreeView(Panel3);
     ContactsList->setObjectName(QStringLiteral("ContactsList"));
     ContactsList->setHeaderHidden(true);
     ContactsList->setRootIsDecorated(false);
-    ContactsList->setHeaderLabels({QStringLiteral("email")});
+    ContactsList->setUniformRowHeights(true);
     ContactsList->setIconSize(QSize(16, 16));
     ContactsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ContactsList->setMouseTracking(true);
+    ContactsModel = new MailContactsModel(this);
+    ContactsList->setModel(ContactsModel);
+    connect(ContactsList, &QTreeView::doubleClicked, this,
+            guard([this](const QModelIndex &index) { ContactsListDblClick(index); }));
     PopupMenu1 = new QMenu(this);
     const char *sorts[] = {"Sort by name", "Sort by email", "Sort by type"};
     for (int tag = 0; tag < 3; ++tag) {
@@ -410,6 +424,9 @@ void TMainMailForm::FormCreate(bool accountAllowed)
     JvDBGrid1->setDataSource(MailSource);
     connect(MailSource, &engine::DataSource::dataChanged, this,
             guard([this](engine::Field *field) { MailSourceDataChange(field); }));
+
+    IdIPWatch1->historyFileName = QStringLiteral("iphist.dat");
+    IdIPWatch1->setActive(true);
 
     LoadFolderTree();
     StartInInbox = IniFile(SettingsFiles::tolvaIni()).readBool(QStringLiteral("EMAIL"), QStringLiteral("Start Folder"), false);

@@ -2,10 +2,12 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
 class DbGrid;
+class MailContactsModel;
 class GradientPanel;
 class QCheckBox;
 class QLabel;
@@ -13,9 +15,12 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class IpWatcher;
+class TEventsUpDate;
 class QTimer;
 class QToolButton;
 class QTreeWidgetItem;
+class QTreeView;
 
 namespace engine {
 class DataSource;
@@ -24,6 +29,9 @@ class Table;
 }
 namespace mime {
 class MailMessage;
+}
+namespace mailnet {
+class Pop3Client;
 }
 
 // The message body: HTML or plain text. Pictures named "cid:..." come from
@@ -92,6 +100,19 @@ public:
     bool CanDropOn(QTreeWidgetItem *target) const;
     void DropOn(QTreeWidgetItem *target);
 
+    // The transfers: Get Headers, the header rows of a fetch on the open
+    // connection, the button states of a connection, Get Message and Delete
+    // for the current row, Send & Receive. One transfer at a time: while one
+    // runs (its network waits let the window turn) the transfer buttons are
+    // off, a second command does nothing and the window stays open.
+    void GetHdrsBtnClick();
+    void RetrieveHeaders(int count);
+    void SetConnected(bool connected);
+    void GetBodyClick();
+    void DeleteBtnClick();
+    void SpeedButton9Click();
+    bool transferActive() const { return m_transferActive; }
+
     // Sorting by a column title (the grid's column index).
     void TitleClick(int column);
     // The summary list's click, the start-folder box.
@@ -99,6 +120,12 @@ public:
     void StartFolderCheckBoxClick();
     // The contacts pane's sort order: 0 name, 1 address, 2 type.
     void SortContacts(int mode);
+    // A double-click on a contacts pane entry: a new message to its address
+    // (its caption when it has none), through ComposeTo.
+    void ContactsListDblClick(const QModelIndex &index);
+    // Opens a new composer addressed to the text (set by the composer's
+    // side; nothing happens without it).
+    std::function<void(const QString &to)> ComposeTo;
     // The attachment strip's Save.
     void SaveAttachmentsClick();
     void ReadTimerTimer();
@@ -141,7 +168,8 @@ public:
     QWidget *JvNavPaneToolPanel1 = nullptr;  // "Folders"
     QWidget *JvNavPaneToolPanel2 = nullptr;  // "Contacts"
     MailFolderTreeWidget *FolderTree = nullptr;
-    QTreeWidget *ContactsList = nullptr;
+    QTreeView *ContactsList = nullptr;
+    MailContactsModel *ContactsModel = nullptr;
     QMenu *PopupMenu1 = nullptr;             // the contacts' sort orders
     QMenu *PopupMenu2 = nullptr;             // the folder commands
     QAction *AddFolder1 = nullptr;
@@ -167,6 +195,10 @@ public:
     QLabel *StatusPanel0 = nullptr;
     QLabel *StatusPanel1 = nullptr;
     QTimer *ReadTimer = nullptr;
+    // The window's own POP3 connection (Get Headers, Get Message, Delete),
+    // and the IP watcher whose online flag the transfers read.
+    mailnet::Pop3Client *POP = nullptr;
+    IpWatcher *IdIPWatch1 = nullptr;
 
     // The browsing view of the user's rows of the selected folder, and the
     // transfer view; both on the start-up directory.
@@ -176,6 +208,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
@@ -197,7 +230,16 @@ private:
     bool folderHasRows(const QString &folder);
     void showFolderRows(QTreeWidgetItem *node);
 
+    // Transfers (MailFormTransfer.cpp).
+    class TransferScope;
+    bool OnlineCheck();
+    void ReportTransferFailure(std::exception_ptr failure);
+    void LogMail(const mime::MailMessage &message, bool received, TEventsUpDate *logger);
+    void ClosePop();
+    QString selectedFolderText() const;
+
     std::unique_ptr<mime::MailMessage> CurrentMessage;
+    bool m_transferActive = false;
     bool m_shown = false;
     bool m_bodyIsHtml = false;
     QString m_sortColumn;

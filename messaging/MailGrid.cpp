@@ -2,8 +2,11 @@
 #include "messaging/MailForm.h"
 #include "messaging/MailIcons.h"
 
+#include "platform/Guarded.h"
+
 #include <QApplication>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -67,6 +70,17 @@ int MailGrid::columnOf(const QString &field) const
         if (columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+void MailGrid::keyPressEvent(QKeyEvent *event)
+{
+    // The Delete key runs the window's Delete command.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        guarded([this] { m_form->DeleteBtnClick(); });
+        return;
+    }
+    DbGrid::keyPressEvent(event);
 }
 
 void MailGrid::mousePressEvent(QMouseEvent *event)

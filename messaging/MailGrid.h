@@ -8,7 +8,7 @@ class TMainMailForm;
 // The mail window's message grid: cells drawn with the row's marks (bold
 // while unread, red or blue by priority, the priority, attachment and state
 // icons), icon titles over the first two columns, and a row dragged onto
-// the folder tree to file it.
+// the folder tree to file it; the Delete key deletes the current row.
 //
 // The columns after the shown ones (Read, Retrrieved, Delete) are hidden:
 // the drawing reads the row's marks from them.
@@ -27,6 +27,7 @@ public:
     int columnOf(const QString &field) const;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 

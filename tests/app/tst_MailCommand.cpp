@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
+#include <QTreeView>
 
 class TestMailCommand : public QObject
 {
@@ -47,13 +48,14 @@ private Q_SLOTS:
         // By name: the users (the company's own first user too) and the
         // one contact with an address, each with its address as hint.
         QStringList entries;
-        for (int i = 0; i < mail->ContactsList->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *e = mail->ContactsList->topLevelItem(i);
-            entries << e->text(0) + QLatin1Char('|') + e->toolTip(0);
+        const QAbstractItemModel *contacts = mail->ContactsList->model();
+        for (int i = 0; i < contacts->rowCount(); ++i) {
+            const QModelIndex e = contacts->index(i, 0);
+            entries << e.data().toString() + QLatin1Char('|') + e.data(Qt::ToolTipRole).toString();
         }
         QCOMPARE(entries, (QStringList{"ANN|ann@example.com", "Dunn Carl|carl@example.com", "KOBLIN|KOBLIN"}));
         mail->SortContacts(2);   // contacts (icon 6) before users (icon 7)
-        QCOMPARE(mail->ContactsList->topLevelItem(0)->text(0), QStringLiteral("Dunn Carl"));
+        QCOMPARE(mail->ContactsList->model()->index(0, 0).data().toString(), QStringLiteral("Dunn Carl"));
 
         w.findChild<QAction *>(QStringLiteral("Email1"))->trigger();
         QCOMPARE(MainMailForm, mail.data());

@@ -1,0 +1,481 @@
+// The mail window's transfers: Get Headers, Get Message, Delete and Send &
+// Receive between MailBox and the mail servers. The rows they write and the
+// connection rules live in MailTransfer (no window); here are the commands'
+// steps, their status texts and the window's report of a failure.
+//
+// Nothing is lost: a message is deleted on the server only after it has been
+// stored; a message whose sending fails stays in the Outbox; every session
+// that connected ends with QUIT, also after a failure (a dropped line ends it
+// without: the server then carries out none of its deletions).
+#include "messaging/Logging.h"
+#include "messaging/MailBoxViews.h"
+#include "messaging/MailForm.h"
+#include "messaging/MailTransfer.h"
+#include "messaging/MimeMessage.h"
+#include "messaging/net/IpWatcher.h"
+#include "messaging/net/MailErrors.h"
+#include "messaging/net/Pop3Client.h"
+#include "messaging/net/SmtpSender.h"
+
+#include "core/CRMData.h"
+#include "core/EventsUpDate.h"
+#include "core/TolvaVars.h"
+#include "engine/Field.h"
+#include "engine/Logging.h"
+#include "engine/Table.h"
+#include "platform/DialogService.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Guarded.h"
+#include "widgets/DbGrid.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString ConnectionFailedText = QStringLiteral(
+    "Unable to connect to the Mail Server!\r\nPlease check your settings or contact your system administrator to "
+    "resolve the problem.");
+
+// Whether a failure is the connection's (the server cannot be reached, the
+// line dropped or went silent, the log-in was refused).
+bool isConnectionFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const mailnet::EIdSocketError &) {
+        return true;
+    } catch (const mailnet::MailTimeoutError &) {
+        return true;
+    } catch (const mailnet::MailAuthError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Ends a session after a failure: QUIT when the line is still there (the
+// session's deletions are of stored messages only), else nothing.
+void quitAfterFailure(mailnet::Pop3Client &pop)
+{
+    if (!pop.isConnected())
+        return;
+    try {
+        pop.disconnectFromServer();
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Ending the POP3 session after a failure");
+        pop.abort();
+    }
+}
+
+}
+
+// For the length of a transfer: the one transfer of the program, its buttons
+// off and the window kept open; afterwards the buttons follow the connection
+// and the current row again.
+class TMainMailForm::TransferScope
+{
+public:
+    explicit TransferScope(TMainMailForm *form) : m_form(form)
+    {
+        m_form->m_transferActive = true;
+        for (QToolButton *b : buttons())
+            b->setEnabled(false);
+    }
+    ~TransferScope()
+    {
+        m_form->m_transferActive = false;
+        const bool connected = m_form->POP->isConnected();
+        const bool row = m_form->Mailbox->isActive() && !m_form->Mailbox->isEmpty()
+                         && m_form->Splitter1->isVisibleTo(m_form);
+        bool headerOnly = false;
+        try {
+            headerOnly = row && !m_form->Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean();
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Reading the current row after a transfer");
+        }
+        m_form->GetHdrsBtn->setEnabled(!connected);
+        m_form->GetBody->setEnabled(connected || headerOnly);
+        m_form->DeleteBtn->setEnabled(row);
+        m_form->SpeedButton9->setEnabled(true);
+    }
+    TransferScope(const TransferScope &) = delete;
+    TransferScope &operator=(const TransferScope &) = delete;
+
+private:
+    QList<QToolButton *> buttons() const
+    {
+        return {m_form->GetHdrsBtn, m_form->GetBody, m_form->DeleteBtn, m_form->SpeedButton9};
+    }
+    TMainMailForm *m_form;
+    mailtransfer::TransferLock m_lock;
+};
+
+void TMainMailForm::closeEvent(QCloseEvent *event)
+{
+    // A transfer waiting for its server has this window's state on its
+    // stack: the window closes once it is done.
+    if (m_transferActive) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+QString TMainMailForm::selectedFolderText() const
+{
+    const QTreeWidgetItem *node = FolderTree->currentItem();
+    return node ? node->text(0) : QString();
+}
+
+void TMainMailForm::SetConnected(bool connected)
+{
+    GetHdrsBtn->setEnabled(!connected);
+    GetBody->setEnabled(connected);
+    ShowStatus(connected ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
+}
+
+bool TMainMailForm::OnlineCheck()
+{
+    if (mailtransfer::isOnline(IdIPWatch1->isOnline()))
+        return true;
+    return Dialogs::messageDlg(QStringLiteral("You are currently working offline.\r\nDo you want to go online now?"),
+                               mtConfirmation, mbYesNo)
+           == mrYes;
+}
+
+void TMainMailForm::ReportTransferFailure(std::exception_ptr failure)
+{
+    if (isConnectionFailure(failure)) {
+        ShowBusy(false);
+        Dialogs::messageDlg(ConnectionFailedText, mtError, mbOK);
+    } else {
+        reportException(failure);
+    }
+}
+
+void TMainMailForm::ClosePop()
+{
+    if (POP->isConnected())
+        POP->disconnectFromServer();
+}
+
+void TMainMailForm::LogMail(const mime::MailMessage &message, bool received, TEventsUpDate *logger)
+{
+    // The mail is stored (or sent) whatever becomes of its activity.
+    if (!logger)
+        return;
+    try {
+        logger->LogMailMessage(mailtransfer::activityInfo(message), received);
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Logging a mail activity");
+    }
+}
+
+namespace {
+
+// An activity logger while a company is open; none otherwise.
+std::unique_ptr<TEventsUpDate> newLogger(QObject *owner)
+{
+    if (!CRMDataModule || TolvaVars::CurrentFileStub.isEmpty())
+        return nullptr;
+    try {
+        return std::make_unique<TEventsUpDate>(owner);
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Creating the activity logger");
+        return nullptr;
+    }
+}
+
+}
+
+// Get Headers -----------------------------------------------------------------
+
+void TMainMailForm::GetHdrsBtnClick()
+{
+    if (mailtransfer::TransferLock::running())
+        return;
+    const TransferScope scope(this);
+    ShowBusy(true);
+    ShowStatus(QStringLiteral("Connecting...."));
+    if (OnlineCheck()) {
+        mailtransfer::waitForBackground();
+        mailtransfer::setChecking(false);
+        try {
+            ClosePop();
+            mailtransfer::configurePop3(*POP);
+            POP->connectToServer();
+            SetConnected(true);
+            const int count = POP->messageCount();
+            if (count > 0)
+                RetrieveHeaders(count);
+            else
+                ShowStatus(QStringLiteral("No messages on server"));
+            ClosePop();
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Get Headers");
+            const std::exception_ptr failure = std::current_exception();
+            quitAfterFailure(*POP);
+            SetConnected(false);
+            mailtransfer::setChecking(true);
+            guarded([this] { FolderTreeChange(FolderTree->currentItem()); });
+            ReportTransferFailure(failure);
+            return;
+        }
+        mailtransfer::setChecking(true);
+    }
+    SetConnected(false);
+    ShowBusy(false);
+}
+
+void TMainMailForm::RetrieveHeaders(int count)
+{
+    engine::Database &db = mailtransfer::startupDatabase();
+    const QString owner = TolvaVars::UserMailAddress;
+    const QString account = POP->host;
+    // Messages the user deleted while not connected go first; the numbers
+    // they had in this session stay theirs (deleted ones are not listed).
+    std::set<int> deleted;
+    mailtransfer::deleteMarkedOnServer(db, *POP, owner, account, deleted);
+    mailtransfer::purgeHeaderOnlyRows(db, owner);
+    if (selectedFolderText().compare(QLatin1String("Inbox"), Qt::CaseInsensitive) == 0)
+        Mailbox->refresh();
+    const QString remembered = statusText(1);
+    for (int n = 1; n <= count; ++n) {
+        if (deleted.count(n))
+            continue;
+        ShowStatus(QStringLiteral("Message %1 of %2").arg(n).arg(count));
+        QCoreApplication::processEvents();
+        const QByteArray headers = POP->retrieveHeaders(n);
+        const qint64 size = POP->listSize(n);
+        mailtransfer::storeHeaderRow(db, owner, account, n, headers, size);
+    }
+    ShowStatus(remembered);
+    FolderTreeChange(FolderTree->currentItem());
+}
+
+// Get Message -----------------------------------------------------------------
+
+void TMainMailForm::GetBodyClick()
+{
+    if (mailtransfer::TransferLock::running())
+        return;
+    if (!Mailbox->isActive() || Mailbox->isEmpty()
+        || Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean())
+        return;
+    const int docNum = Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger();
+    const int listed = Mailbox->fieldByName(QStringLiteral("PopIndex")).asInteger();
+    const QByteArray stored = Mailbox->fieldByName(QStringLiteral("Message")).asBytes();
+    const TransferScope scope(this);
+    ShowBusy(true);
+    mailtransfer::waitForBackground();
+    mailtransfer::setChecking(false);
+    ShowStatus(QStringLiteral("Connecting...."));
+    QString remembered;
+    try {
+        if (!POP->isConnected()) {
+            mailtransfer::configurePop3(*POP);
+            POP->connectToServer();
+            SetConnected(true);
+        }
+        remembered = statusText(1);
+        CurrentMessage = std::make_unique<mime::MailMessage>();
+        ShowBody(QString(), false);
+        lvMessageParts->clear();
+        pnlAttachments->hide();
+        ShowStatus(QStringLiteral("Retrieving message \"%1\"").arg(listed));
+        // The number is of the session that listed it: the message is
+        // confirmed by its headers first.
+        const std::optional<int> n = mailtransfer::confirmNumber(*POP, listed, stored);
+        if (!n) {
+            qCInfo(lcMessaging) << "Get Message: the message of row" << docNum
+                                << "is no longer on the server; the row stays as it is";
+        } else if (const std::optional<QByteArray> raw = POP->retrieve(*n)) {
+            engine::Database &db = mailtransfer::startupDatabase();
+            bool storedNow = false;
+            {
+                const QScopedValueRollback hold(HoldCurrentMessage, true);
+                CurrentMessage->load(*raw);
+                storedNow = mailtransfer::completeHeaderRow(db, docNum, *raw);
+            }
+            if (storedNow) {
+                POP->deleteMessage(*n);
+                const std::unique_ptr<TEventsUpDate> logger = newLogger(this);
+                LogMail(*CurrentMessage, true, logger.get());
+            }
+        }
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Get Message");
+        const std::exception_ptr failure = std::current_exception();
+        quitAfterFailure(*POP);
+        SetConnected(false);
+        mailtransfer::setChecking(true);
+        guarded([this] { Mailbox->refresh(); });
+        ReportTransferFailure(failure);
+        return;
+    }
+    mailtransfer::setChecking(true);
+    ShowStatus(remembered);
+    ShowBusy(false);
+    Mailbox->refresh();
+}
+
+// Delete ----------------------------------------------------------------------
+
+void TMainMailForm::DeleteBtnClick()
+{
+    if (mailtransfer::TransferLock::running())
+        return;
+    if (!Mailbox->isActive() || Mailbox->isEmpty())
+        return;
+    const TransferScope scope(this);
+    const int docNum = Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger();
+    std::exception_ptr failure;
+    if (Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean()) {
+        Mailbox->edit();
+        Mailbox->fieldByName(QStringLiteral("Folder")).setAsString(QStringLiteral("Deleted Items"));
+        Mailbox->post();
+    } else if (POP->isConnected()) {
+        const int listed = Mailbox->fieldByName(QStringLiteral("PopIndex")).asInteger();
+        const QByteArray stored = Mailbox->fieldByName(QStringLiteral("Message")).asBytes();
+        try {
+            // Gone from the server already: the row goes all the same.
+            if (const std::optional<int> n = mailtransfer::confirmNumber(*POP, listed, stored))
+                POP->deleteMessage(*n);
+            mailtransfer::deleteRow(mailtransfer::startupDatabase(), docNum);
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Deleting a message on the server");
+            failure = std::current_exception();
+            quitAfterFailure(*POP);
+            SetConnected(false);
+        }
+    } else {
+        Mailbox->edit();
+        Mailbox->fieldByName(QStringLiteral("Delete")).setAsBoolean(true);
+        Mailbox->fieldByName(QStringLiteral("Retrrieved")).setAsBoolean(false);
+        Mailbox->post();
+    }
+    Mailbox->refresh();
+    FolderTreeChange(FolderTree->currentItem());
+    JvDBGrid1->viewport()->update();
+    if (failure)
+        ReportTransferFailure(failure);
+}
+
+// Send & Receive --------------------------------------------------------------
+
+void TMainMailForm::SpeedButton9Click()
+{
+    if (mailtransfer::TransferLock::running())
+        return;
+    const TransferScope scope(this);
+    mailtransfer::setChecking(false);
+    if (!OnlineCheck()) {
+        mailtransfer::setChecking(true);
+        return;
+    }
+    mailtransfer::waitForBackground();
+    try {
+        ClosePop();
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Closing the window's POP3 session");
+    }
+    SetConnected(false);
+    engine::Database &db = mailtransfer::startupDatabase();
+    const QString owner = TolvaVars::UserMailAddress;
+    const std::unique_ptr<TEventsUpDate> logger = newLogger(this);
+    // Both phases need a company server or a machine that is online (a Yes
+    // to the offline question does not count).
+    const bool online = mailtransfer::isOnline(IdIPWatch1->isOnline());
+    std::exception_ptr failure;
+
+    if (online) {
+        mailnet::Pop3Client pop;
+        mailtransfer::configurePop3(pop);
+        try {
+            pop.connectToServer();
+            SetConnected(true);
+            std::set<int> deleted;
+            mailtransfer::deleteMarkedOnServer(db, pop, owner, pop.host, deleted);
+            const int count = pop.messageCount();
+            mime::MailMessage message;
+            for (int n = 1; n <= count; ++n) {
+                QCoreApplication::processEvents();
+                if (deleted.count(n))
+                    continue;
+                const std::optional<QByteArray> raw = pop.retrieve(n);
+                if (!raw)
+                    continue;   // refused: it stays on the server
+                mailtransfer::storeWholeMessage(db, owner, pop.host, *raw);
+                // Stored: now it may go from the server.
+                pop.deleteMessage(n);
+                message.load(*raw);
+                LogMail(message, true, logger.get());
+                if (selectedFolderText() == QLatin1String("Inbox"))
+                    Mailbox->refresh();
+            }
+            pop.disconnectFromServer();
+            SetConnected(false);
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Send & Receive, receiving");
+            failure = std::current_exception();
+            quitAfterFailure(pop);
+            SetConnected(false);
+        }
+    }
+
+    const QList<int> outbox = mailtransfer::outboxRows(db, owner);
+    if (online && !outbox.isEmpty()) {
+        mailnet::SmtpSender smtp;
+        mailtransfer::configureSmtp(smtp);
+        try {
+            SetConnected(true);
+            for (const int docNum : outbox) {
+                const QByteArray queued = mailtransfer::storedMessage(db, docNum);
+                if (queued.isEmpty())
+                    continue;
+                const QDateTime now = QDateTime::currentDateTime();
+                const QByteArray sent = mailtransfer::withDate(queued, now);
+                mime::MailMessage message;
+                message.load(sent);
+                QString from = message.fromAddress();
+                if (from.isEmpty())
+                    from = owner;
+                try {
+                    smtp.send(from, mailtransfer::envelopeRecipients(message), sent);
+                } catch (const mailnet::MailAuthError &) {
+                    throw;
+                } catch (const mailnet::MailReplyError &) {
+                    // This message was refused: it stays in the Outbox, the
+                    // others go on.
+                    engine::logCaughtFailure(lcMessaging(), "Sending a queued message");
+                    continue;
+                }
+                mailtransfer::fileAsSent(db, docNum, sent, smtp.host, now);
+                LogMail(message, false, logger.get());
+                const QString shown = selectedFolderText();
+                if (shown == QLatin1String("Outbox") || shown == QLatin1String("Deleted Items")
+                    || shown == QLatin1String("Sent Items"))
+                    Mailbox->refresh();
+            }
+            smtp.close();
+            SetConnected(false);
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Send & Receive, sending");
+            if (!failure)
+                failure = std::current_exception();
+            SetConnected(false);
+        }
+    }
+
+    guarded([this] { FolderTreeChange(FolderTree->currentItem()); });
+    mailtransfer::setChecking(true);
+    if (failure)
+        ReportTransferFailure(failure);
+}

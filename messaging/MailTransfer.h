@@ -1,0 +1,125 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace engine {
+class Database;
+}
+namespace mime {
+class MailMessage;
+}
+namespace mailnet {
+class Pop3Client;
+class SmtpSender;
+}
+struct MailMessageInfo;
+
+// What the mail transfers (the mail window's Get Headers, Get Message,
+// Delete and Send & Receive, and the background exchange) share, without a
+// window: the connection rules, keeping clear of the background exchange,
+// and the rows they write into MailBox.
+//
+// Rows are written for the logged-on user only: marked deletions, the purge
+// of header-only rows and the Outbox sends touch the rows whose Owner is the
+// user's address (without regard to case), and deletions on a server only
+// the rows of that server. A POP3 message number is valid only in the session
+// that listed it: a row's number is confirmed against the row's stored header
+// section before a RETR or DELE in a later session.
+namespace mailtransfer {
+
+// The connection rules: the company mail server, when there is one, takes
+// every connection, with the user's own ports and accounts.
+QString pop3Host();
+QString smtpHost();
+void configurePop3(mailnet::Pop3Client &pop);
+void configureSmtp(mailnet::SmtpSender &smtp);
+// The machine counts as online with a company mail server, or when the IP
+// watcher says so.
+bool isOnline(bool watcherOnline);
+
+// The background exchange, reached through hooks that the program connects
+// at start-up (the background-alerts window lives in a library above this
+// one). Without hooks there is no background exchange to wait for.
+struct BackgroundHooks {
+    std::function<bool()> mailBusy;               // the exchange is running
+    std::function<void(bool on)> setChecking;     // the alert timer on or off
+};
+BackgroundHooks &background();
+// Lets the event loop run while the background exchange is busy.
+void waitForBackground();
+void setChecking(bool on);
+
+// At most one transfer works at a time, interactive or background: a
+// transfer holds this for its length; a second one asks running() and stays
+// away.
+class TransferLock
+{
+public:
+    TransferLock();
+    ~TransferLock();
+    TransferLock(const TransferLock &) = delete;
+    TransferLock &operator=(const TransferLock &) = delete;
+    static bool running();
+};
+
+// The MailBox of the start-up directory.
+engine::Database &startupDatabase();
+
+// The number message n of this session has, confirmed by its header section
+// (TOP n 0) against the header section stored for it; when message n is
+// another one now, the message is looked for among all of the session's
+// messages. std::nullopt when it is no longer on the server.
+std::optional<int> confirmNumber(mailnet::Pop3Client &pop, int n, const QByteArray &storedMessage);
+
+// Server deletions of a header fetch or Send & Receive: every row of the
+// owner from this server (Account, without regard to case) marked Delete has
+// its message deleted (DELE, once its number is confirmed) and then leaves
+// the table; a row whose message is no longer on the server leaves it too.
+// The numbers deleted in this session go into deleted.
+void deleteMarkedOnServer(engine::Database &db, mailnet::Pop3Client &pop, const QString &owner,
+                          const QString &account, std::set<int> &deleted);
+// Removes the owner's header-only rows that are not marked for deletion.
+void purgeHeaderOnlyRows(engine::Database &db, const QString &owner);
+// Appends the header-only row of message n (its header section and the size
+// the server lists for it); its DocNum.
+int storeHeaderRow(engine::Database &db, const QString &owner, const QString &account, int n,
+                   const QByteArray &headers, qint64 listedSize);
+// Stores a message fetched whole into the Inbox: it replaces the owner's
+// header-only row of the same server that holds this message's header
+// section, or is appended. Its DocNum.
+int storeWholeMessage(engine::Database &db, const QString &owner, const QString &account, const QByteArray &raw);
+
+// Get Message: the header-only row DocNum now holds the whole message
+// (Message, Retrrieved true, PopIndex 0; its sort keys, Size and ATI stay as
+// the headers gave them). False when the row is gone.
+bool completeHeaderRow(engine::Database &db, int docNum, const QByteArray &raw);
+// Removes a row (gone already: nothing happens).
+void deleteRow(engine::Database &db, int docNum);
+
+// The owner's Outbox rows (DocNum), in DocNum order.
+QList<int> outboxRows(engine::Database &db, const QString &owner);
+// A row's stored message (empty when the row is gone).
+QByteArray storedMessage(engine::Database &db, int docNum);
+// Files a sent row: Message the text sent, Folder "Sent Items", Account
+// the SMTP host, Sent the moment of sending.
+void fileAsSent(engine::Database &db, int docNum, const QByteArray &sent, const QString &smtpHost,
+                const QDateTime &when);
+
+// The message with its Date header set to when (replaced, or added at the
+// end of the header section).
+QByteArray withDate(const QByteArray &raw, const QDateTime &when);
+// The bare addresses of an address-list text ("Ann <a@x>, b@y").
+QStringList addressesOf(const QString &listText);
+// Everyone a message goes to: To, Cc and Bcc.
+QStringList envelopeRecipients(const mime::MailMessage &m);
+// What the activity logger reads of a message.
+MailMessageInfo activityInfo(const mime::MailMessage &m);
+
+}

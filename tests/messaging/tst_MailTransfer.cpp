@@ -1,0 +1,548 @@
+// The mail window's transfers against the real test servers (Dovecot's POP3
+// and submission, relaying to the SMTP server behind it), a scripted POP3
+// server for a line that drops mid-message, and the rules they keep: a
+// message leaves the server only once stored, a refused send stays queued,
+// another user's rows are left alone.
+#include "core/TolvaVars.h"
+#include "engine/Field.h"
+#include "engine/Query.h"
+#include "engine/Table.h"
+#include "messaging/MailTransfer.h"
+#include "messaging/MimeMessage.h"
+#include "messaging/net/IpWatcher.h"
+#include "messaging/net/Pop3Client.h"
+#include "tests/contacts/ContactsFixture.h"
+#include "tests/mailnet/MailTestServer.h"
+#include "tests/mailnet/ScriptedServer.h"
+#include "tests/messaging/MailWindowFixture.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTcpServer>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString Alice = QStringLiteral("alice");
+const QString Bob = QStringLiteral("bob");
+const QString ConnectionFailed = QStringLiteral(
+    "Unable to connect to the Mail Server!\r\nPlease check your settings or contact your system administrator to "
+    "resolve the problem.");
+
+QByteArray mail(const QByteArray &from, const QByteArray &to, const QByteArray &subject, const QByteArray &extra = {})
+{
+    return "From: " + from + "\nTo: " + to + "\nSubject: " + subject + "\nDate: Tue, 01 Dec 2026 09:30:00 +0000\n"
+           + "Message-ID: <" + subject.toHex() + "@example.test>\n" + extra + "\nBody of " + subject + "\n";
+}
+
+struct Row {
+    int docNum = 0;
+    QString folder, owner, account;
+    bool whole = false, marked = false, read = false;
+    int popIndex = 0;
+    qint64 size = 0;
+    QByteArray message;
+    QDateTime sent;
+    QString sui;
+};
+
+// Every row of the mailbox, in DocNum order.
+QList<Row> allRows(MailBoxFixture &fx)
+{
+    QList<Row> out;
+    engine::Table t(fx.db(), mailbox::TableName);
+    t.open();
+    for (t.first(); !t.eof(); t.next()) {
+        const auto f = [&t](const char *name) -> engine::Field & { return t.fieldByName(QString::fromLatin1(name)); };
+        out << Row{f("DocNum").asInteger(), f("Folder").asString(), f("Owner").asString(), f("Account").asString(),
+                   f("Retrrieved").asBoolean(), f("Delete").asBoolean(), f("Read").asBoolean(),
+                   f("PopIndex").asInteger(), f("Size").asLargeInt(), f("Message").asBytes(),
+                   f("Sent").asDateTime(), f("SUI").asString()};
+    }
+    t.close();
+    return out;
+}
+
+QList<Row> rowsIn(MailBoxFixture &fx, const QString &folder)
+{
+    QList<Row> out;
+    for (const Row &r : allRows(fx))
+        if (r.folder == folder)
+            out << r;
+    return out;
+}
+
+// The subjects of a user's messages on the server, in their order.
+QStringList serverSubjects(const QString &user)
+{
+    QStringList out;
+    for (const QString &f : MailTestServer::messageFiles(user))
+        out << mime::readHeaderFields(MailTestServer::readFile(f)).subject;
+    return out;
+}
+
+// The mail window of alice, with her mail settings pointing at the test
+// servers (her own ones, no company server) and the machine online.
+class TransferFixture : public MailWindowFixture
+{
+public:
+    TransferFixture() : MailWindowFixture(MailTestServer::address(Alice))
+    {
+        TolvaVars::UserPOPServer = MailTestServer::host();
+        TolvaVars::UserPOPPort = MailTestServer::pop3Port();
+        TolvaVars::UserPOPUserName = Alice;
+        TolvaVars::UserPOPPassword = MailTestServer::password();
+        TolvaVars::UserSMTPServer = MailTestServer::host();
+        TolvaVars::UserSMTPPort = MailTestServer::submissionPort();
+        TolvaVars::UserSMTPUserName = Alice;
+        TolvaVars::UserSMTPPassword = MailTestServer::password();
+        TolvaVars::UserSMTPAuth = true;
+        TolvaVars::CompanyMailServer.clear();
+        mailtransfer::background() = {};
+    }
+    ~TransferFixture()
+    {
+        for (QString *s : {&TolvaVars::UserPOPServer, &TolvaVars::UserPOPUserName, &TolvaVars::UserPOPPassword,
+                           &TolvaVars::UserSMTPServer, &TolvaVars::UserSMTPUserName, &TolvaVars::UserSMTPPassword,
+                           &TolvaVars::CompanyMailServer})
+            s->clear();
+        TolvaVars::UserPOPPort = TolvaVars::UserSMTPPort = 0;
+        TolvaVars::UserSMTPAuth = false;
+        mailtransfer::background() = {};
+    }
+
+    TMainMailForm &openOnline(bool online = true)
+    {
+        TMainMailForm &w = open();
+        w.IdIPWatch1->setActive(false);
+        w.IdIPWatch1->historyEnabled = false;
+        w.IdIPWatch1->addressSource = [online] {
+            return online ? QStringLiteral("192.0.2.10") : QStringLiteral("127.0.0.1");
+        };
+        w.IdIPWatch1->check();
+        return w;
+    }
+    // Makes the row with this subject the grid's current one.
+    void current(const QString &subject)
+    {
+        engine::Table &m = *window->Mailbox;
+        for (m.first(); !m.eof(); m.next())
+            if (m.fieldByName(QStringLiteral("SUI")).asString() == subject)
+                return;
+        QFAIL(qPrintable(QStringLiteral("no row %1 shown").arg(subject)));
+    }
+};
+
+#define NEEDS_MAIL_SERVERS()                                                                     \
+    if (!MailTestServer::configured())                                                           \
+        QSKIP(qPrintable(MailTestServer::skipReason()));
+
+}
+
+class TestMailTransfer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        if (MailTestServer::configured()) {
+            MailTestServer::clearMailbox(Alice);
+            MailTestServer::clearMailbox(Bob);
+        }
+    }
+
+    // Get Headers lists each message as a header-only row; Get Message on a
+    // row whose number changed on the server meanwhile fetches the right
+    // message by its headers; Delete with the line open deletes on the
+    // server; the server carries the deletions out at the next Get Headers.
+    void headersThenMessage()
+    {
+        NEEDS_MAIL_SERVERS();
+        const QByteArray one = mail("Carl <carl@example.com>", "alice@example.test", "one");
+        const QByteArray two = mail("dana@example.com", "alice@example.test", "two", "X-Priority: 1\n");
+        const QByteArray three = mail("erin@example.com", "alice@example.test", "three");
+        for (const QByteArray &m : {one, two, three})
+            MailTestServer::putMessage(Alice, m);
+        TransferFixture fx;
+        // A header-only row left from an earlier fetch, and another user's.
+        StoredRow stale;
+        stale.raw = mail("x@example.com", "alice@example.test", "stale");
+        stale.owner = fx.user();
+        stale.whole = false;
+        fx.store(stale);
+        StoredRow others = stale;
+        others.owner = QStringLiteral("bob@example.test");
+        fx.store(others);
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+
+        w.GetHdrsBtnClick();
+        QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
+        QVERIFY(w.GetHdrsBtn->isEnabled());
+        QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 4);   // bob's header-only row stays
+        QCOMPARE(inbox[0].owner, QStringLiteral("bob@example.test"));
+        pop3SizesAndNumbers(inbox.mid(1), {one, two, three});
+        QCOMPARE(inbox[2].sui, QStringLiteral("two"));
+        QCOMPARE(w.Mailbox->recordCount(), 3);
+        QCOMPARE(w.statusText(0), QStringLiteral("3 Messages"));
+
+        // "one" goes from the server: "three" is number 2 now.
+        QVERIFY(QFile::remove(MailTestServer::messageFiles(Alice).first()));
+        fx.current(QStringLiteral("three"));
+        QVERIFY(w.GetBody->isEnabled());
+        w.GetBodyClick();
+        QVERIFY(w.POP->isConnected());
+        QVERIFY(!w.GetHdrsBtn->isEnabled());
+        const Row fetched = rowsIn(fx, QStringLiteral("Inbox")).last();
+        QCOMPARE(fetched.sui, QStringLiteral("three"));
+        QVERIFY(fetched.whole);
+        QCOMPARE(fetched.popIndex, 0);
+        QCOMPARE(fetched.message, MailTestServer::crlf(three));
+        QCOMPARE(fetched.size, inbox[3].size);   // the listed size stays
+
+        fx.current(QStringLiteral("two"));
+        w.DeleteBtnClick();
+        QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 3);   // bob's, "one" and "three"
+        // Deletions are carried out when the session ends with QUIT.
+        QCOMPARE(serverSubjects(Alice).size(), 2);
+        w.GetHdrsBtnClick();
+        QCOMPARE(serverSubjects(Alice), QStringList());
+        QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
+        // With no message on the server the header-only rows stay: bob's,
+        // "one" (gone from the server), and the message fetched whole.
+        inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 3);
+        QCOMPARE(inbox[1].sui, QStringLiteral("one"));
+        QCOMPARE(inbox[2].sui, QStringLiteral("three"));
+        QVERIFY(inbox[2].whole);
+    }
+
+    // Delete: a whole row moves to Deleted Items; a header-only row while
+    // not connected is marked, and the next Get Headers deletes its message
+    // on the server and drops the row.
+    void deleteWhileNotConnected()
+    {
+        NEEDS_MAIL_SERVERS();
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "keep"));
+        MailTestServer::putMessage(Alice, mail("b@example.com", "alice@example.test", "drop"));
+        TransferFixture fx;
+        const int whole = fx.add(mail("c@example.com", "alice@example.test", "whole"));
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        w.GetHdrsBtnClick();
+        fx.current(QStringLiteral("drop"));
+        w.DeleteBtnClick();
+        const QList<Row> marked = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(marked.size(), 3);
+        QVERIFY(marked.last().marked);
+        QCOMPARE(serverSubjects(Alice).size(), 2);
+        fx.current(QStringLiteral("whole"));
+        w.DeleteBtnClick();
+        QCOMPARE(rowsIn(fx, QStringLiteral("Deleted Items")).first().docNum, whole);
+
+        w.GetHdrsBtnClick();
+        QCOMPARE(serverSubjects(Alice), QStringList{QStringLiteral("keep")});
+        const QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 1);
+        QCOMPARE(inbox[0].sui, QStringLiteral("keep"));
+        QVERIFY(!inbox[0].whole);
+    }
+
+    void sendAndReceive_data() { CompanyTestDb::addBackendRows(); }
+    // Send & Receive sends the user's Outbox (not another user's) through
+    // SMTP to every To, Cc and Bcc recipient, files each in Sent Items and
+    // logs it; the message comes back through POP3 into the Inbox whole,
+    // logged as received, and leaves the server.
+    void sendAndReceive()
+    {
+        NEEDS_MAIL_SERVERS();
+        CONTACTS_FIXTURE(company);
+        CRMDATA_GUARD(ContactsTest::addContact(*company, QStringLiteral("Alice"), QStringLiteral("Ames"),
+                                               QStringLiteral("Ames Ltd"), QStringLiteral("alice@example.test")));
+        TolvaVars::CurrentFileStub = QStringLiteral("CRMData1");
+        TransferFixture fx;
+        const QByteArray queued = mail("Alice <alice@example.test>", "Alice Ames <alice@example.test>", "round trip",
+                                       "Cc: bob@example.test\nBcc: carol@example.test\n");
+        const int mine = fx.add(queued, QStringLiteral("Outbox"));
+        StoredRow bobs;
+        bobs.raw = mail("bob@example.test", "dave@example.test", "not alice's");
+        bobs.owner = QStringLiteral("bob@example.test");
+        bobs.folder = QStringLiteral("Outbox");
+        const int others = fx.store(bobs);
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Outbox"));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        w.SpeedButton9Click();
+        const QList<Row> sent = rowsIn(fx, QStringLiteral("Sent Items"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].docNum, mine);
+        QCOMPARE(sent[0].account, MailTestServer::host());
+        QVERIFY(sent[0].sent >= before);
+        const mime::HeaderFields headers = mime::readHeaderFields(sent[0].message);
+        QVERIFY(headers.date.isValid());
+        QVERIFY(headers.date >= before.toUTC().addSecs(-1));
+        QCOMPARE(rowsIn(fx, QStringLiteral("Outbox")).first().docNum, others);
+        QVERIFY(w.Mailbox->isEmpty());
+        QCOMPARE(ContactsTest::rowCount(*company, ContactsTest::Events), 1);
+
+        // Delivered to every recipient; the Bcc is not in what they got.
+        QTRY_COMPARE_WITH_TIMEOUT(serverSubjects(Alice).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverSubjects(Bob).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverSubjects(QStringLiteral("carol")).size(), 1, 20000);
+        QVERIFY(!MailTestServer::readFile(MailTestServer::messageFiles(Alice).first()).contains("carol@"));
+        MailTestServer::clearMailbox(QStringLiteral("carol"));
+
+        fx.select(QStringLiteral("Inbox"));
+        w.SpeedButton9Click();
+        const QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 1);
+        QCOMPARE(inbox[0].sui, QStringLiteral("round trip"));
+        QVERIFY(inbox[0].whole);
+        QCOMPARE(inbox[0].owner, fx.user());
+        QCOMPARE(inbox[0].popIndex, 0);
+        QCOMPARE(inbox[0].size, inbox[0].message.size());
+        QVERIFY(inbox[0].message.contains("Body of round trip"));
+        QCOMPARE(serverSubjects(Alice), QStringList());
+        QCOMPARE(ContactsTest::rowCount(*company, ContactsTest::Events), 2);
+        QCOMPARE(w.Mailbox->recordCount(), 1);
+        QCOMPARE(w.statusText(1), mailbox::sizeText(inbox[0].size));
+        QVERIFY(w.GetHdrsBtn->isEnabled());
+    }
+
+    // A message fetched whole replaces the user's header-only row of the
+    // same message; other rows stay.
+    void wholeReplacesHeaderRow()
+    {
+        NEEDS_MAIL_SERVERS();
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "first"));
+        MailTestServer::putMessage(Alice, mail("b@example.com", "alice@example.test", "second"));
+        TransferFixture fx;
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        w.GetHdrsBtnClick();
+        const QList<Row> headers = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(headers.size(), 2);
+        w.SpeedButton9Click();
+        const QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(inbox[i].docNum, headers[i].docNum);
+            QVERIFY(inbox[i].whole);
+            QVERIFY(inbox[i].message.contains("Body of"));
+        }
+    }
+
+    // Failures: a refused log-in or an unreachable server shows the
+    // connection message and changes nothing; a send refused by the server
+    // leaves the message in the Outbox.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("wrong POP3 password, Get Headers") << "pop password";
+        QTest::newRow("no POP3 server, Get Headers") << "pop port";
+        QTest::newRow("wrong SMTP password, Send & Receive") << "smtp password";
+        QTest::newRow("no SMTP server, Send & Receive") << "smtp port";
+    }
+    void failures()
+    {
+        NEEDS_MAIL_SERVERS();
+        QFETCH(QString, what);
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "waiting"));
+        TransferFixture fx;
+        const int queued = fx.add(mail("alice@example.test", "bob@example.test", "queued"), QStringLiteral("Outbox"));
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const int deadPort = closed.serverPort();
+        closed.close();
+        if (what == QLatin1String("pop password"))
+            TolvaVars::UserPOPPassword = QStringLiteral("wrong");
+        else if (what == QLatin1String("pop port"))
+            TolvaVars::UserPOPPort = deadPort;
+        else if (what == QLatin1String("smtp password"))
+            TolvaVars::UserSMTPPassword = QStringLiteral("wrong");
+        else
+            TolvaVars::UserSMTPPort = deadPort;
+        const bool pop = what.startsWith(QLatin1String("pop"));
+        QList<bool> checking;
+        mailtransfer::background().setChecking = [&checking](bool on) { checking << on; };
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(ConnectionFailed).buttons(mbOK);
+            if (pop)
+                w.GetHdrsBtnClick();
+            else
+                w.SpeedButton9Click();
+        }
+        QCOMPARE(checking.last(), true);
+        QVERIFY(w.GetHdrsBtn->isEnabled());
+        QVERIFY(!w.transferActive());
+        QCOMPARE(rowsIn(fx, QStringLiteral("Outbox")).first().docNum, queued);
+        QVERIFY(rowsIn(fx, QStringLiteral("Sent Items")).isEmpty());
+        if (pop) {
+            QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
+            QVERIFY(rowsIn(fx, QStringLiteral("Inbox")).isEmpty());
+            QCOMPARE(serverSubjects(Alice), QStringList{QStringLiteral("waiting")});
+        } else {
+            // The receive phase worked: the message is stored and gone.
+            QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 1);
+            QCOMPARE(serverSubjects(Alice), QStringList());
+        }
+    }
+
+    // Offline without a company server: No ends the command; Yes lets Get
+    // Headers connect but Send & Receive transfers nothing. With a company
+    // server nothing is asked and every connection goes there.
+    void offline()
+    {
+        NEEDS_MAIL_SERVERS();
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "waiting"));
+        TransferFixture fx;
+        fx.add(mail("alice@example.test", "bob@example.test", "queued"), QStringLiteral("Outbox"));
+        QList<bool> checking;
+        mailtransfer::background().setChecking = [&checking](bool on) { checking << on; };
+        TMainMailForm &w = fx.openOnline(false);
+        fx.select(QStringLiteral("Inbox"));
+        const QString question = QStringLiteral("You are currently working offline.\r\nDo you want to go online now?");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(question).buttons(mbYesNo);
+            dialogs.message(mtConfirmation, mrNo).text(question);
+            w.GetHdrsBtnClick();
+            w.SpeedButton9Click();
+        }
+        QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
+        QCOMPARE(checking, (QList<bool>{false, true}));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(question);
+            w.SpeedButton9Click();
+        }
+        QCOMPARE(rowsIn(fx, QStringLiteral("Outbox")).size(), 1);
+        QVERIFY(rowsIn(fx, QStringLiteral("Inbox")).isEmpty());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(question);
+            w.GetHdrsBtnClick();
+        }
+        QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 1);
+
+        // The company server: no question; the user's own hosts are not used.
+        TolvaVars::CompanyMailServer = MailTestServer::host();
+        TolvaVars::UserPOPServer = TolvaVars::UserSMTPServer = QStringLiteral("nowhere.invalid");
+        w.SpeedButton9Click();
+        QVERIFY(rowsIn(fx, QStringLiteral("Outbox")).isEmpty());
+        QCOMPARE(rowsIn(fx, QStringLiteral("Sent Items")).first().account, MailTestServer::host());
+        QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 1);
+        QVERIFY(rowsIn(fx, QStringLiteral("Inbox")).first().whole);
+    }
+
+    // A command waits, with the window turning, while the background
+    // exchange is busy, and keeps its alert timer off while it works; a
+    // second command meanwhile does nothing.
+    void waitsForBackground()
+    {
+        NEEDS_MAIL_SERVERS();
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "waiting"));
+        TransferFixture fx;
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        bool busy = true;
+        QList<bool> checking;
+        int reentered = 0;
+        mailtransfer::background().mailBusy = [&busy] { return busy; };
+        mailtransfer::background().setChecking = [&checking](bool on) { checking << on; };
+        QTimer::singleShot(200, &w, [&] {
+            // The window turns while the command waits: a second command does nothing.
+            QVERIFY(w.transferActive());
+            QVERIFY(!w.GetHdrsBtn->isEnabled());
+            w.SpeedButton9Click();
+            ++reentered;
+            QVERIFY(checking.isEmpty());
+            busy = false;
+        });
+        w.GetHdrsBtnClick();
+        QCOMPARE(reentered, 1);
+        QCOMPARE(checking, (QList<bool>{false, true}));
+        QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 1);
+        QVERIFY(!rowsIn(fx, QStringLiteral("Inbox")).first().whole);
+    }
+
+    // A line that drops in the middle of a message: the messages stored
+    // before it are kept, the one cut short is not stored, and nothing was
+    // deleted on the server (no QUIT: the session's deletions are void).
+    void lineDropsMidMessage()
+    {
+        const QByteArray first = mail("a@example.com", "alice@example.test", "first");
+        QByteArray lines;
+        for (const QByteArray &line : first.chopped(1).split('\n'))
+            lines += "S: " + line + "\n";
+        ScriptedServer server("S: +OK ready\n"
+                              "C: CAPA\nS: +OK\nS: USER\nS: UIDL\nS: TOP\nS: .\n"
+                              "C: USER alice\nS: +OK\nC: PASS pw\nS: +OK\n"
+                              "C: STAT\nS: +OK 2 400\n"
+                              "C: RETR 1\nS: +OK\n" + lines + "S: .\n"
+                              "C: DELE 1\nS: +OK\n"
+                              "C: RETR 2\nS: +OK\nS: From: b@example.com\nS~ Subject: cut\nX\n");
+        TransferFixture fx;
+        TolvaVars::UserPOPServer = QStringLiteral("127.0.0.1");
+        TolvaVars::UserPOPPort = server.port();
+        TolvaVars::UserPOPPassword = QStringLiteral("pw");
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(ConnectionFailed);
+            w.SpeedButton9Click();
+        }
+        QCOMPARE(server.faults(), QStringList());
+        const QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
+        QCOMPARE(inbox.size(), 1);
+        QCOMPARE(inbox[0].sui, QStringLiteral("first"));
+        QCOMPARE(inbox[0].message, MailTestServer::crlf(first));
+    }
+
+    // Text helpers of sending: the Date put into a queued message, and the
+    // addresses of a list's text.
+    void sendingHelpers()
+    {
+        const QDateTime when(QDate(2026, 12, 1), QTime(9, 30, 5), QTimeZone(3600));
+        const QByteArray dated = mailtransfer::withDate(
+            "From: a@x\r\nDate: Mon, 1 Jan 2001 00:00:00\r\n +0000\r\nSubject: s\r\n\r\nDate: in the body\r\n", when);
+        QCOMPARE(dated, QByteArray("From: a@x\r\nSubject: s\r\nDate: Tue, 01 Dec 2026 09:30:05 +0100\r\n\r\n"
+                                   "Date: in the body\r\n"));
+        QCOMPARE(mailtransfer::withDate("Subject: none\n\nbody\n", when),
+                 QByteArray("Subject: none\nDate: Tue, 01 Dec 2026 09:30:05 +0100\n\nbody\n"));
+        QCOMPARE(mailtransfer::addressesOf(QStringLiteral("\"Lee, Ann\" <ann@x.com>, bob@y.org,  <c@z.net>, nobody")),
+                 (QStringList{"ann@x.com", "bob@y.org", "c@z.net"}));
+    }
+
+private:
+    // The header-only rows of a fetch: numbered from 1, the size the
+    // server lists, only the header section stored, from this server.
+    void pop3SizesAndNumbers(const QList<Row> &rows, const QList<QByteArray> &messages)
+    {
+        QCOMPARE(rows.size(), messages.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QByteArray crlf = MailTestServer::crlf(messages[i]);
+            QVERIFY(!rows[i].whole);
+            QCOMPARE(rows[i].popIndex, i + 1);
+            QCOMPARE(rows[i].size, crlf.size());
+            QCOMPARE(rows[i].message, mime::headerSection(crlf));
+            QCOMPARE(rows[i].account, MailTestServer::host());
+            QCOMPARE(rows[i].owner, MailTestServer::address(Alice));
+            QVERIFY(!rows[i].read);
+        }
+    }
+};
+
+VANTORELL_TEST(TestMailTransfer)
+#include "tst_MailTransfer.moc"

@@ -676,14 +676,31 @@ void TEditorForm::InsertTextClick()
 
 // Opening ------------------------------------------------------------------
 
-TEditorForm *OpenEditorForm(const MailComposeRequest &request)
+namespace {
+
+void showComposer(TEditorForm *editor)
 {
-    auto *editor = new TEditorForm();
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->Fill(request);
     if (EditorHooks.showWindow)
         EditorHooks.showWindow(editor);
     else
         editor->show();
+}
+
+}
+
+TEditorForm *OpenEditorForm(const MailComposeRequest &request)
+{
+    auto *editor = new TEditorForm();
+    editor->Fill(request);
+    showComposer(editor);
     return editor;
+}
+
+TEditorForm *OpenStoredMessage(int docNum)
+{
+    auto editor = std::make_unique<TEditorForm>();
+    editor->OpenStoredRow(docNum);
+    showComposer(editor.get());
+    return editor.release();
 }

@@ -181,3 +181,5 @@ extern QString EditorStartFile;
 
 // Creates a composer (the new EditorForm), fills it from request and shows it.
 TEditorForm *OpenEditorForm(const MailComposeRequest &request = {});
+// Creates a composer opened on a stored row of an outgoing folder and shows it.
+TEditorForm *OpenStoredMessage(int docNum);

@@ -7,6 +7,7 @@
 #include "core/EventsUpDate.h"
 #include "engine/Table.h"
 #include "tests/core/CRMDataFixture.h"
+#include "widgets/DbGrid.h"
 #include "tests/mailnet/MailTestServer.h"
 #include "tests/messaging/MailWindowFixture.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -457,6 +458,67 @@ private Q_SLOTS:
         form->close();
         QTRY_VERIFY(form.isNull());
         CRMDataModule = nullptr;
+    }
+
+    // A double click on a row of an outgoing folder opens it in a composer;
+    // on a row of an incoming folder it does not.
+    void openedFromMailWindow()
+    {
+        MailWindowFixture box;
+        const QByteArray raw = "From: ann@example.com\r\nTo: bob@example.com\r\nSubject: Draft one\r\n"
+                               "Content-Type: text/plain\r\n\r\nBody\r\n";
+        const int draft = box.add(raw, QStringLiteral("Drafts"));
+        box.add(raw, QStringLiteral("Inbox"));
+        TMainMailForm &mail = box.open();
+        for (const QString &folder : {QStringLiteral("Inbox"), QStringLiteral("Drafts")}) {
+            box.select(folder);
+            const QModelIndex cell = mail.JvDBGrid1->model()->index(0, 1);
+            QVERIFY(cell.isValid());
+            const QPoint at = mail.JvDBGrid1->visualRect(cell).center();
+            QTest::mouseClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            QTest::qWait(50);
+            if (folder == QLatin1String("Inbox")) {
+                QVERIFY(!EditorForm);
+                continue;
+            }
+            QPointer<TEditorForm> form = EditorForm;
+            QVERIFY(form);
+            QVERIFY(form->EditStoredRow);
+            QCOMPARE(form->StoredDocNum, draft);
+            QCOMPARE(form->Edit4->text(), QStringLiteral("Draft one"));
+            form->close();
+            QTRY_VERIFY(form.isNull());
+        }
+    }
+
+    // The server took the message but it cannot be logged (no company is
+    // open): it is filed as sent, never queued to go out again.
+    void acceptedSendNotQueuedAgain()
+    {
+        if (!MailTestServer::configured())
+            QSKIP(qPrintable(MailTestServer::skipReason()));
+        CRMDataModule = nullptr;
+        MailWindowFixture box(MailTestServer::address(QStringLiteral("dave")));
+        setSender();
+        TolvaVars::CompanyMailServer = MailTestServer::host();
+        TolvaVars::UserSMTPPort = MailTestServer::submissionPort();
+        TolvaVars::UserSMTPAuth = true;
+        TolvaVars::UserSMTPUserName = QStringLiteral("dave");
+        TolvaVars::UserSMTPPassword = MailTestServer::password();
+        MailTestServer::clearMailbox(QStringLiteral("alice"));
+        QPointer<TEditorForm> form = openComposer({MailTestServer::address(QStringLiteral("alice")), {}, {},
+                                                   QStringLiteral("Unlogged"), {QStringLiteral("Text")}, {}, true});
+        form->smtpTimeoutMs = 20000;
+        {
+            ScriptedDialogs dialogs;
+            form->SendButton->click();
+        }
+        QTRY_VERIFY(form.isNull());
+        const QList<Row> r = rows(box);
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].folder, QStringLiteral("Sent Items"));
+        QCOMPARE(delivered(QStringLiteral("alice"), 1).size(), 1);
     }
 
     void sendThroughServer_data() { CompanyTestDb::addBackendRows(); }

@@ -97,39 +97,65 @@ protected:
 
 // MailTextEdit ---------------------------------------------------------------
 
-MailTextEdit::MailTextEdit(QWidget *parent) : QTextEdit(parent) {}
+namespace {
+
+// The body's document answers every request for a picture itself: without
+// this, a document whose editor finds nothing reads local files by name.
+class MailTextDocument : public QTextDocument
+{
+public:
+    MailTextDocument(MailTextEdit *editor) : QTextDocument(editor), m_editor(editor) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override { return m_editor->loadResource(type, name); }
+
+private:
+    MailTextEdit *m_editor;
+};
+
+}
+
+MailTextEdit::MailTextEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setDocument(new MailTextDocument(this));
+}
 
 QVariant MailTextEdit::loadResource(int type, const QUrl &name)
 {
-    if (type == QTextDocument::ImageResource) {
-        const QString text = name.toString();
-        if (name.scheme() == QLatin1String("data")) {
-            const qsizetype comma = text.indexOf(u',');
-            if (comma > 0) {
-                const QByteArray data = text.mid(comma + 1).toLatin1();
-                const QImage image = QImage::fromData(text.left(comma).endsWith(QLatin1String(";base64"))
-                                                          ? QByteArray::fromBase64(data)
-                                                          : QByteArray::fromPercentEncoding(data));
-                if (!image.isNull())
-                    return image;
-            }
-        } else if (name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
-            if (partOfContentId) {
-                const QByteArray bytes = partOfContentId(text.mid(4));
-                const QImage image = QImage::fromData(bytes);
-                if (!image.isNull())
-                    return image;
-            }
-        } else {
-            const QString path = name.isLocalFile() ? name.toLocalFile() : text;
-            if (QFileInfo(path).isFile()) {
-                const QImage image(path);
-                if (!image.isNull())
-                    return image;
-            }
+    // Pictures come with the text (data: URLs, pictures added) or with the
+    // message opened (cid:); nothing is read from the network or by name.
+    if (type != QTextDocument::ImageResource)
+        return QVariant();
+    const QString text = name.toString();
+    if (name.scheme() == QLatin1String("data")) {
+        const qsizetype comma = text.indexOf(u',');
+        if (comma > 0) {
+            const QByteArray data = text.mid(comma + 1).toLatin1();
+            const QImage image = QImage::fromData(text.left(comma).endsWith(QLatin1String(";base64"))
+                                                      ? QByteArray::fromBase64(data)
+                                                      : QByteArray::fromPercentEncoding(data));
+            if (!image.isNull())
+                return image;
         }
+    } else if (name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0 && partOfContentId) {
+        const QImage image = QImage::fromData(partOfContentId(text.mid(4)));
+        if (!image.isNull())
+            return image;
     }
-    return QTextEdit::loadResource(type, name);
+    return QVariant();
+}
+
+void MailTextEdit::addPicture(const QString &name, const QImage &image)
+{
+    document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    m_pictures.insert(name);
+}
+
+bool MailTextEdit::ownsPicture(const QString &name) const
+{
+    const QString scheme = QUrl(name).scheme();
+    return scheme == QLatin1String("data") || scheme.compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0
+           || m_pictures.contains(name);
 }
 
 // TEditorForm ----------------------------------------------------------------
@@ -411,6 +437,10 @@ void TEditorForm::FormShow()
 
 void TEditorForm::closeEvent(QCloseEvent *event)
 {
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
     bool mayClose = true;
     if (!guarded([&] { mayClose = CheckSaveChanges(); }))
         mayClose = false;
@@ -418,11 +448,6 @@ void TEditorForm::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void TEditorForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
 }
 
 bool TEditorForm::CheckSaveChanges()

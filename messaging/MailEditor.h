@@ -2,6 +2,7 @@
 #include "messaging/MailCompose.h"
 #include "messaging/OutgoingMessage.h"
 
+#include <QSet>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -24,9 +25,9 @@ namespace mime {
 class MailMessage;
 }
 
-// The composer's body: Qt's rich-text editor. Pictures are found by their
-// name: a data: URL, a local file, or a cid: reference into the message the
-// composer was opened on.
+// The composer's body: Qt's rich-text editor. Pictures are resources of the
+// document, data: URLs, or cid: references into the message the composer was
+// opened on; nothing else is loaded.
 class MailTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -35,6 +36,17 @@ public:
     explicit MailTextEdit(QWidget *parent = nullptr);
     std::function<QByteArray(const QString &contentId)> partOfContentId;
     QVariant loadResource(int type, const QUrl &name) override;
+    // Adds a picture to the text under a name of its own (the composer's
+    // picture commands use it).
+    void addPicture(const QString &name, const QImage &image);
+    // Whether a picture of the text goes out with the message: a data: URL,
+    // a cid: reference, or a picture added with addPicture. Qt's layout
+    // also shows pictures named by a path on disk; those never go out, so
+    // a forwarded mail cannot pull the user's own files into what is sent.
+    bool ownsPicture(const QString &name) const;
+
+private:
+    QSet<QString> m_pictures;
 };
 
 // The message composer: header boxes, the body, a priority and file
@@ -138,7 +150,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
@@ -154,7 +165,8 @@ private:
 
     std::unique_ptr<engine::Table> EditMailbox;
     bool m_shown = false;
-    bool m_closing = false;
+    // A send is under way: the window takes no input and does not close.
+    bool m_sending = false;
     bool m_allHeaders = true;
     bool m_attachRowShown = false;
     bool m_plainText = false;

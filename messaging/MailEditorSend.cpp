@@ -15,6 +15,8 @@
 #include "platform/DialogService.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace {
@@ -42,7 +44,7 @@ bool readyToSend(const TEditorForm &form)
 
 void TEditorForm::SendLaterClick()
 {
-    if (!readyToSend(*this))
+    if (m_sending || !readyToSend(*this))
         return;
     BuildMessage();
     StoreMessage(QStringLiteral("Outbox"), true);
@@ -51,7 +53,7 @@ void TEditorForm::SendLaterClick()
 
 void TEditorForm::SendClick()
 {
-    if (!readyToSend(*this))
+    if (m_sending || !readyToSend(*this))
         return;
     BuildMessage();
     bool online = !TolvaVars::CompanyMailServer.isEmpty()
@@ -61,6 +63,10 @@ void TEditorForm::SendClick()
                                      mtConfirmation, mbYesNo)
                  == mrYes;
     if (online) {
+        // The window waits for the server while the user interface turns.
+        const QScopedValueRollback sending(m_sending, true);
+        setEnabled(false);
+        const auto enable = qScopeGuard([this] { setEnabled(true); });
         sendNow();
     } else {
         StoreMessage(QStringLiteral("Outbox"), true);

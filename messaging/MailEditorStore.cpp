@@ -37,7 +37,8 @@ void TEditorForm::BuildMessage()
     c.bcc = Edit3->text();
     c.subject = Edit4->text();
     c.priority = Priority();
-    const mime::OutgoingBody body = mime::outgoingBody(*Editor->document());
+    const mime::OutgoingBody body =
+        mime::outgoingBody(*Editor->document(), [this](const QString &name) { return Editor->ownsPicture(name); });
     c.plainText = body.plainText;
     c.html = body.html;
     c.pictures = body.pictures;

@@ -98,7 +98,7 @@ QByteArray gifOf(const QImage &image)
     return out;
 }
 
-OutgoingBody outgoingBody(const QTextDocument &document)
+OutgoingBody outgoingBody(const QTextDocument &document, const std::function<bool(const QString &name)> &accept)
 {
     OutgoingBody body;
     QString plain = document.toPlainText();
@@ -126,7 +126,9 @@ OutgoingBody outgoingBody(const QTextDocument &document)
     for (Found &f : found) {
         const QString name = f.format.name();
         if (!renamed.contains(name)) {
-            const QByteArray gif = gifOf(imageOf(document.resource(QTextDocument::ImageResource, QUrl(name))));
+            const QByteArray gif = (accept && !accept(name))
+                                       ? QByteArray()
+                                       : gifOf(imageOf(document.resource(QTextDocument::ImageResource, QUrl(name))));
             if (gif.isEmpty()) {
                 renamed.insert(name, QString());
             } else {

@@ -1,6 +1,8 @@
 #pragma once
 #include "messaging/OutgoingMessage.h"
 
+#include <functional>
+
 class QImage;
 class QTextDocument;
 
@@ -15,9 +17,10 @@ struct OutgoingBody {
 };
 
 // Every picture of the document that can be read becomes a GIF; the same
-// picture used twice is one part. A picture that cannot be read keeps its
-// reference as it was and gets no part.
-OutgoingBody outgoingBody(const QTextDocument &document);
+// picture used twice is one part. A picture that cannot be read, or whose
+// name accept refuses, keeps its reference as it was and gets no part.
+OutgoingBody outgoingBody(const QTextDocument &document,
+                          const std::function<bool(const QString &name)> &accept = {});
 
 // A picture as GIF (giflib): at most 256 colours, transparent pixels laid
 // on white. Empty for a null picture.

@@ -14,6 +14,7 @@
 #include "platform/Guarded.h"
 #include "tests/support/TestMain.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -186,6 +188,51 @@ private Q_SLOTS:
         QCOMPARE(after[0].docNum, r[0].docNum);
         QCOMPARE(after[0].folder, QStringLiteral("Outbox"));
         QVERIFY(after[0].body.contains(QStringLiteral("PS")));
+    }
+
+    // Pictures of the body: one given as a data: URL goes out as an inline
+    // GIF and comes back with the stored draft; one named by a path on disk
+    // is never read.
+    void picturesOfTheBody()
+    {
+        MailWindowFixture box;
+        QTemporaryDir dir;
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        const QString onDisk = dir.filePath(QStringLiteral("private.png"));
+        QVERIFY(picture.save(onDisk));
+        QPointer<TEditorForm> form = openComposer({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Logo"), {}, {}, false});
+        form->Editor->setHtml(QStringLiteral("<p>Logo <img src=\"data:image/png;base64,%1\"/> and <img src=\"%2\"/></p>")
+                                  .arg(QString::fromLatin1(png.toBase64()), onDisk));
+        QVERIFY(guarded([&] { form->SendLaterClick(); }));
+        QTRY_VERIFY(form.isNull());
+        const QList<Row> r = rows(box);
+        QCOMPARE(r.size(), 1);
+        QVERIFY(r[0].ati);
+        mime::MailMessage m;
+        QVERIFY(m.load(r[0].message));
+        QCOMPARE(m.contentType(), QStringLiteral("multipart/relative"));
+        const int gif = m.findContentId(QStringLiteral("<image1.gif>"));
+        QVERIFY(gif >= 0);
+        QCOMPARE(m.findContentId(QStringLiteral("<image2.gif>")), -1);
+        QImage sent;
+        QVERIFY(sent.loadFromData(m.parts().at(gif).content, "GIF"));
+        QCOMPARE(sent.size(), QSize(8, 6));
+
+        QPointer<TEditorForm> again = openComposer();
+        again->OpenStoredRow(r[0].docNum);
+        QVERIFY(guarded([&] { again->BuildMessage(); }));
+        QVERIFY(again->Built.hasAttachmentParts);
+        mime::MailMessage rebuilt;
+        QVERIFY(rebuilt.load(again->Built.bytes));
+        QVERIFY(rebuilt.findContentId(QStringLiteral("<image1.gif>")) >= 0);
+        again->close();
     }
 
     // The save question on closing: asked only for a changed body; Cancel
@@ -378,6 +425,39 @@ private Q_SLOTS:
                 .text(QStringLiteral("The message could not be sent at this time and has been placed in your Outbox."));
             form->SendButton->click();
         }
+        QTRY_VERIFY(form.isNull());
+        const QList<Row> r = rows(box);
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].folder, QStringLiteral("Outbox"));
+    }
+
+    // While the server is awaited the window turns but neither closes nor
+    // sends a second time; a server that never answers queues the message.
+    void busyWhileSending()
+    {
+        MailWindowFixture box;
+        setSender();
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TolvaVars::CompanyMailServer = QStringLiteral("127.0.0.1");
+        TolvaVars::UserSMTPPort = silent.serverPort();
+        QPointer<TEditorForm> form = openComposer({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Hi"),
+                                                   {QStringLiteral("Text")}, {}, true});
+        form->smtpTimeoutMs = 1500;
+        bool triedDuringSend = false;
+        QTimer::singleShot(300, form, [&] {
+            triedDuringSend = true;
+            QVERIFY(!form->isEnabled());
+            QVERIFY(!form->close());
+            form->SendClick();
+        });
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtInformation, mrOk)
+                .text(QStringLiteral("The message could not be sent at this time and has been placed in your Outbox."));
+            form->SendButton->click();
+        }
+        QVERIFY(triedDuringSend);
         QTRY_VERIFY(form.isNull());
         const QList<Row> r = rows(box);
         QCOMPARE(r.size(), 1);

@@ -16,6 +16,8 @@
 #include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
+#include "contacts/ActivityHooks.h"
+#include "messaging/MailEditor.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
 #include "platform/HelpRouter.h"
@@ -28,8 +30,32 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <optional>
+
+namespace {
+
+// The message composer opens as a working window, from any window, and keeps
+// the background checking off while it exists.
+void connectComposer(TForm1 *mainWindow)
+{
+    const QPointer<TForm1> window(mainWindow);
+    EditorHooks.showWindow = [window](QWidget *editor) {
+        if (window)
+            window->AddWorkingWindow(editor);
+        else
+            editor->show();
+    };
+    EditorHooks.setChecking = [](bool on) {
+        if (BackgroundAlerts)
+            BackgroundAlerts->SetChecking(on);
+    };
+    mailComposeHook() = [](const MailComposeRequest &request) { OpenEditorForm(request); };
+    EventHistoryHooks.composeMail = [](const QString &address) { OpenEditorForm({address}); };
+}
+
+}
 
 void TForm1::FormCreate()
 {
@@ -59,6 +85,7 @@ void TForm1::FormCreate()
     // L. The background-alerts window; then the settings file goes.
     BackgroundAlerts = new TBackgroundAlerts(this);
     BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
+    connectComposer(this);
     ini.reset();
 }
 

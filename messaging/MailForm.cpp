@@ -2,6 +2,8 @@
 // its button bar that need no transfer.
 #include "messaging/MailForm.h"
 #include "messaging/Logging.h"
+#include "messaging/MailEditor.h"
+#include "messaging/MailFolderTree.h"
 #include "messaging/MailBoxTable.h"
 #include "messaging/MailBoxViews.h"
 #include "messaging/MailFormContactsModel.h"
@@ -313,6 +315,12 @@ void TMainMailForm::build()
     connect(GetBody, &QToolButton::clicked, this, guard([this] { GetBodyClick(); }));
     connect(DeleteBtn, &QToolButton::clicked, this, guard([this] { DeleteBtnClick(); }));
     connect(SpeedButton9, &QToolButton::clicked, this, guard([this] { SpeedButton9Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, guard([] { OpenEditorForm(); }));
+    // A row of an outgoing folder opens in the composer.
+    connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] {
+        if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())
+            OpenStoredMessage(Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger());
+    }));
     connect(SpeedButton7, &QToolButton::clicked, this, guard([] { Help::showContext(501600); }));
     connect(ExplainButton, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
     connect(ShowAttmt, &QToolButton::clicked, this, guard([this] { pnlAttachments->setVisible(!pnlAttachments->isVisible()); }));

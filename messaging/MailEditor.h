@@ -1,0 +1,197 @@
+#pragma once
+#include "messaging/MailCompose.h"
+#include "messaging/OutgoingMessage.h"
+
+#include <QSet>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+
+namespace engine {
+class Table;
+}
+namespace mime {
+class MailMessage;
+}
+
+// The composer's body: Qt's rich-text editor. Pictures are resources of the
+// document, data: URLs, or cid: references into the message the composer was
+// opened on; nothing else is loaded.
+class MailTextEdit : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MailTextEdit(QWidget *parent = nullptr);
+    std::function<QByteArray(const QString &contentId)> partOfContentId;
+    QVariant loadResource(int type, const QUrl &name) override;
+    // Adds a picture to the text under a name of its own (the composer's
+    // picture commands use it).
+    void addPicture(const QString &name, const QImage &image);
+    // Whether a picture of the text goes out with the message: a data: URL,
+    // a cid: reference, or a picture added with addPicture. Qt's layout
+    // also shows pictures named by a path on disk; those never go out, so
+    // a forwarded mail cannot pull the user's own files into what is sent.
+    bool ownsPicture(const QString &name) const;
+
+private:
+    QSet<QString> m_pictures;
+};
+
+// The message composer: header boxes, the body, a priority and file
+// attachments for one outgoing message, which it files in MailBox (Drafts,
+// Outbox, Sent Items) or sends at once by SMTP, logging the sent mail as an
+// activity. A caller creates it, fills its boxes and shows it; it frees
+// itself when closed. While any composer exists the background mail check
+// and the mail window's read timer are off.
+class TEditorForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TEditorForm(QWidget *owner = nullptr);
+    ~TEditorForm() override;
+
+    // Fills the boxes, body lines and attachments of a request (the body
+    // lines are appended; the status follows request.modified).
+    void Fill(const MailComposeRequest &request);
+    // Opens the composer on a stored row of an outgoing folder: body from
+    // Body, the message from Message (its attachments listed), To, Cc, Bcc,
+    // Subject and priority from the message; EditStoredRow and StoredDocNum
+    // set; not modified.
+    void OpenStoredRow(int docNum);
+
+    // Builds the outgoing message from the composer's state (raises when an
+    // attachment cannot be read); the result is kept for the store and send.
+    void BuildMessage();
+    // Appends an entry for each file attachment of the loaded message that
+    // is not inline, then reveals the attachment row.
+    void ListAttachments();
+    // Writes the built message and the body into MailBox.
+    void StoreMessage(const QString &folder, bool moveRow);
+
+    // Commands.
+    void SendClick();
+    void SendLaterClick();
+    void AttachClick();
+    void InsertTextClick();
+    void AllHeadersClick();
+    void HTML1Click();
+    void PlainText1Click();
+    // The save question on closing: true when the window may close.
+    bool CheckSaveChanges();
+
+    // The attachment strip.
+    void AddAttachment(const mime::AttachmentEntry &entry);
+    QList<mime::AttachmentEntry> Attachments() const;
+    void RevealAttachRow();
+    void HideAttachRow();
+    bool AttachRowShown() const { return m_attachRowShown; }
+
+    // The priority: the Tag (0 Highest .. 4 Lowest) of the checked item.
+    int Priority() const;
+    void SetPriority(int tag);
+    bool PlainTextMode() const { return m_plainText; }
+    // The body as the store keeps it: Qt's rich-text HTML, or plain text.
+    QString BodyText() const;
+    void ShowModifiedFlag(bool modified);
+
+    // The recipient pick: appends an item's address to the box of tag
+    // (0 To, 1 Cc, 2 Bcc); an item of a user (resourceId > 0) gives the
+    // user's mail address, empty when the user has none.
+    void PickRecipient(int boxTag, const QString &caption, int resourceId);
+    static QString LookupUserMailAddress(int resourceId);
+
+    // Public state.
+    QWidget *AddressPanel = nullptr;
+    QComboBox *ComboBox1 = nullptr;          // From
+    QToolButton *ToButton = nullptr, *CcButton = nullptr, *BccButton = nullptr;
+    QLineEdit *Edit1 = nullptr;              // To
+    QLineEdit *Edit2 = nullptr;              // Cc
+    QLineEdit *Edit3 = nullptr;              // Bcc
+    QLineEdit *Edit4 = nullptr;              // Subject
+    QLabel *Label5 = nullptr;                // "Subject:"
+    QLabel *Label2 = nullptr;                // "Attach:"
+    QListWidget *AttachList = nullptr;
+    MailTextEdit *Editor = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *StatusPanel1 = nullptr;          // "Modified"
+    QMenu *PopupMenu1 = nullptr;             // the priority
+    QAction *Highest1 = nullptr, *High1 = nullptr, *Normal1 = nullptr, *Low1 = nullptr, *Lowest1 = nullptr;
+    QMenu *ContactsMenu = nullptr;
+    QAction *AllHeaders1 = nullptr, *HTML1 = nullptr, *PlainText1 = nullptr;
+    QToolButton *SendButton = nullptr, *AttachButton = nullptr, *InsertTextButton = nullptr;
+    QToolButton *PriorityButton = nullptr, *HelpButton = nullptr, *ExplainButton = nullptr, *CloseButton = nullptr;
+
+    // The message loaded from a stored row or by a caller (Forward).
+    std::unique_ptr<mime::MailMessage> IdMsgSend;
+    // The message as last built.
+    mime::OutgoingMessage Built;
+    bool EditStoredRow = false;
+    int StoredDocNum = 0;
+
+    // Whether the machine is online when no company mail server is set;
+    // by default it has a local address other than the loopback one.
+    std::function<bool()> onlineCheck;
+    // Milliseconds allowed for the SMTP connection and each reply.
+    int smtpTimeoutMs = 60000;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void buildMenus();
+    void FormCreate();
+    void FormShow();
+    void fillContactsMenu();
+    void layoutAddressRows();
+    void EditorChange();
+    void sendNow();
+    void refreshMailWindow();
+    void finishAndClose();
+
+    std::unique_ptr<engine::Table> EditMailbox;
+    bool m_shown = false;
+    // A send is under way: the window takes no input and does not close.
+    bool m_sending = false;
+    bool m_allHeaders = true;
+    bool m_attachRowShown = false;
+    bool m_plainText = false;
+    bool m_contactsMenuFilled = false;
+    int m_pickTag = -1;
+};
+
+// The composer created last (every path that creates one sets it).
+extern TEditorForm *EditorForm;
+
+// What the composer asks of windows that live elsewhere; the main window
+// sets them at start-up. showWindow puts a new composer on the screen (a
+// working window of the main window); unset, it shows on its own.
+// setChecking switches the background mail check off (false) and on.
+struct EditorFormHooks {
+    std::function<void(QWidget *window)> showWindow;
+    std::function<void(bool on)> setChecking;
+};
+extern EditorFormHooks EditorHooks;
+
+// The file named by the program's first command-line argument: every
+// composer loads it into its body when first shown, when it exists.
+extern QString EditorStartFile;
+
+// Creates a composer (the new EditorForm), fills it from request and shows it.
+TEditorForm *OpenEditorForm(const MailComposeRequest &request = {});
+// Creates a composer opened on a stored row of an outgoing folder and shows it.
+TEditorForm *OpenStoredMessage(int docNum);

@@ -70,7 +70,8 @@ QTableWidget *stringGrid(QWidget *parent, const char *name, const QStringList &t
     return g;
 }
 
-void setCell(QTableWidget *g, int row, int col, const QString &text)
+// Amounts stand right-aligned in the columns given.
+void setCell(QTableWidget *g, int row, int col, const QString &text, bool amount = false)
 {
     auto *item = g->item(row, col);
     if (!item) {
@@ -78,9 +79,23 @@ void setCell(QTableWidget *g, int row, int col, const QString &text)
         g->setItem(row, col, item);
     }
     item->setText(text);
-    if (col >= 2 && col <= 3)
+    if (amount)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
+
+// The widths given are the least; a column widens to show its texts whole.
+void fitColumns(QTableWidget *g, const QList<int> &widths)
+{
+    for (int c = 0; c < widths.size(); ++c) {
+        if (g->isColumnHidden(c))
+            continue;
+        g->resizeColumnToContents(c);
+        g->setColumnWidth(c, std::max(widths[c], g->columnWidth(c)));
+    }
+}
+
+const QList<int> invoiceWidths{75, 77, 80, 79, 23, 22, 100};
+const QList<int> paidWidths{78, 77, 80, 112, 100, 0};
 
 QString cell(const QTableWidget *g, int row, int col)
 {
@@ -223,12 +238,12 @@ void TSalePayWin::buildControls()
                              {QStringLiteral("Due Date"), QStringLiteral("Invoice"), QStringLiteral("Inv. Amt."),
                               QStringLiteral("Balance Due"), QStringLiteral("Due"), QStringLiteral("Sel"),
                               QStringLiteral("Cur")},
-                             {75, 77, 80, 79, 23, 22, 100});
+                             invoiceWidths);
     Help::setWhatsThisContext(InvoiceGrid, 501225);
     PaidGrid = stringGrid(PageControl1, "PaidGrid",
                           {QStringLiteral("Date Paid"), QStringLiteral("Invoice"), QStringLiteral("Amt. Paid"),
                            QStringLiteral("Payment Method"), QStringLiteral("Cur"), QString()},
-                          {78, 77, 80, 112, 100, 0});
+                          paidWidths);
     PaidGrid->setColumnHidden(PaidTransaction, true);
     Help::setWhatsThisContext(PaidGrid, 501230);
     PageControl1->addTab(InvoiceGrid, QStringLiteral("Outstanding Invoices"));
@@ -392,8 +407,8 @@ void TSalePayWin::LoadAccount()
         const int at = r++ - 1;
         setCell(InvoiceGrid, at, ColDue, item.isOpeningBalance() ? OpeningMarker : shortDate(item.dueDate));
         setCell(InvoiceGrid, at, ColInvoice, item.invoice);
-        setCell(InvoiceGrid, at, ColAmount, fixed11(item.invAmount));
-        setCell(InvoiceGrid, at, ColBalance, fixed11(item.balance));
+        setCell(InvoiceGrid, at, ColAmount, fixed11(item.invAmount), true);
+        setCell(InvoiceGrid, at, ColBalance, fixed11(item.balance), true);
         setCell(InvoiceGrid, at, ColIsDue,
                 item.isOpeningBalance() || item.dueDate <= today ? QStringLiteral("*") : QString());
         setCell(InvoiceGrid, at, ColSelected, QString());
@@ -425,12 +440,14 @@ void TSalePayWin::LoadAccount()
     for (auto it = Account.paid.rbegin(); it != Account.paid.rend(); ++it, ++p) {
         setCell(PaidGrid, p, PaidDate, shortDate(it->payDate));
         setCell(PaidGrid, p, PaidInvoice, it->invoice);
-        setCell(PaidGrid, p, PaidAmount, fixed11(it->amount));
+        setCell(PaidGrid, p, PaidAmount, fixed11(it->amount), true);
         setCell(PaidGrid, p, PaidMethod, it->method);
         setCell(PaidGrid, p, PaidCurrency, it->currency);
         setCell(PaidGrid, p, PaidTransaction, QString::number(it->transaction));
     }
     PaidGrid->scrollToTop();
+    fitColumns(InvoiceGrid, invoiceWidths);
+    fitColumns(PaidGrid, paidWidths);
     AddButton->setEnabled(false);
 }
 

@@ -40,7 +40,7 @@ public:
     explicit TSalePayWin(QWidget *parent = nullptr, engine::Database *work = nullptr);
     ~TSalePayWin() override;
 
-    QSize sizeHint() const override { return QSize(640, 400); }
+    QSize sizeHint() const override { return QSize(780, 420); }
     bool failedToOpen() const { return m_failed; }
 
     // Grid columns.

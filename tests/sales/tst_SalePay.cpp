@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +61,9 @@ public:
         TolvaVars::CoreCurrencySymbol = QString(QChar(0x20AC));
         TolvaVars::CurrencyRate = 0.6;
         TolvaVars::UserResourceID = 1;
+        // The main window's standard header colours.
+        TolvaVars::GradientStartColor = QColor(0xFF, 0xFF, 0xFF);
+        TolvaVars::GradientEndColor = QColor(0xC4, 0xD7, 0xED);
         dm = std::make_unique<TCRMDataModule>();
         CRMDataModule = dm.get();
         dm->CRMSession->close();
@@ -70,16 +76,27 @@ public:
     }
     ~PayWorld()
     {
+        if (area)
+            area->removeSubWindow(window.get());
+        area.reset();
         window.reset();
         CRMDataModule = nullptr;
         dm.reset();
         TolvaVars::ClearVars();
     }
 
+    // With VANTORELL_SHOT_DIR set the window opens in an MDI frame of
+    // 1024 x 768, for the pictures.
     TSalePayWin &open()
     {
         window = std::make_unique<TSalePayWin>(nullptr, &work);
-        window->resize(612, 342);
+        if (!qEnvironmentVariableIsEmpty("VANTORELL_SHOT_DIR")) {
+            area = std::make_unique<QMdiArea>();
+            area->resize(1024, 768);
+            QMdiSubWindow *frame = area->addSubWindow(window.get());
+            frame->resize(window->sizeHint() + QSize(8, 30));
+            area->show();
+        }
         return *window;
     }
 
@@ -108,8 +125,10 @@ public:
     void shot(QWidget &w, const char *name)
     {
         const QString dir = qEnvironmentVariable("VANTORELL_SHOT_DIR");
+        QApplication::processEvents();
+        QWidget *whole = area && w.window() == area.get() ? static_cast<QWidget *>(area.get()) : &w;
         if (!dir.isEmpty())
-            w.grab().save(QDir(dir).filePath(QStringLiteral("pay2-%1-%2.png").arg(m_t.backend(), QLatin1String(name))));
+            whole->grab().save(QDir(dir).filePath(QStringLiteral("pay2-%1-%2.png").arg(m_t.backend(), QLatin1String(name))));
     }
 
     QString core;
@@ -119,6 +138,7 @@ public:
     engine::Database work{workSession, QStringLiteral("PayWorkDB")};
     std::unique_ptr<TCRMDataModule> dm;
     std::unique_ptr<TSalePayWin> window;
+    std::unique_ptr<QMdiArea> area;
 
 private:
     CompanyTestDb &m_t;

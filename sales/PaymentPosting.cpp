@@ -71,6 +71,21 @@ qint64 clearingAccount(const PaymentSettings &settings, int tenderType, const QD
     return Ledger::strictAccountNumber(text);
 }
 
+QString changedInvoice(const CustomerAccount &now, const std::vector<SelectedInvoice> &chosen)
+{
+    for (const SelectedInvoice &line : chosen) {
+        bool due = false;
+        for (const OpenItem &item : now.items) {
+            if (item.invoice == line.invoice && item.currency == line.currency)
+                due = Ledger::round(static_cast<long double>(item.balance) * 100)
+                      >= Ledger::round(static_cast<long double>(line.balanceDue) * 100);
+        }
+        if (!due)
+            return line.invoice;
+    }
+    return QString();
+}
+
 namespace {
 
 const QString fTransaction = QStringLiteral("Transaction");

@@ -1,5 +1,6 @@
 #pragma once
 #include "sales/AccountsSettings.h"
+#include "sales/PaymentAccount.h"
 #include "sales/TenderRules.h"
 
 #include <QDate>
@@ -64,6 +65,11 @@ struct SelectedInvoice {
     double balanceDue = 0;
     QString currency;
 };
+
+// The first invoice chosen that is no longer open in the account as it
+// stands now, or whose balance due has fallen below the one chosen (another
+// user paid it meanwhile); empty when every one is still due as chosen.
+QString changedInvoice(const CustomerAccount &now, const std::vector<SelectedInvoice> &chosen);
 
 // The points a write passes, for observers (tests inject failures here).
 enum class PaymentStep {

@@ -178,18 +178,42 @@ void TSalePayWin::SaveButtonClick()
     const std::vector<Tender::TenderRow> rows = tenders();
     const QDate today = QDate::currentDate();
     const bool adding = NewPayment;
+    const QString notSaved = adding ? QStringLiteral("The payment has not been saved!")
+                                    : QStringLiteral("The payment has not been modified!");
+    std::vector<Payments::SelectedInvoice> chosen;
+    for (int row = 0; adding && row < InvoiceGrid->rowCount(); ++row) {
+        const auto *sel = InvoiceGrid->item(row, ColSelected);
+        if (!sel || sel->text() != QLatin1String("*"))
+            continue;
+        chosen.push_back({InvoiceGrid->item(row, ColInvoice)->text(),
+                          InvoiceGrid->item(row, ColBalance)->text().trimmed().toDouble(),
+                          InvoiceGrid->item(row, ColCurrency)->text()});
+    }
+    // Checked again before anything is written: tenders to post, and the
+    // invoices still due as they were chosen (another user may have paid
+    // one since). The entry stays, so that Cancel or another Save follows.
+    if (rows.empty()) {
+        Dialogs::messageDlg(notSaved, mtWarning, MsgDlgButtons(mbOK));
+        return;
+    }
+    if (adding) {
+        Payments::CustomerRow row;
+        row.code = customer;
+        row.currency = CustomerCurrency;
+        row.beginningBalance = Customer->fieldByName(QStringLiteral("Beginning Balance")).asFloat();
+        Payments::CurrencyRates rates(accounts(), TolvaVars::AccountsFileCore);
+        const QString changed =
+            Payments::changedInvoice(Payments::loadAccount(accounts(), TolvaVars::AccountsFileCore, row, rates), chosen);
+        if (!changed.isEmpty()) {
+            Dialogs::messageDlg(QStringLiteral("The balance of invoice %1 has changed since it was chosen.\r").arg(changed)
+                                    + notSaved,
+                                mtWarning, MsgDlgButtons(mbOK));
+            return;
+        }
+    }
     try {
         const Payments::PaymentSettings settings = Payments::PaymentSettings::current();
         if (adding) {
-            std::vector<Payments::SelectedInvoice> chosen;
-            for (int row = 0; row < InvoiceGrid->rowCount(); ++row) {
-                const auto *sel = InvoiceGrid->item(row, ColSelected);
-                if (!sel || sel->text() != QLatin1String("*"))
-                    continue;
-                chosen.push_back({InvoiceGrid->item(row, ColInvoice)->text(),
-                                  InvoiceGrid->item(row, ColBalance)->text().trimmed().toDouble(),
-                                  InvoiceGrid->item(row, ColCurrency)->text()});
-            }
             const Payments::PostedPayment posted =
                 Payments::postPayment(accounts(), settings, customer, chosen, rows, today, Observer);
             keepTenders(posted.remaining);
@@ -201,9 +225,7 @@ void TSalePayWin::SaveButtonClick()
         // Nothing was written and the tenders are as they were: the user
         // may save again or cancel.
         engine::logCaughtFailure(lcSales(), adding ? "Saving a payment" : "Saving an edited payment");
-        Dialogs::messageDlg(adding ? QStringLiteral("The payment has not been saved!")
-                                   : QStringLiteral("The payment has not been modified!"),
-                            mtWarning, MsgDlgButtons(mbOK));
+        Dialogs::messageDlg(notSaved, mtWarning, MsgDlgButtons(mbOK));
         return;
     }
     logPayment(TotalTendered.toDouble());

@@ -316,6 +316,37 @@ private Q_SLOTS:
         QVERIFY(world.tenders().empty());
     }
 
+    // Another user pays part of the invoice chosen while the tenders are
+    // entered: Save refuses, so the invoice is not paid twice, and the
+    // tenders stay.
+    void invoicePaidMeanwhile_data() { CompanyTestDb::addBackendRows(); }
+    void invoicePaidMeanwhile()
+    {
+        COMPANY_TEST_DB(t);
+        PayWorld world(*t, false);
+        TSalePayWin &w = world.open();
+        w.InvoiceGridDblClick(0);
+        ScriptedDialogs dialogs;
+        dialogs.modal<TTendering>([&](TTendering &d) {
+            tenderOn(d, Tender::Cash, QStringLiteral("100"));
+            return mrNone;
+        });
+        w.AddButtonClick();
+        Payments::postPayment(t->db(), settings(false), customer, {{QStringLiteral("INV1"), 100, EUR}},
+                              {tender(Tender::Cheque, "10", "10", EUR, QString())}, QDate::currentDate());
+        const QString before = snapshot(t->db(), false);
+        dialogs.message(mtWarning, mrOk)
+            .text(QStringLiteral("The balance of invoice INV1 has changed since it was chosen.\rThe payment has not been saved!"));
+        w.Buttons->click(RecordButtonBar::Save);
+        QCOMPARE(dialogs.remaining(), 0);
+        QCOMPARE(snapshot(t->db(), false), before);
+        QCOMPARE(world.tenders().size(), size_t(1));
+        QVERIFY(w.paymentInProgress());
+        w.Buttons->click(RecordButtonBar::Cancel);
+        QVERIFY(!w.paymentInProgress());
+        QVERIFY(w.InvoiceGrid->isEnabled());
+    }
+
     // Editing an unposted cash payment: the dialog opens on the Cash page
     // with the old amount, the balance is what is due plus the payment; a
     // cheque of 50.00 replaces it. Then the payment is deleted.

@@ -280,11 +280,11 @@ QString sourceKey(qint64 m, int k)
     return QStringLiteral("S%1%2").arg(m).arg(k);
 }
 
+// n: the cash-book number drawn for the pair.
 void writeCashBookPair(Ledgers &l, const PaymentSettings &settings, const Tender::TenderRow &tender,
                        const TenderAccount &account, double payDate, const QDate &today, qint64 recordTransaction,
-                       const QString &invoice, const CashBookMoney &money)
+                       const QString &invoice, const CashBookMoney &money, qint64 n)
 {
-    const qint64 n = Ledger::drawCounter(l.cf(), 0);
     const qint64 m = Ledger::transactionGroup(double(recordTransaction));
     const int type = tender.type;
     const bool cashLike = type == Tender::Cash || type == Tender::Cheque || type == Tender::Voucher;
@@ -339,6 +339,30 @@ void writeCashBookPair(Ledgers &l, const PaymentSettings &settings, const Tender
     set(ct, QStringLiteral("Transaction Type"), 0);
     set(ct, QStringLiteral("Cleared"), true);
     ct.post();
+}
+
+// Draws `count` numbers at once from a counter row (as Ledger::drawCounter
+// draws one: the row locked, read, raised and written back) and gives the
+// first of them.
+qint64 reserveNumbers(engine::Table &counters, int row, int count)
+{
+    const QString field = QStringLiteral("High Tran Number");
+    counters.first();
+    for (int i = 0; i < row && !counters.eof(); ++i)
+        counters.next();
+    if (counters.isEmpty())
+        counters.append();
+    else
+        counters.edit();
+    try {
+        const qint64 current = qint64(Ledger::round(counters.fieldByName(field).asFloat()));
+        counters.fieldByName(field).setAsFloat(double(current + count));
+        counters.post();
+        return current + 1;
+    } catch (...) {
+        counters.cancel();
+        throw;
+    }
 }
 
 // Removes the cash-book records "S" + m + 1 to 4 of a payment record.
@@ -412,25 +436,30 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
                           const QDate &today, const PaymentObserver &observer)
 {
     PostedPayment posted;
-    std::vector<Tender::TenderRow> left = tenders;
-    size_t current = 0;   // the tender in use
-
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
     Ledgers l(db, settings);
-    int records = 0;
 
-    for (const SelectedInvoice &line : invoices) {
+    // The pairs of invoice and tender, and what each pays (a: hundredths of
+    // the reference currency), worked out before anything is written.
+    struct Pair {
+        size_t invoice = 0;
+        Tender::TenderRow tender;
+        long double a = 0;
+    };
+    std::vector<Pair> pairs;
+    std::vector<Tender::TenderRow> left = tenders;
+    size_t current = 0;   // the tender in use
+    for (size_t i = 0; i < invoices.size(); ++i) {
+        const SelectedInvoice &line = invoices[i];
         // What is due on the invoice, in whole hundredths of the reference currency.
         qint64 due = qint64(Ledger::round(
             static_cast<long double>(l.rates.convert(line.currency, settings.referenceCurrency, line.balanceDue)) * 100));
         while (due > 0 && current < left.size()) {
             Tender::TenderRow &tender = left[current];
-            const double payDate = Ledger::dayNumber(tender.date);
-            // The pair's amount a in hundredths of the reference currency.
-            long double a = 0;
             const long double available = tender.baseAmount.scaled(2);
             const qint64 availableHundredths = qint64(Ledger::round(available));
+            long double a = 0;
             if (availableHundredths >= due) {
                 a = due;
                 tender.baseAmount = engine::Currency::fromCount(tender.baseAmount.count() - due * 100);
@@ -440,8 +469,27 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
                 due -= availableHundredths;
                 tender.baseAmount = engine::Currency();
             }
+            pairs.push_back({i, tender, a});
+            // A tender with nothing left (in whole hundredths) is used up.
+            if (Ledger::round(tender.baseAmount.scaled(2)) <= 0)
+                ++current;
+        }
+    }
+    for (size_t i = current; i < left.size(); ++i)
+        posted.remaining.push_back(left[i]);
+
+    if (!pairs.empty()) {
+        const int n = int(pairs.size());
+        const qint64 firstNumber = reserveNumbers(l.rf(), Ledger::ReceivablesCounterRow, n);
+        const qint64 firstCashBook = settings.accountsLink ? reserveNumbers(l.cf(), 0, n) : 0;
+        for (int k = 0; k < n; ++k) {
+            const Pair &pair = pairs[size_t(k)];
+            const SelectedInvoice &line = invoices[pair.invoice];
+            const Tender::TenderRow &tender = pair.tender;
+            const long double a = pair.a;
+            const double payDate = Ledger::dayNumber(tender.date);
             const TenderAccount account = tenderAccount(l, settings, tender);
-            const qint64 t = Ledger::entryTransaction(Ledger::drawReceivablesNumber(l.rf()), 1);
+            const qint64 t = Ledger::entryTransaction(firstNumber + k, 1);
             RecordMoney money;
             money.account = Ledger::round(l.rates.convert(settings.referenceCurrency, tender.currency, a));
             money.reference = Ledger::round(a);
@@ -451,7 +499,7 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
                 gl1 = clearingAccount(settings, tender.type, tender.date, today);
             writePaymentRecord(l.rt(), false, payDate, t, customer, line.invoice, tender, gl1, account.nlAccount, money);
             posted.transactions.push_back(t);
-            notify(observer, PaymentStep::Record, ++records);
+            notify(observer, PaymentStep::Record, k + 1);
 
             if (settings.accountsLink) {
                 CashBookMoney cb;
@@ -462,8 +510,8 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
                                     : double(aUnits * l.rates.rateOf(account.currency));
                 cb.reference = double(aUnits);
                 cb.home = double(aUnits * settings.currencyRate);
-                writeCashBookPair(l, settings, tender, account, payDate, today, t, line.invoice, cb);
-                notify(observer, PaymentStep::CashBook, records);
+                writeCashBookPair(l, settings, tender, account, payDate, today, t, line.invoice, cb, firstCashBook + k);
+                notify(observer, PaymentStep::CashBook, k + 1);
             }
 
             if (findHeader(l, line.invoice)) {
@@ -472,16 +520,10 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
                 change.reference = Ledger::round(a);
                 change.home = Ledger::round(a * settings.currencyRate);
                 changeHeader(l.st(), change, &tender, account.nlAccount);
-                notify(observer, PaymentStep::Header, records);
+                notify(observer, PaymentStep::Header, k + 1);
             }
-
-            // A tender with nothing left (in whole hundredths) is used up.
-            if (Ledger::round(tender.baseAmount.scaled(2)) <= 0)
-                ++current;
         }
     }
-    for (size_t i = current; i < left.size(); ++i)
-        posted.remaining.push_back(left[i]);
 
     notify(observer, PaymentStep::BeforeCommit);
     transaction.commit();
@@ -556,7 +598,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
         if (settings.accountsLink) {
             removeCashBook(l, ref.transaction, observer);
             writeCashBookPair(l, settings, first, account, payDate, today, qint64(Ledger::round(ref.transaction)),
-                              ref.invoice, cashBookMoney(first, account));
+                              ref.invoice, cashBookMoney(first, account), Ledger::drawCounter(l.cf(), 0));
             notify(observer, PaymentStep::CashBook, records);
         }
         const double x = l.rates.convert(first.currency, ref.currency, units(first.amount));
@@ -577,7 +619,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
         notify(observer, PaymentStep::Record, ++records);
         if (settings.accountsLink) {
             writeCashBookPair(l, settings, tender, account, payDate, today, t, ref.invoice,
-                              cashBookMoney(tender, account));
+                              cashBookMoney(tender, account), Ledger::drawCounter(l.cf(), 0));
             notify(observer, PaymentStep::CashBook, records);
         }
         toHeader(tender, account, l.rates.convert(tender.currency, invoiceCurrency, units(tender.amount)));

@@ -24,6 +24,7 @@
 #include "platform/Help.h"
 #include "platform/IniFile.h"
 #include "sales/SInvoice.h"
+#include "sales/SalePay.h"
 #include "sales/SalesTaxSelect.h"
 #include "widgets/OutlookBar.h"
 
@@ -310,7 +311,14 @@ void TForm1::JvOutlookBar1Pages2Buttons3Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages2Buttons4Click(QObject *sender)
 {
-    FindOrCreate(sender, "TSalePayWin", {});
+    FindOrCreate(sender, "TSalePayWin", [this]() -> QWidget * {
+        auto *window = new TSalePayWin;
+        if (window->failedToOpen()) {   // it has told the user why
+            delete window;
+            return nullptr;
+        }
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages3Buttons0Click(QObject *sender)

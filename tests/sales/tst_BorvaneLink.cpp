@@ -267,6 +267,9 @@ private Q_SLOTS:
 
         auto link = [&](const QString &location, bool works) {
             TBorvaneLink w(nullptr, dm->CRMDB.get(), dm.get());
+            // With a link, the wizard starts from the linked company's folder.
+            if (crm->db().tableExists(CompanyTables::Fixed::BorvaneLink))
+                QCOMPARE(w.FolderEdit->text(), linkTable(crm->db()).sysPath);
             w.FolderEdit->setText(root);
             w.Scan();
             w.NextButton->click();

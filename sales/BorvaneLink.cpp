@@ -130,7 +130,7 @@ void TBorvaneLink::build()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(TopPanel, 1);
     layout->addLayout(buttons);
-    resize(540, 380);
+    resize(580, 400);
 
     connect(BrowseButton, &QPushButton::clicked, this, guard([this] { BrowseButtonClick(); }));
     connect(FolderEdit, &QLineEdit::editingFinished, this, guard([this] {

@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 engine::Database &companyDatabase(engine::Database *db)
@@ -88,6 +90,7 @@ void TEuroRate::build()
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->verticalHeader()->hide();
+    Grid->setWordWrap(false);   // a long rate is cut at the right, on one line
     const int widths[ColumnCount] = {43, 53, 147, 106, 106};
     const char *hints[ColumnCount] = {"Currency Code|Three letters e.g. GBP, USD, etc",
                                       "The currency symbol|Single character e.g. \u00a3, $, F, etc",
@@ -128,7 +131,7 @@ void TEuroRate::build()
     layout->setSpacing(0);
     layout->addWidget(TopPanel);
     layout->addWidget(BodyPanel, 1);
-    resize(520, 360);
+    resize(560, 360);
 
     connect(AddButton, &QPushButton::clicked, this, guard([this] { AddButtonClick(); }));
     connect(DeleteButton, &QPushButton::clicked, this, guard([this] { DeleteButtonClick(); }));
@@ -160,6 +163,8 @@ void TEuroRate::FormCreate()
             text = TaxNames::replaceText(text, u"EUR", TolvaVars::CoreCurrency, TaxNames::Scope::First,
                                          Qt::CaseInsensitive);
         Grid->horizontalHeaderItem(c)->setText(text);
+        // Wide enough for its heading in the font in use.
+        Grid->setColumnWidth(c, std::max(Grid->columnWidth(c), Grid->horizontalHeader()->sectionSizeHint(c)));
     }
     Table1 = std::make_unique<engine::Table>(m_db, CompanyTables::StubTable(CompanyTables::Suffix::Currencies));
     upgrade();

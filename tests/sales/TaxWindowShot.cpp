@@ -4,6 +4,7 @@
 #include "sales/BorvaneLink.h"
 #include "sales/DefaultCurrency.h"
 #include "sales/EuroRate.h"
+#include "sales/SInvoice.h"
 #include "sales/SetBaseRate.h"
 #include "sales/VATTable.h"
 #include "tests/sales/InvoiceLedger.h"
@@ -17,6 +18,8 @@
 #include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
@@ -89,6 +92,45 @@ int main(int argc, char *argv[])
     {
         TDefaultCurrency w;
         shoot(w, out + QStringLiteral("/tax-working-currency.png"));
+    }
+    // A user changes code A to 20 % and the dollar to 1.5 per euro; the
+    // invoice window then uses both.
+    seed(t->db());
+    {
+        TVATTable w;
+        w.EditButton->click();
+        w.RateEdits[0]->setText(QStringLiteral("20"));
+        w.SaveButtonClick();
+    }
+    {
+        TEuroRate w;
+        for (int r = 0; r < w.Grid->rowCount(); ++r)
+            if (w.Grid->item(r, TEuroRate::CodeColumn)->text() == QLatin1String("USD"))
+                w.Grid->setCurrentCell(r, 0);
+        w.EditButton->click();
+        w.Grid->item(w.Grid->currentRow(), TEuroRate::RateColumn)->setText(QStringLiteral("1.5"));
+        w.SaveButtonClick();
+        shoot(w, out + QStringLiteral("/tax-currency-saved.png"));
+    }
+    {
+        TSalesInvoice w;
+        w.resize(1000, 700);
+        w.AddButtonClick();
+        w.EditCust->setCurrentIndex(0);
+        w.EditCustExit();
+        w.InvoiceEditEnter();
+        w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("USD")));
+        w.CurrencyEditExit();
+        w.Temp->append();
+        w.Temp->fieldByName(QStringLiteral("Item/Description")).setValue(QStringLiteral("Widget"));
+        w.LeaveLineColumn(1);
+        w.Temp->fieldByName(QStringLiteral("Unit Cost")).setValue(50.0);
+        w.Temp->fieldByName(QStringLiteral("Qty")).setValue(2.0);
+        w.LeaveLineColumn(2);
+        w.Temp->fieldByName(QStringLiteral("VAT")).setValue(QStringLiteral("A"));
+        w.Temp->post();
+        shoot(w, out + QStringLiteral("/tax-invoice-uses-rates.png"));
+        w.Temp->cancel();
     }
     {
         TBorvaneLink w;

@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "sales/AccountsCompany.h"
 #include "sales/AccountsSettings.h"
+#include "sales/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +50,9 @@ bool holdsAccountingCompany(engine::Session &finder, const QString &location)
     try {
         db.open();
         return AccountsCompany::isAccountingCompany(db);
-    } catch (const EDBISAMEngineError &) {
+    } catch (const EDBISAMEngineError &e) {
         // A database that cannot be opened is no candidate.
+        qCInfo(lcSales).noquote() << "Not listed for linking:" << location << "-" << e.Message << e.ErrorCode;
         return false;
     }
 }

@@ -23,9 +23,14 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
+#include "sales/BorvaneLink.h"
+#include "sales/DefaultCurrency.h"
+#include "sales/EuroRate.h"
 #include "sales/SInvoice.h"
 #include "sales/SalePay.h"
 #include "sales/SalesTaxSelect.h"
+#include "sales/SetBaseRate.h"
+#include "sales/VATTable.h"
 #include "widgets/OutlookBar.h"
 
 #include <QAction>
@@ -404,8 +409,7 @@ void TForm1::JvOutlookBar1Pages5Buttons1Click(QObject *sender)
                                mtWarning, mbYesNo)
                != mrYes)
         return;
-    // The accounts-link wizard (TBorvaneLink).
-    runModal({});
+    runModal([this] { return std::make_unique<TBorvaneLink>(this); });
 }
 
 void TForm1::JvOutlookBar1Pages5Buttons2Click(QObject *sender)
@@ -488,26 +492,22 @@ void TForm1::SalesTaxSetup1Click()
 
 void TForm1::MaintainVATTable1Click()
 {
-    // The sales-tax table (TVATTable).
-    runModal({});
+    runModal([this] { return std::make_unique<TVATTable>(this); });
 }
 
 void TForm1::MaintainCurrencyTable1Click()
 {
-    // The currency table (TEuroRate).
-    runModal({});
+    runModal([this] { return std::make_unique<TEuroRate>(this); });
 }
 
 void TForm1::SetBaseCurrencies1Click()
 {
-    // The base currencies (TSetBaseRate).
-    runModal({});
+    runModal([this] { return std::make_unique<TSetBaseRate>(this); });
 }
 
 void TForm1::SetWorkingCurrency1Click()
 {
-    // The working currency (TDefaultCurrency).
-    runModal({});
+    runModal([this] { return std::make_unique<TDefaultCurrency>(this); });
 }
 
 void TForm1::About1Click()

@@ -9,6 +9,7 @@
 #include "planner/BackgroundAlerts.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
+#include "sales/BorvaneLink.h"
 #include "sales/SalesTaxSelect.h"
 #include "tests/app/tst_LogonFixture.h"
 #include "tests/support/TestMain.h"
@@ -313,17 +314,28 @@ private Q_SLOTS:
     {
         QFETCH(bool, linkActive);
         QFETCH(int, answer);
-        Program program;
+        LogonProgram program;
+        program.fixture.writeIni(SettingsFiles::borvaneIni(), QStringLiteral("[Client Settings]\r\nConnection=0\r\n"));
         TolvaVars::AccountsLinkActive = linkActive;
         TJvOutlookBarButton *link = program.window().JvOutlookBar1->FindButton(QStringLiteral("Pages5Buttons1"));
-        ScriptedDialogs dialogs;
-        if (linkActive)
-            dialogs.message(mtWarning, ModalResult(answer))
-                .text(QStringLiteral("An accounts link is already active!\r\nChanging the link may cause file "
-                                     "corruption.\r\n\r\nAre you sure you want to continue?"))
-                .buttons(mbYesNo);
-        link->Click();
+        bool wizardShown = false;
+        {
+            ScriptedDialogs dialogs;
+            if (linkActive)
+                dialogs.message(mtWarning, ModalResult(answer))
+                    .text(QStringLiteral("An accounts link is already active!\r\nChanging the link may cause file "
+                                         "corruption.\r\n\r\nAre you sure you want to continue?"))
+                    .buttons(mbYesNo);
+            if (!linkActive || answer == mrYes)
+                dialogs.modal<TBorvaneLink>([&](TBorvaneLink &) {
+                    wizardShown = true;
+                    return mrCancel;
+                });
+            link->Click();
+        }
+        QCOMPARE(wizardShown, !linkActive || answer == mrYes);
         QVERIFY(link->Enabled());
+        QVERIFY(!program.db().tableExists(QStringLiteral("BorvaneLink")));
     }
 
     // The themes redraw the bar in their colours; the forms keep the

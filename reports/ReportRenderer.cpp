@@ -137,19 +137,28 @@ struct ReportRenderer::Pass {
         return true;
     }
 
-    // Draws one band with its top-left corner at `origin`; returns its height.
-    double drawBand(const Band &band, const Report &owner, QPointF origin)
+    struct BandLayout {
+        std::map<const Component *, double> shift;
+        double height = 0;
+    };
+
+    // Where a band's components go once its memos and sub-reports have
+    // grown, and the band's height then.
+    BandLayout layoutBand(const Band &band, const Report &owner) const
     {
         // Stretching components push the ones below them down.
         std::vector<std::pair<const Component *, double>> growth;
+        std::map<const Component *, double> printed;
         for (const auto &c : band.components) {
-            if (!c->visible)
+            if (!printsHere(*c, band))
                 continue;
+            double h = c->rect.height();
             if ((c->kind == ComponentKind::Memo && c->stretch) || c->kind == ComponentKind::SubReport) {
-                const double g = c->printedHeight(owner) - c->rect.height();
-                if (g != 0)
-                    growth.emplace_back(c.get(), g);
+                h = c->printedHeight(owner);
+                if (h != c->rect.height())
+                    growth.emplace_back(c.get(), h - c->rect.height());
             }
+            printed[c.get()] = h;
         }
         auto indexOf = [&](const Component *c) {
             for (size_t i = 0; i < band.components.size(); ++i)
@@ -157,20 +166,36 @@ struct ReportRenderer::Pass {
                     return i;
             return band.components.size();
         };
-        // A stretcher moves what starts at or below its foot; of two that
-        // start at the same place the one written first stays on top.
-        auto shiftOf = [&](const Component &c) {
+        // A stretcher moves what starts at or below its foot and lies
+        // beside it no further than its own width (a column under it); of
+        // two that start at the same place the one written first stays on top.
+        BandLayout out;
+        double lowest = 0, lowestPrinted = 0;
+        for (const auto &[c, h] : printed) {
             double s = 0;
             for (const auto &[stretcher, g] : growth)
-                if (stretcher != &c && stretcher->rect.bottom() <= c.rect.top() + 0.01
-                    && (stretcher->rect.top() < c.rect.top() - 0.01 || indexOf(stretcher) < indexOf(&c)))
+                if (stretcher != c && stretcher->rect.bottom() <= c->rect.top() + 0.01
+                    && c->rect.left() < stretcher->rect.right() - 0.01 && c->rect.right() > stretcher->rect.left() + 0.01
+                    && (stretcher->rect.top() < c->rect.top() - 0.01 || indexOf(stretcher) < indexOf(c)))
                     s += g;
-            return s;
+            out.shift[c] = s;
+            lowest = std::max(lowest, c->rect.bottom());
+            lowestPrinted = std::max(lowestPrinted, c->rect.top() + s + h);
+        }
+        // The band keeps the room it leaves below its lowest component.
+        out.height = std::max(band.height, lowestPrinted + std::max(0.0, band.height - lowest));
+        return out;
+    }
+
+    // Draws one band with its top-left corner at `origin`; returns its height.
+    double drawBand(const Band &band, const Report &owner, QPointF origin)
+    {
+        const BandLayout layout = layoutBand(band, owner);
+        auto shiftOf = [&](const Component &c) {
+            auto it = layout.shift.find(&c);
+            return it == layout.shift.end() ? 0.0 : it->second;
         };
-        double extra = 0;
-        for (const auto &[stretcher, g] : growth)
-            extra += g;
-        const double height = std::max(0.0, band.height + extra);
+        const double height = layout.height;
 
         for (const auto &cp : band.components) {
             const Component &c = *cp;
@@ -352,11 +377,7 @@ int ReportRenderer::runPass(const PageSink *sink, int pageCount)
 
     if (const Band *s = m_report.band(BandKind::Summary); s && s->visible) {
         // The summary's height once its memos and sub-reports have grown.
-        double h = s->height;
-        for (const auto &c : s->components)
-            if (c->visible && ((c->kind == ComponentKind::Memo && c->stretch) || c->kind == ComponentKind::SubReport))
-                h += c->printedHeight(m_report) - c->rect.height();
-        pass.ensureRoom(h, pass.page.number == 1 ? firstTop : pass.pageTop);
+        pass.ensureRoom(pass.layoutBand(*s, m_report).height, pass.page.number == 1 ? firstTop : pass.pageTop);
         pass.y += pass.drawBand(*s, m_report, QPointF(pass.content.left(), pass.y));
     }
     pass.finishPage(true);

@@ -114,7 +114,8 @@ private Q_SLOTS:
 
     // After the last record the program may change the summary (the count of
     // records printed is given); a memo that stretches pushes what lies
-    // below it down, and a sub-report's rows come one under the other.
+    // below it down (not what lies beside it), and a sub-report's rows come
+    // one under the other.
     void afterDetailsStretchAndSubReport()
     {
         const QByteArray layout = R"(
@@ -122,14 +123,15 @@ report paper=50.8x101.6 margins=0,0,0,0
 band detail Rows height=20 pipeline=Lines
   dbtext Item at=0,0,100,20 field=Item
 band summary height=40
-  memo Filler at=0,0,192,0 stretch lineheight=20
-  subreport Analysis at=0,0,192,0 pipeline=Codes
+  memo Filler at=0,0,140,0 stretch lineheight=20
+  subreport Analysis at=0,0,140,0 pipeline=Codes
     band title height=10
       label CodeTitle at=0,0,50,10 text="Code"
     band detail CodeRows height=15
       dbtext Code at=0,0,50,15 field=Item
   end
   label Below at=0,20,192,20 text="below"
+  label Beside at=150,0,42,20 text="beside"
 )";
         Rows lines(2);
         Rows codes(3, QStringLiteral("Codes"));
@@ -158,6 +160,7 @@ band summary height=40
         QCOMPARE(top.value(QStringLiteral("Code")), 40.0 + 40);
         QCOMPARE(top.value(QStringLiteral("Item 3")), 40.0 + 40 + 10 + 30);
         QCOMPARE(top.value(QStringLiteral("below")), 40.0 + 20 + 40 + 55);
+        QCOMPARE(top.value(QStringLiteral("beside")), 40.0);   // beside the stretchers: stays
     }
 
     // A component bound to a pipeline the report was not given is refused

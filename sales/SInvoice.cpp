@@ -53,6 +53,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -236,6 +237,16 @@ void TSalesInvoice::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     Buttons = new RecordButtonBar(this);
     Buttons->setQuestion(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+    PrintButton = Buttons->addButton(QStringLiteral("Print"));
+    PrintButton->setObjectName(QStringLiteral("PrintButton"));
+    PrintButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintButton->setToolTip(QStringLiteral("Print this invoice (Ctrl+P)"));
+    EmailButton = Buttons->addButton(QStringLiteral("E-mail"));
+    EmailButton->setObjectName(QStringLiteral("EmailButton"));
+    EmailButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    EmailButton->setToolTip(QStringLiteral("E-mail this invoice to the customer (Ctrl+M)"));
+    connect(PrintButton, &QToolButton::clicked, this, guard([this] { PrintButtonClick(); }));
+    connect(EmailButton, &QToolButton::clicked, this, guard([this] { EmailButtonClick(); }));
     Buttons->addHelpButtons(HelpContext);
     layout->addWidget(Buttons);
 
@@ -947,6 +958,7 @@ void TSalesInvoice::showRecord()
     }
     suppressing.restore();
     showHeader();
+    updatePrintButtons(m_editMode);
 }
 
 void TSalesInvoice::showHeader()

@@ -14,6 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class RecordButtonBar;
 
 namespace engine {
@@ -73,12 +74,18 @@ public:
     void CurrencyEditExit();
     void DateCtlChange();
     void RadioGroup1Click();
+    // Print previews the shown invoice; E-mail writes it as a PDF or TIFF
+    // file and opens the composer with it (InvoicePrintCommand.cpp).
+    void PrintButtonClick();
+    void EmailButtonClick();
 
     // The line-entry rules of the grid's columns, run when a column is left:
     // 1 description, 2 quantity, 5 unit price.
     void LeaveLineColumn(int column);
 
     RecordButtonBar *Buttons = nullptr;
+    QToolButton *PrintButton = nullptr;
+    QToolButton *EmailButton = nullptr;
     QComboBox *EditCust = nullptr;
     QComboBox *InvoiceEdit = nullptr;
     QComboBox *CurrencyEdit = nullptr;
@@ -148,6 +155,10 @@ private:
     void TempAfterDelete();
     void renumberBuffer();
     void setEditButtons(bool editing);
+    // Print and E-mail: shown in browse mode; Print enabled on an invoice,
+    // E-mail when the shown customer has an e-mail address.
+    void updatePrintButtons(bool editing);
+    void printOrMail(bool mail);
 
     bool atMainRecord();
     void landOnMainForward();
@@ -195,6 +206,7 @@ private:
     Invoicing::TaxRateTable m_taxRates{};
     std::unique_ptr<ScopedErrorReporter> m_reporter;
     QStringList m_taxItems;
+    QString m_lastLayoutFile;   // the layout file printed with last
 };
 
 // The window while open (set by whoever creates it).

@@ -91,6 +91,7 @@ void TSalesInvoice::setEditButtons(bool editing)
     Buttons->setButtonEnabled(RecordButtonBar::Delete, shown);
     Buttons->setButtonEnabled(RecordButtonBar::Cancel, editing);
     Buttons->setButtonEnabled(RecordButtonBar::Save, editing);
+    updatePrintButtons(editing);
 }
 
 void TSalesInvoice::openBuffer()

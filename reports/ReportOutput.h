@@ -1,0 +1,29 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QPagedPaintDevice;
+
+namespace reports {
+
+class Report;
+
+// Runs a report onto a paged device (a PDF writer, a printer): the device's
+// page layout becomes the report's paper without margins (the report keeps
+// its own), one device page per report page. Returns the page count.
+int paintReport(Report &report, QPagedPaintDevice &device);
+
+// The report as a PDF file (vector text, compressed). Raises ReportError when
+// the file cannot be written.
+int writePdf(Report &report, const QString &fileName, int dotsPerInch = 600);
+
+// The report as one picture per page, white paper, at `dotsPerInch`; each page
+// goes to `sink` as soon as it is drawn.
+int renderImages(Report &report, int dotsPerInch, const std::function<void(const QImage &, int page)> &sink);
+
+// The report as a TIFF file, one page per frame (LZW compressed, 200 dots per
+// inch by default). Raises ReportError when the file cannot be written.
+int writeTiff(Report &report, const QString &fileName, int dotsPerInch = 200);
+
+}

@@ -8,6 +8,7 @@
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
 #include "core/CurrencySettings.h"
+#include "core/DiaryStore.h"
 #include "core/NetSettings.h"
 #include "core/SalesTaxSettings.h"
 #include "core/SettingsFiles.h"
@@ -59,6 +60,8 @@ void TForm1::FormCreate()
     // L. The background-alerts window; then the settings file goes.
     BackgroundAlerts = new TBackgroundAlerts(this);
     BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
+    if (CRMDataModule)
+        BackgroundAlerts->SetDiaryStore(std::make_unique<DiaryStore>(*CRMDataModule->CRMDB));
     ini.reset();
 }
 

@@ -31,7 +31,7 @@ const QChar CR(13);
 struct TableQuery
 {
     engine::Query q;
-    TableQuery(const engine::Table &table, const QString &sql) : q(*table.database())
+    TableQuery(const engine::Table &table, const QString &sql) : q(*CRMDataModule->CRMDB)
     {
         q.setSql({sql.arg(table.tableName())});
     }
@@ -39,7 +39,8 @@ struct TableQuery
 
 bool companyOpen()
 {
-    return CRMDataModule && CRMDataModule->IMessage && CRMDataModule->VpTasks && CRMDataModule->VpResources;
+    return CRMDataModule && CRMDataModule->CRMDB && CRMDataModule->IMessage && CRMDataModule->VpTasks
+           && CRMDataModule->VpResources;
 }
 }
 

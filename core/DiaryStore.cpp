@@ -23,15 +23,14 @@ QDateTime at(const QDate &date, const QTime &time)
 
 QStringList DiaryStore::LoadBatchSql()
 {
-    // The appointment's row once per schedule it is in (L), for those in the
-    // batch's schedule (S) that reach into the range from either side.
+    // Every appointment that reaches into the range from either side, once
+    // per schedule it is in; the batch keeps those of its schedule. Reading
+    // by date rather than by schedule lets the date index bound the read.
     return {QStringLiteral("Select A.ApptID, A.StartDate, A.StartTime, A.EndDate, A.EndTime, A.Description,"),
             QStringLiteral("       A.AlarmEnabled, A.AlarmAdvance, A.Private, A.Category, A.Priority, L.SchedName"),
-            QStringLiteral("  From GroupLink S, GroupAppt A, GroupLink L"),
-            QStringLiteral("  Where (S.SchedName = :SchedName)"),
-            QStringLiteral("    And (A.ApptID = S.ApptID)"),
-            QStringLiteral("    And (L.ApptID = A.ApptID)"),
-            QStringLiteral("    And (A.StartDate <= :D2) And (A.EndDate >= :D1)")};
+            QStringLiteral("  From GroupAppt A, GroupLink L"),
+            QStringLiteral("  Where (A.EndDate >= :D1) And (A.StartDate <= :D2)"),
+            QStringLiteral("    And (Lower(L.ApptID) = Lower(A.ApptID))")};
 }
 
 ScheduleApptData DiaryStore::readAppt(engine::Dataset &row)
@@ -53,7 +52,6 @@ QList<ScheduleApptData> DiaryStore::LoadBatch(const QString &schedule, const QDa
 {
     engine::Query q(m_db);
     q.setSql(LoadBatchSql());
-    q.params().setValue(field("SchedName"), schedule.toUpper());
     q.params().setValue(field("D1"), from);
     q.params().setValue(field("D2"), to);
     q.open();
@@ -72,6 +70,8 @@ QList<ScheduleApptData> DiaryStore::LoadBatch(const QString &schedule, const QDa
             schedules.append(name);
     }
     q.close();
+    const QString wanted = schedule.toUpper();
+    appts.removeIf([&](const ScheduleApptData &a) { return !a.Schedules.contains(wanted); });
     return appts;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/Database.h"
 #include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
+#include "engine/SqlTranslate.h"
 #include "engine/Session.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
@@ -95,10 +96,12 @@ void fillDiary(Database &db, int appts)
                                .arg(appts - 1);
     const QString day = pg ? QStringLiteral("(DATE '%1' + (i / %2))")
                            : QStringLiteral("date(julianday('%1') + (i / %2))");
-    const QString time = pg ? QStringLiteral("(TIME '07:00' + (i % %2) * INTERVAL '30 minutes')")
-                            : QStringLiteral("printf('%02d:%02d:00.000', 7 + (i % %2) / 2, ((i % %2) % 2) * 30)");
-    const QString endTime = pg ? QStringLiteral("(TIME '08:00' + (i % %2) * INTERVAL '30 minutes')")
-                               : QStringLiteral("printf('%02d:%02d:00.000', 8 + (i % %2) / 2, ((i % %2) % 2) * 30)");
+    // The clock times of the day's appointments, half an hour apart from 7:00.
+    const QString slot = QStringLiteral("(i % ") + QString::number(PerDay) + u')';
+    const QString time = pg ? QStringLiteral("(TIME '07:00' + ") + slot + QStringLiteral(" * INTERVAL '30 minutes')")
+                            : QStringLiteral("time('07:00', '+' || (") + slot + QStringLiteral(" * 30) || ' minutes') || '.000'");
+    const QString endTime = pg ? QStringLiteral("(TIME '08:00' + ") + slot + QStringLiteral(" * INTERVAL '30 minutes')")
+                               : QStringLiteral("time('08:00', '+' || (") + slot + QStringLiteral(" * 30) || ' minutes') || '.000'");
     const QString first = FirstDay.toString(Qt::ISODate);
     db.connection().exec(
         series
@@ -106,10 +109,12 @@ void fillDiary(Database &db, int appts)
                          "alarmenabled, alarmadvance, private, category, priority) "
                          "SELECT 'A' || i, %1, %2, %1, %3, 'Appointment ' || i, (i % 2 = 0), 15, (i % 9 = 0), i % 4, i % 3 "
                          "FROM s")
-              .arg(day.arg(first).arg(PerDay), time.arg(PerDay), endTime.arg(PerDay)));
+              .arg(day.arg(first).arg(PerDay), time, endTime));
     db.connection().exec(series + QStringLiteral("INSERT INTO grouplink (schedname, apptid) SELECT 'ANN', 'A' || i FROM s"));
     db.connection().exec(series + QStringLiteral("INSERT INTO grouplink (schedname, apptid) SELECT 'BOB', 'A' || i FROM s "
                                                  "WHERE i % 10 = 0"));
+    if (pg)
+        db.connection().exec(QStringLiteral("ANALYZE"));
 }
 
 struct Place {
@@ -153,6 +158,12 @@ Database *diary(int backend, int appts)
             p.db->setRemoteDatabase(p.server);
         }
         fillDiary(*p.db, appts);
+        if (qEnvironmentVariableIsSet("BENCH_SHOW_SQL")) {   // the batch load as the back end runs it
+            engine::TranslateOptions o;
+            o.backend = p.db->connection().kind();
+            o.lookup = p.db->tableLookup();
+            qInfo("%s", qPrintable(engine::translateSql(DiaryStore::LoadBatchSql().join(u'\n'), o).sql));
+        }
     }
     return slot->db.get();
 }
@@ -162,7 +173,10 @@ void BM_WeekViewPages(benchmark::State &state)
     const int appts = int(state.range(1));
     Database *db = diary(int(state.range(0)), appts);
     DiaryStore store(*db);
-    const QDate middle = FirstDay.addDays(appts / PerDay / 2);
+    // A week near the end of the diary (the present, in a diary that grows by
+    // its history) or in its middle; then four weeks on.
+    const bool present = state.range(2) != 0;
+    const QDate middle = FirstDay.addDays(present ? appts / PerDay - 35 : appts / PerDay / 2 - 14);
     TJvTFWeeks week;
     week.resize(1024, 600);
     QImage image(week.size(), QImage::Format_ARGB32_Premultiplied);
@@ -188,8 +202,9 @@ void weekSizes(benchmark::internal::Benchmark *b)
     const bool pg = !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
     for (int backend = 0; backend <= (pg ? 1 : 0); ++backend)
         for (int appts : {1000, 100000})
-            b->Args({backend, appts});
-    b->ArgNames({"pg", "appts"})->Unit(benchmark::kMillisecond);
+            for (int present : {1, 0})
+                b->Args({backend, appts, present});
+    b->ArgNames({"pg", "appts", "present"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_DayViewPaint)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);

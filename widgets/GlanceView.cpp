@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
 
 TJvTFGlanceView::TJvTFGlanceView(int rows, QWidget *parent) : QWidget(parent), m_rows(rows)
@@ -25,12 +26,16 @@ void TJvTFGlanceView::SetManager(TJvTFScheduleManager *manager)
         disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
     if (m_manager)
-        connect(m_manager, &TJvTFScheduleManager::Changed, this, qOverload<>(&QWidget::update));
+        connect(m_manager, &TJvTFScheduleManager::Changed, this, [this] {
+            m_cellsValid = false;
+            update();
+        });
     RefreshView();
 }
 
 void TJvTFGlanceView::SetSchedules(const QStringList &schedules)
 {
+    m_cellsValid = false;
     m_schedules.clear();
     for (const QString &s : schedules) {
         if (!m_schedules.contains(s.toUpper()))
@@ -47,6 +52,7 @@ void TJvTFGlanceView::SetDisplayDate(const QDate &date)
 
 void TJvTFGlanceView::RefreshView()
 {
+    m_cellsValid = false;
     m_days = daysFor(m_displayDate);
     if (m_manager && !m_days.isEmpty()) {
         for (const QString &s : std::as_const(m_schedules))
@@ -55,20 +61,40 @@ void TJvTFGlanceView::RefreshView()
     update();
 }
 
-QList<TJvTFAppt *> TJvTFGlanceView::CellAppointments(const QDate &day) const
+void TJvTFGlanceView::fillCells() const
 {
-    QList<TJvTFAppt *> list;
-    if (!m_manager)
-        return list;
+    if (m_cellsValid)
+        return;
+    m_cells.clear();
+    m_cellsValid = true;
+    if (!m_manager || m_days.isEmpty())
+        return;
+    const QDate first = m_days.first(), last = m_days.last();
+    QSet<TJvTFAppt *> seen;
     for (const QString &s : m_schedules) {
-        for (TJvTFAppt *a : m_manager->HeldAppointments(s, day, day)) {
-            if (!list.contains(a))
-                list.append(a);
+        for (TJvTFAppt *a : m_manager->HeldAppointments(s, first, last)) {
+            if (seen.contains(a))
+                continue;   // shared by two of the schedules: listed once
+            seen.insert(a);
+            const QDate from = std::max(a->Start().date(), first);
+            const QDate to = std::min(a->End().date(), last);
+            for (QDate d = from; d <= to; d = d.addDays(1)) {
+                if (a->Overlaps(d))
+                    m_cells[d.toJulianDay()].append(a);
+            }
         }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TJvTFAppt *a, const TJvTFAppt *b) { return a->Start() < b->Start(); });
-    return list;
+    for (QList<TJvTFAppt *> &cell : m_cells) {
+        std::stable_sort(cell.begin(), cell.end(), [](const TJvTFAppt *a, const TJvTFAppt *b) {
+            return a->Start() != b->Start() ? a->Start() < b->Start() : a->ID() < b->ID();
+        });
+    }
+}
+
+QList<TJvTFAppt *> TJvTFGlanceView::CellAppointments(const QDate &day) const
+{
+    fillCells();
+    return m_cells.value(day.toJulianDay());
 }
 
 int TJvTFGlanceView::headerHeight() const

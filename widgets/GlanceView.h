@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -71,6 +72,12 @@ private:
     int lineHeight() const;
     int linesFit(int index) const;
     int headerHeight() const;
+    // The appointments of every day in view, sorted out in one pass and kept
+    // until the view, its schedules or the held appointments change.
+    void fillCells() const;
+
+    mutable QHash<qint64, QList<TJvTFAppt *>> m_cells;   // by Julian day
+    mutable bool m_cellsValid = false;
 
     QPointer<TJvTFScheduleManager> m_manager;
     QStringList m_schedules;

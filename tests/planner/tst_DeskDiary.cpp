@@ -1,4 +1,7 @@
+#include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
+#include "platform/IniFile.h"
+#include "tests/support/TempFolders.h"
 #include "planner/Diary.h"
 #include "tests/planner/DiaryTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -80,7 +83,19 @@ private Q_SLOTS:
         const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
         CRMDATA_GUARD(fillTwoDiaries(fx->db()));
         QFETCH(QString, backend);
+        // The settings a user would have saved: working hours in light
+        // yellow, the rest in grey, on the 24-hour clock.
+        TempFolders folders;
+        {
+            IniFile ini(SettingsFiles::tolvaIni());
+            ini.writeInteger("Diary", "Work Colour", 0x80FFFF);
+            ini.writeInteger("Diary", "Off Colour", 0xC0C0C0);
+            ini.writeBool("Diary", "24hr Clock", true);
+        }
+        TolvaVars::GradientStartColor = QColor(92, 130, 200);
+        TolvaVars::GradientEndColor = QColor(220, 230, 250);
         Diary d(*fx->dm->CRMDB);
+        QCOMPARE(d.window->JvTFDays1->PrimeColor, QColor(255, 255, 128));
         QVERIFY(QTest::qWaitForWindowExposed(d.window.get()));
         TJvTFDays *days = d.window->JvTFDays1;
         days->ScrollToTime(QTime(8, 0));
@@ -113,10 +128,10 @@ private Q_SLOTS:
         const int tuesday = int(d.window->JvTFWeeks1->Days().indexOf(Day));
         QVERIFY(tuesday >= 0);
         const QStringList lines = d.window->JvTFWeeks1->CellLines(tuesday);
-        QVERIFY2(lines.contains(QStringLiteral("1:00 PM-2:00 PM Team lunch")), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(QStringLiteral("13:00-14:00 Team lunch")), qPrintable(lines.join('|')));
         // The shared lunch once, though both diaries hold it.
         QCOMPARE(lines.filter(QStringLiteral("Team lunch")).size(), 1);
-        QVERIFY(lines.contains(QStringLiteral("3:00 PM-4:00 PM Not available")));
+        QVERIFY(lines.contains(QStringLiteral("15:00-16:00 Not available")));
         d.window->grab().save(QStringLiteral("/tmp/diary1-week-%1.png").arg(backend));
 
         d.window->PageControl1->setCurrentIndex(TDeskDiary::MonthPage);

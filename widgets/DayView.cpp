@@ -34,6 +34,8 @@ void TJvTFDays::SetManager(TJvTFScheduleManager *manager)
     m_manager = manager;
     if (m_manager) {
         connect(m_manager, &TJvTFScheduleManager::Changed, this, [this] {
+            // After a reload the days in view are read again.
+            loadColumns();
             invalidateLayout();
             if (!m_selectedAppt.isEmpty() && !SelectedAppt()) {
                 m_selectedAppt.clear();

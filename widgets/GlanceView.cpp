@@ -26,10 +26,7 @@ void TJvTFGlanceView::SetManager(TJvTFScheduleManager *manager)
         disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
     if (m_manager)
-        connect(m_manager, &TJvTFScheduleManager::Changed, this, [this] {
-            m_cellsValid = false;
-            update();
-        });
+        connect(m_manager, &TJvTFScheduleManager::Changed, this, &TJvTFGlanceView::RefreshView);
     RefreshView();
 }
 

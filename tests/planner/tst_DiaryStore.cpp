@@ -1,6 +1,7 @@
 #include "core/DiaryStore.h"
 #include "tests/planner/DiaryTestSupport.h"
 #include "tests/support/TestMain.h"
+#include "widgets/GlanceView.h"
 
 #include <QTest>
 
@@ -57,6 +58,18 @@ private Q_SLOTS:
         QCOMPARE(manager.BatchCount(), batches + 2);   // Bob's week, then Ann's 16th and 17th only
         QCOMPARE(ids(manager.HeldAppointments("ANN", QDate(2026, 3, 16), QDate(2026, 3, 16))),
                  (QStringList{"AFTER", "PASTEND", "SPANNING"}));
+
+        // Another user moves one in; a reload lets go of what was read, and a
+        // view on the week reads it again.
+        CRMDATA_GUARD(insertAppt(fx->db(), "LATE", dt(11, 9), dt(11, 10), {"ANN"}));
+        TJvTFWeeks view;
+        view.SetManager(&manager);
+        view.SetSchedules({"ANN"});
+        view.SetDisplayDate(QDate(2026, 3, 11));
+        QVERIFY(!view.CellAppointments(QDate(2026, 3, 11)).contains(manager.FindAppt("LATE")));
+        CRMDATA_GUARD(manager.Reload());
+        QVERIFY(manager.FindAppt("LATE"));
+        QVERIFY(view.CellAppointments(QDate(2026, 3, 11)).contains(manager.FindAppt("LATE")));
     }
 
     void writeAndShare_data() { CompanyTestDb::addBackendRows(); }

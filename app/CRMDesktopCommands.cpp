@@ -19,6 +19,7 @@
 #include "engine/Session.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
+#include "planner/Diary.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -328,7 +329,7 @@ void TForm1::JvOutlookBar1Pages2Buttons4Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages3Buttons0Click(QObject *sender)
 {
-    FindOrCreate(sender, "TDeskDiary", {});
+    FindOrCreate(sender, "TDeskDiary", [this]() -> QWidget * { return AddWorkingWindow(new TDeskDiary); });
 }
 
 void TForm1::JvOutlookBar1Pages3Buttons1Click(QObject *sender)

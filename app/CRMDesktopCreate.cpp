@@ -8,6 +8,7 @@
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
 #include "core/CurrencySettings.h"
+#include "core/DiaryStore.h"
 #include "core/NetSettings.h"
 #include "core/SalesTaxSettings.h"
 #include "core/SettingsFiles.h"
@@ -86,6 +87,8 @@ void TForm1::FormCreate()
     BackgroundAlerts = new TBackgroundAlerts(this);
     BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
     connectComposer(this);
+    if (CRMDataModule)
+        BackgroundAlerts->SetDiaryStore(std::make_unique<DiaryStore>(*CRMDataModule->CRMDB));
     ini.reset();
 }
 

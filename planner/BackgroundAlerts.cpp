@@ -5,6 +5,8 @@
 #include "core/SettingsFiles.h"
 #include "planner/AppointmentAlarm.h"
 #include "planner/BackgroundAlertsImages.h"
+#include "widgets/DayView.h"
+#include "widgets/ScheduleManager.h"
 #include "platform/Guarded.h"
 #include "platform/IniFile.h"
 
@@ -27,6 +29,34 @@ QStringList sectionValues(const IniFile &ini, const QString &section)
         values.append(line.section(u'=', 1));
     return values;
 }
+
+// The alarm's view of the diary: the appointments of a schedule that take up
+// any part of the day, read through the schedule manager.
+class ManagerAlarmStore : public AppointmentAlarmStore
+{
+public:
+    explicit ManagerAlarmStore(TJvTFScheduleManager *manager) : m_manager(manager) {}
+    QList<AlarmAppointment> AlarmAppointments(const QString &schedule, const QDate &day) override
+    {
+        QList<AlarmAppointment> list;
+        for (const TJvTFAppt *a : m_manager->Appointments(schedule, day, day)) {
+            AlarmAppointment appt;
+            appt.ApptID = a->ID();
+            appt.StartDate = a->Start().date();
+            appt.StartTime = a->Start().time();
+            appt.EndDate = a->End().date();
+            appt.EndTime = a->End().time();
+            appt.Description = a->Description();
+            appt.AlarmEnabled = a->AlarmEnabled();
+            appt.AlarmAdvance = a->AlarmAdvance();
+            list.append(appt);
+        }
+        return list;
+    }
+
+private:
+    TJvTFScheduleManager *m_manager;
+};
 }
 
 TBackgroundAlerts::TBackgroundAlerts(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -50,6 +80,11 @@ TBackgroundAlerts::TBackgroundAlerts(QWidget *owner) : QWidget(owner, Qt::Window
     Image3 = BackgroundAlertImages::MessageNotePicture();
     Image4 = BackgroundAlertImages::NewMailPicture();
 
+    JvTFScheduleManager1 = new TJvTFScheduleManager(this);
+    JvTFDays1 = new TJvTFDays(this);
+    JvTFDays1->hide();
+    JvTFDays1->SetManager(JvTFScheduleManager1);
+
     JvTFAlarm1 = new TJvTFAlarm(this);
     JvTFAlarm1->OnAlarm = [this](const AlarmAppointment &appt, int &snoozeMins, bool &dismiss) {
         JvTFAlarm1Alarm(appt, snoozeMins, dismiss);
@@ -62,6 +97,7 @@ TBackgroundAlerts::~TBackgroundAlerts()
 {
     JvTFAlarm1->SetEnabled(false);
     JvTFAlarm1->SetStore(nullptr);
+    JvTFScheduleManager1->SetStore(nullptr);
     if (BackgroundAlerts == this)
         BackgroundAlerts = nullptr;
 }
@@ -69,6 +105,7 @@ TBackgroundAlerts::~TBackgroundAlerts()
 void TBackgroundAlerts::FormCreate()
 {
     LoadSettings();
+    JvTFDays1->GotoDate(QDate::currentDate());
     // On from the start, holding no schedule until log-on.
     JvTFAlarm1->SetEnabled(true);
 }
@@ -84,6 +121,8 @@ void TBackgroundAlerts::LoadSettings()
 
     CategoryColors = sectionValues(ini, QStringLiteral("Task Categories"));
     PriorityColors = sectionValues(ini, QStringLiteral("Task Priorities"));
+    JvTFScheduleManager1->CategoryColors = CategoryColors;
+    JvTFScheduleManager1->PriorityColors = PriorityColors;
 
     int snooze = ini.readInteger(QStringLiteral("Diary"), QStringLiteral("Snooze"), TJvTFAlarm::StandardSnoozeMins);
     if (snooze < 1)
@@ -158,14 +197,22 @@ void TBackgroundAlerts::ExchangeMail()
 
 void TBackgroundAlerts::CheckMessageNotes()
 {
-    if (OnCheckMessageNotes)
-        guarded(OnCheckMessageNotes);
+    guarded([this] {
+        if (OnCheckMessageNotes)
+            OnCheckMessageNotes();
+        else
+            CheckNotesForUser();
+    });
 }
 
 void TBackgroundAlerts::ShowTasksReminder()
 {
-    if (OnShowTasksReminder)
-        guarded(OnShowTasksReminder);
+    guarded([this] {
+        if (OnShowTasksReminder)
+            OnShowTasksReminder();
+        else
+            ShowTasksForUser();
+    });
 }
 
 // The appointment alarm ---------------------------------------------------------------
@@ -175,6 +222,12 @@ void TBackgroundAlerts::StartAppointmentAlarm(const QString &schedule)
     JvTFAlarm1->SetEnabled(false);
     JvTFAlarm1->ClearSchedules();
     JvTFAlarm1->AddSchedule(schedule);
+    // What was held belonged to the last user or company.
+    JvTFScheduleManager1->Viewer = schedule.toUpper();
+    guarded([&] {
+        JvTFScheduleManager1->Reload();
+        JvTFDays1->SetLinear(schedule, QDate::currentDate());
+    });
     JvTFAlarm1->SetEnabled(true);
 }
 
@@ -188,4 +241,11 @@ void TBackgroundAlerts::SetScheduleStore(std::unique_ptr<AppointmentAlarmStore> 
 {
     JvTFAlarm1->SetStore(store.get());
     m_scheduleStore = std::move(store);
+}
+
+void TBackgroundAlerts::SetDiaryStore(std::unique_ptr<::ScheduleStore> store)
+{
+    JvTFScheduleManager1->SetStore(store.get());
+    m_diaryStore = std::move(store);
+    SetScheduleStore(std::make_unique<ManagerAlarmStore>(JvTFScheduleManager1));
 }

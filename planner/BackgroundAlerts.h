@@ -17,6 +17,9 @@ class TJvDesktopAlert;
 class TJvDesktopAlertButton;
 class TJvDesktopAlertButtonItem;
 class TJvTFAlarm;
+class TJvTFDays;
+class TJvTFScheduleManager;
+class ScheduleStore;
 struct AlarmAppointment;
 
 // The hidden window that owns the program's periodic work and the desktop
@@ -36,8 +39,11 @@ struct AlarmAppointment;
 // today every 10 s and raises the diary reminder; the reminder's close button
 // dismisses the appointment's alarm.
 //
-// The work of a tick and the tasks reminder come with the mail and diary
-// windows: they are hooks here (empty: nothing happens) that app/ fills.
+// The diary's schedule manager `JvTFScheduleManager1` holds the appointments
+// every diary view and the alarm share; it reads and writes through the
+// diary store given to it (SetDiaryStore). The message-note check and the
+// tasks reminder are this window's own; the mail exchange and the reply to a
+// message note are hooks that app/ fills.
 class TBackgroundAlerts : public QWidget
 {
     Q_OBJECT
@@ -113,6 +119,33 @@ public:
     // window from now on.
     void SetScheduleStore(std::unique_ptr<AppointmentAlarmStore> store);
     AppointmentAlarmStore *ScheduleStore() const { return m_scheduleStore.get(); }
+    // The diary's tables behind the schedule manager; owned from now on. The
+    // alarm then reads the user's diary through the manager: an appointment
+    // that takes up any part of today rings, also one that began yesterday.
+    void SetDiaryStore(std::unique_ptr<::ScheduleStore> store);
+    ::ScheduleStore *DiaryTables() const { return m_diaryStore.get(); }
+
+    // The message-note check of a tick: one alert per note to the logged-on
+    // user (by UserResourceID) that has none open, sound first.
+    void CheckNotesForUser();
+    // The outstanding-tasks reminder: the user's tasks not complete that are
+    // due today or overdue; no alert when there are none.
+    void ShowTasksForUser();
+    // Its message: a leading carriage return, "You have N outstanding
+    // task(s)" and, when some are overdue, a line saying how many.
+    static QString TasksReminderText(int due, int overdue);
+    // The reply button of a message-note alert: the message-note dialog
+    // (OnReplyToNote, given the sender's name; true when a note was sent)
+    // with the alert timer paused; after a sent reply the answered note is
+    // deleted and its alerts closed.
+    void DAIMReplyButtonClick(TJvDesktopAlertButton *sender);
+    std::function<bool(const QString &senderName)> OnReplyToNote;
+    // A message-note alert closed: by the user, its note is deleted; closed
+    // by the program (log-off, opening a company) the note stays and is shown
+    // again by a later check.
+    void DAIMCloseButtonClick(TJvDesktopAlert *sender, bool byUser);
+    // Deletes message note n, if it is still there.
+    void DeleteNote(int messageID);
 
     // The diary reminder, raised by the alarm: sound, then a reminder of the
     // appointment unless one is open already. Snooze minutes and the dismiss
@@ -151,6 +184,9 @@ public:
     // The alert timer, the appointment alarm and the alert sound.
     QTimer *Timer1 = nullptr;
     TJvTFAlarm *JvTFAlarm1 = nullptr;
+    TJvTFScheduleManager *JvTFScheduleManager1 = nullptr;
+    // The hidden day view on the logged-on user's diary for today.
+    TJvTFDays *JvTFDays1 = nullptr;
     AlertSound *JvWavePlayer1 = nullptr;
     // The pictures of the diary-reminder, tasks-reminder, message-note and
     // new-mail alerts.
@@ -175,8 +211,10 @@ private:
     void FormCreate();
     void applyChecking();
     void showDiaryReminder(const AlarmAppointment &appt);
+    void showNoteAlert(int messageID, int fromID, const QDateTime &sent, const QString &message);
 
     std::unique_ptr<AppointmentAlarmStore> m_scheduleStore;
+    std::unique_ptr<::ScheduleStore> m_diaryStore;
     bool m_checking = false;
     int m_pauses = 0;
     bool m_inTick = false;

@@ -1,0 +1,101 @@
+#pragma once
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class GradientPanel;
+class QCalendarWidget;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class TJvTFAppt;
+class TJvTFDays;
+class TJvTFMonths;
+class TJvTFScheduleManager;
+class TJvTFWeeks;
+
+// The desk diary: a day, a week and a month view of the appointments the
+// background-alerts window's schedule manager holds, a date picker and a
+// month calendar to move through time, the choice of whose diary to see, a
+// team view of several users' diaries side by side, and the buttons that add,
+// edit, delete and share appointments. A user changes only the appointments
+// in his or her own diary (the schedule named by the log-on ID).
+//
+// The appointment editor, the sharing dialog, the choice of team members and
+// the diary settings dialog are windows of their own; the diary reaches them
+// through hooks (none set: the command does nothing).
+class TDeskDiary : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The schedule manager: the background-alerts window's unless given.
+    explicit TDeskDiary(QWidget *parent = nullptr, TJvTFScheduleManager *manager = nullptr);
+    ~TDeskDiary() override;
+
+    // Reads [Diary] of "Tolva.Ini" into the views.
+    void LoadSettings();
+
+    void ResourceComboChange();
+    void GotoDatePickerChange();
+    void MonthCalendar1SelChange();
+    void PriorButtonClick();
+    void NextButtonClick();
+    void PageControl1Change();
+    void JvTransparentButton1Click();   // add
+    void JvTransparentButton2Click();   // edit
+    void JvTransparentButton3Click();   // delete
+    void JvTransparentButton4Click();   // share
+    void JvTransparentButton5Click();   // team on
+    void JvTransparentButton6Click();   // team off
+    void JvTransparentButton8Click();   // settings
+    void JvTFDays1DblClick();
+    void GlanceDblClick(bool month);
+
+    // The appointment editor (appt null: a new one from the day view's
+    // selection), the sharing dialog, the team choice (true with the chosen
+    // schedules), the diary settings dialog.
+    std::function<void(TDeskDiary *diary, TJvTFAppt *appt)> OnEditAppt;
+    std::function<void(TDeskDiary *diary, TJvTFAppt *appt)> OnShareAppt;
+    std::function<bool(TDeskDiary *diary, QStringList &schedules)> OnChooseTeam;
+    std::function<void(TDeskDiary *diary)> OnDiarySettings;
+
+    // The date moved to by Prior (-1) or Next (+1) on the given page: a day,
+    // a week, or a month (see ScheduleLayout::StepMonths).
+    static QDate StepDate(const QDate &date, int page, int direction);
+
+    // Whether the log-on user may change what is in the selected column.
+    bool OwnColumnSelected() const;
+
+    TJvTFScheduleManager *Manager = nullptr;
+    GradientPanel *Panel1 = nullptr;
+    GradientPanel *Panel4 = nullptr;
+    QDateEdit *GotoDatePicker = nullptr;
+    QComboBox *ResourceCombo = nullptr;
+    QLabel *JvClock1 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    TJvTFDays *JvTFDays1 = nullptr;
+    TJvTFWeeks *JvTFWeeks1 = nullptr;
+    TJvTFMonths *JvTFMonths1 = nullptr;
+    QCalendarWidget *MonthCalendar1 = nullptr;
+    QToolButton *PriorButton = nullptr;
+    QToolButton *NextButton = nullptr;
+    QList<QToolButton *> SideButtons;   // add, edit, delete, share, team on, team off, print, settings
+
+    enum Page { DayPage = 0, WeekPage = 1, MonthPage = 2 };
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void FormShow();
+    void fillResources();
+    bool onDayPage(const QString &refusal);
+
+    bool m_shown = false;
+    QString m_rememberedDiary;
+};

@@ -1,0 +1,227 @@
+#include "widgets/ScheduleManager.h"
+
+#include <QRandomGenerator>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+namespace {
+// Day 0 of the desktop platform's date-time numbers.
+const QDate DayZero(1899, 12, 30);
+
+QList<TJvTFAppt *> byStart(QList<TJvTFAppt *> list)
+{
+    std::sort(list.begin(), list.end(), [](const TJvTFAppt *a, const TJvTFAppt *b) {
+        if (a->Start() != b->Start())
+            return a->Start() < b->Start();
+        if (a->End() != b->End())
+            return a->End() > b->End();
+        return a->ID() < b->ID();
+    });
+    return list;
+}
+}
+
+TJvTFScheduleManager::TJvTFScheduleManager(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("JvTFScheduleManager1"));
+}
+
+TJvTFScheduleManager::~TJvTFScheduleManager()
+{
+    qDeleteAll(m_appts);
+}
+
+QString TJvTFScheduleManager::NotAvailableText()
+{
+    return QStringLiteral("Not available");
+}
+
+QString TJvTFScheduleManager::DisplayText(const TJvTFAppt &appt) const
+{
+    if (appt.Personal() && !appt.InSchedule(Viewer))
+        return NotAvailableText();
+    return appt.Description();
+}
+
+QColor TJvTFScheduleManager::ListColor(const QStringList &list, int index)
+{
+    if (index < 0 || index >= list.size())
+        return Qt::white;
+    bool ok = false;
+    const qlonglong n = list.at(index).trimmed().toLongLong(&ok);
+    if (!ok)
+        return Qt::white;
+    const auto bgr = quint32(n);
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+void TJvTFScheduleManager::applyColors(TJvTFAppt *appt) const
+{
+    appt->Color = ListColor(CategoryColors, appt->Category());
+    appt->BarColor = ListColor(PriorityColors, appt->Priority());
+}
+
+bool TJvTFScheduleManager::IsLoaded(const QString &schedule, const QDate &day) const
+{
+    const auto it = m_loadedDays.constFind(schedule.toUpper());
+    return it != m_loadedDays.constEnd() && it->contains(day.toJulianDay());
+}
+
+void TJvTFScheduleManager::RequestSchedule(const QString &schedule, const QDate &from, const QDate &to)
+{
+    if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)
+        return;
+    const QString name = schedule.toUpper();
+    // Each run of days not yet held is one batch.
+    QDate runStart;
+    for (QDate d = from; d <= to.addDays(1); d = d.addDays(1)) {
+        const bool missing = d <= to && !IsLoaded(name, d);
+        if (missing && !runStart.isValid())
+            runStart = d;
+        else if (!missing && runStart.isValid()) {
+            loadBatch(name, runStart, d.addDays(-1));
+            runStart = QDate();
+        }
+    }
+}
+
+void TJvTFScheduleManager::loadBatch(const QString &schedule, const QDate &from, const QDate &to)
+{
+    const QList<ScheduleApptData> rows = m_store->LoadBatch(schedule, from, to);
+    ++m_batches;
+    QScopedValueRollback<bool> loading(m_loading, true);
+    for (const ScheduleApptData &row : rows) {
+        if (m_appts.contains(row.ApptID))
+            continue;   // held already: left as it is
+        auto *appt = new TJvTFAppt(this, row);
+        applyColors(appt);
+        m_appts.insert(row.ApptID, appt);
+    }
+    QSet<qint64> &days = m_loadedDays[schedule];
+    for (qint64 d = from.toJulianDay(); d <= to.toJulianDay(); ++d)
+        days.insert(d);
+}
+
+QList<TJvTFAppt *> TJvTFScheduleManager::HeldAppointments(const QString &schedule, const QDate &from,
+                                                          const QDate &to) const
+{
+    QList<TJvTFAppt *> found;
+    for (TJvTFAppt *appt : m_appts) {
+        if (appt->InSchedule(schedule) && appt->OverlapsRange(from, to))
+            found.append(appt);
+    }
+    return byStart(found);
+}
+
+QList<TJvTFAppt *> TJvTFScheduleManager::Appointments(const QString &schedule, const QDate &from, const QDate &to)
+{
+    RequestSchedule(schedule, from, to);
+    return HeldAppointments(schedule, from, to);
+}
+
+TJvTFAppt *TJvTFScheduleManager::FindAppt(const QString &apptID) const
+{
+    return m_appts.value(apptID, nullptr);
+}
+
+QString TJvTFScheduleManager::NewApptID(const QDateTime &now)
+{
+    const double days = double(DayZero.daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    QString id = QString::number(days, 'f', 10);
+    for (int i = 0; i < 5; ++i)
+        id += QChar(u'A' + QRandomGenerator::global()->bounded(25));
+    return id;
+}
+
+TJvTFAppt *TJvTFScheduleManager::NewAppt()
+{
+    QString id;
+    do
+        id = NewApptID(QDateTime::currentDateTime());
+    while (m_appts.contains(id));
+    ScheduleApptData data;
+    data.ApptID = id;
+    auto *appt = new TJvTFAppt(this, data);
+    appt->m_new = true;
+    applyColors(appt);
+    m_appts.insert(id, appt);
+    return appt;
+}
+
+void TJvTFScheduleManager::remove(TJvTFAppt *appt)
+{
+    m_appts.remove(appt->ID());
+    delete appt;
+}
+
+void TJvTFScheduleManager::DiscardAppt(TJvTFAppt *appt)
+{
+    if (!appt || m_appts.value(appt->ID()) != appt)
+        return;
+    remove(appt);
+    Q_EMIT Changed();
+}
+
+void TJvTFScheduleManager::DeleteAppt(TJvTFAppt *appt)
+{
+    if (!appt || m_appts.value(appt->ID()) != appt)
+        return;
+    if (m_store && !appt->m_new)
+        m_store->DeleteAppt(appt->ID());
+    remove(appt);
+    Q_EMIT Changed();
+}
+
+void TJvTFScheduleManager::RefreshAppt(TJvTFAppt *appt)
+{
+    if (!appt || !m_store)
+        return;
+    const std::optional<ScheduleApptData> data = m_store->RefreshAppt(appt->ID());
+    if (data)
+        appt->m_data = *data;
+    else
+        appt->m_data.Schedules.clear();   // deleted by someone else: in no diary now
+    appt->m_modified = false;
+    applyColors(appt);
+    Q_EMIT Changed();
+}
+
+void TJvTFScheduleManager::PostAppt(TJvTFAppt *appt)
+{
+    if (!appt || !m_store)
+        return;
+    // A new appointment stays in memory until it is in a diary.
+    if (appt->m_new && appt->Schedules().isEmpty())
+        return;
+    m_store->PostAppt(appt->Data());
+    appt->m_new = false;
+    appt->m_modified = false;
+}
+
+void TJvTFScheduleManager::PostAppointments()
+{
+    const QList<TJvTFAppt *> all = m_appts.values();
+    for (TJvTFAppt *appt : all) {
+        if (appt->Modified() && !appt->Updating())
+            PostAppt(appt);
+    }
+}
+
+void TJvTFScheduleManager::apptChanged(TJvTFAppt *appt)
+{
+    if (m_loading)
+        return;
+    PostAppt(appt);
+    Q_EMIT Changed();
+}
+
+void TJvTFScheduleManager::Reload()
+{
+    const QList<TJvTFAppt *> all = m_appts.values();
+    for (TJvTFAppt *appt : all) {
+        if (!appt->Modified() && !appt->Updating() && !appt->m_new)
+            remove(appt);
+    }
+    m_loadedDays.clear();
+    Q_EMIT Changed();
+}

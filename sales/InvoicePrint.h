@@ -129,19 +129,4 @@ QString privateMailFolder();
 // The attachment list's caption: name + " (" + size in KB, two decimals + "KB)".
 QString attachmentCaption(const QString &fileName, qint64 size);
 
-// The message an invoice is mailed with, handed to the message composer.
-struct InvoiceMail {
-    QString to;                // the customer's `Email`
-    QString subject;           // "Attached Invoice No. " + number
-    QStringList bodyLines;
-    QString file;              // the attachment's full path
-    QString caption;           // attachmentCaption()
-    qint64 size = 0;           // bytes
-};
-// Opens the composer with the invoice attached (set where the mail windows
-// are linked in); without one the E-mail command ends after writing the file.
-using ComposerOpener = std::function<void(const InvoiceMail &)>;
-void setComposerOpener(ComposerOpener open);
-const ComposerOpener &composerOpener();
-
 }

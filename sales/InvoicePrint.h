@@ -71,7 +71,7 @@ std::unique_ptr<reports::Report> loadLayout(const LayoutSource &source, engine::
 // is no such row or its text is not a layout.
 std::unique_ptr<reports::Report> loadStoredLayout(engine::Database &db, const QString &name);
 
-// The "VATSummary" rows as text fields of at most 10 characters: "VATCODE",
+// The "VATSummary" rows as text fields (ten characters in the layouts): "VATCODE",
 // "VATRATE", "NETAMOUNT", "VATAMOUNT", "NETT2AMOUNT", "T2AMOUNT"; amounts in
 // the money format (an empty text for 0); any other field an empty text.
 QString analysisField(const Invoicing::TVATSummaryItem &row, const QString &field, const QString &moneySymbol);

@@ -383,22 +383,4 @@ QString attachmentCaption(const QString &fileName, qint64 size)
     return fileName + QStringLiteral(" (") + QString::number(double(size) / 1024.0, 'f', 2) + QStringLiteral("KB)");
 }
 
-namespace {
-ComposerOpener &opener()
-{
-    static ComposerOpener instance;
-    return instance;
-}
-}
-
-void setComposerOpener(ComposerOpener open)
-{
-    opener() = std::move(open);
-}
-
-const ComposerOpener &composerOpener()
-{
-    return opener();
-}
-
 }

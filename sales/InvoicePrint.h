@@ -71,7 +71,7 @@ std::unique_ptr<reports::Report> loadLayout(const LayoutSource &source, engine::
 // is no such row or its text is not a layout.
 std::unique_ptr<reports::Report> loadStoredLayout(engine::Database &db, const QString &name);
 
-// The "VATSummary" rows as text fields of at most 10 characters: "VATCODE",
+// The "VATSummary" rows as text fields (ten characters in the layouts): "VATCODE",
 // "VATRATE", "NETAMOUNT", "VATAMOUNT", "NETT2AMOUNT", "T2AMOUNT"; amounts in
 // the money format (an empty text for 0); any other field an empty text.
 QString analysisField(const Invoicing::TVATSummaryItem &row, const QString &field, const QString &moneySymbol);
@@ -128,20 +128,5 @@ QString attachmentFileName(const QString &invoiceNumber, bool tiff);
 QString privateMailFolder();
 // The attachment list's caption: name + " (" + size in KB, two decimals + "KB)".
 QString attachmentCaption(const QString &fileName, qint64 size);
-
-// The message an invoice is mailed with, handed to the message composer.
-struct InvoiceMail {
-    QString to;                // the customer's `Email`
-    QString subject;           // "Attached Invoice No. " + number
-    QStringList bodyLines;
-    QString file;              // the attachment's full path
-    QString caption;           // attachmentCaption()
-    qint64 size = 0;           // bytes
-};
-// Opens the composer with the invoice attached (set where the mail windows
-// are linked in); without one the E-mail command ends after writing the file.
-using ComposerOpener = std::function<void(const InvoiceMail &)>;
-void setComposerOpener(ComposerOpener open);
-const ComposerOpener &composerOpener();
 
 }

@@ -13,6 +13,7 @@
 #include "engine/Logging.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
+#include "messaging/MailCompose.h"
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "reports/Pipeline.h"
@@ -201,15 +202,14 @@ void TSalesInvoice::printOrMail(bool mail)
     else
         reports::writePdf(*report, file);
 
-    InvoiceMail message;
+    // The composer opens as a window of its own and sends the file later:
+    // it lies in the private folder until the program ends.
+    MailComposeRequest message;
     message.to = customerEmail(*Addresses, customer);
     message.subject = QStringLiteral("Attached Invoice No. ") + invoice;
     message.bodyLines = {QStringLiteral("Please find attached for your attention Invoice No. ") + invoice};
-    message.file = file;
-    message.size = QFileInfo(file).size();
-    message.caption = attachmentCaption(name, message.size);
-    if (const ComposerOpener &open = composerOpener())
-        open(message);
-    else
-        qCWarning(lcSales).noquote() << "No message composer to mail" << file;
+    message.attachments = {file};
+    message.modified = true;
+    qCInfo(lcSales).noquote() << "Mailing invoice" << invoice << "as" << attachmentCaption(name, QFileInfo(file).size());
+    composeMail(message);
 }

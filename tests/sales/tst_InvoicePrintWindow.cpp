@@ -10,6 +10,7 @@
 #include "core/TolvaVars.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
+#include "messaging/MailCompose.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "reports/ShippedLayouts.h"
@@ -89,11 +90,11 @@ public:
         ra.fieldByName(QStringLiteral("Address")).setValue(QStringLiteral("9 Quay Street"));
         ra.fieldByName(QStringLiteral("Email")).setValue(QStringLiteral("buyer@acme.test"));
         ra.post();
-        InvoicePrinting::setComposerOpener([this](const InvoicePrinting::InvoiceMail &m) { mails.push_back(m); });
+        mailComposeHook() = [this](const MailComposeRequest &m) { mails.push_back(m); };
     }
     ~PrintWorld()
     {
-        InvoicePrinting::setComposerOpener({});
+        mailComposeHook() = nullptr;
         Paths::reset();
     }
 
@@ -115,11 +116,11 @@ public:
 
     QString mailed()
     {
-        return mails.empty() ? QString() : mails.back().file;
+        return mails.empty() || mails.back().attachments.isEmpty() ? QString() : mails.back().attachments.front();
     }
 
     TempFolders folders;
-    std::vector<InvoicePrinting::InvoiceMail> mails;
+    std::vector<MailComposeRequest> mails;   // the composers opened
 
 private:
     CompanyTestDb &m_t;
@@ -146,7 +147,8 @@ class TestInvoicePrintWindow : public QObject
 private Q_SLOTS:
     // Mailing as PDF: the file holds the company, customer, lines, tax
     // analysis and totals of the invoice as shown, in the currency shown;
-    // the composer gets it with the customer's address, subject and size.
+    // the composer opens with it attached, the customer's address, the
+    // subject and the line of text.
     void mailPdf_data()
     {
         QTest::addColumn<QString>("backend");
@@ -191,17 +193,18 @@ private Q_SLOTS:
         w.RadioGroup1Click();
         w.EmailButtonClick();
         QCOMPARE(int(p.mails.size()), 1);
-        const InvoicePrinting::InvoiceMail &m = p.mails.front();
+        const MailComposeRequest &m = p.mails.front();
         QCOMPARE(m.to, QStringLiteral("buyer@acme.test"));
         QCOMPARE(m.subject, QStringLiteral("Attached Invoice No. I000000050"));
         QCOMPARE(m.bodyLines, QStringList{QStringLiteral("Please find attached for your attention Invoice No. I000000050")});
-        QCOMPARE(QFileInfo(m.file).fileName(), QStringLiteral("I000000050.PDF"));
-        QVERIFY(m.file.startsWith(QFileInfo(p.folders.tempDir()).absoluteFilePath()));
-        QCOMPARE(m.size, QFileInfo(m.file).size());
-        QVERIFY(m.size > 1000);
-        QCOMPARE(m.caption, QStringLiteral("I000000050.PDF (%1KB)").arg(double(m.size) / 1024, 0, 'f', 2));
-        QCOMPARE(pdfPages(m.file), 1);
-        const QString text = pdfText(m.file);
+        QVERIFY(m.modified);
+        QCOMPARE(m.attachments.size(), 1);
+        const QString file = m.attachments.front();
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("I000000050.PDF"));
+        QVERIFY(file.startsWith(QFileInfo(p.folders.tempDir()).absoluteFilePath()));
+        QVERIFY(QFileInfo(file).size() > 1000);
+        QCOMPARE(pdfPages(file), 1);
+        const QString text = pdfText(file);
         for (const QString &part : texts)
             QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" is not in:\n") + text));
         // Nothing is written beside the program.
@@ -235,9 +238,8 @@ private Q_SLOTS:
 
         IniFile(QStringLiteral("Tolva.Ini")).writeInteger(QStringLiteral("INVOICING"), QStringLiteral("Email Attachment"), 1);
         w.EmailButtonClick();
-        const InvoicePrinting::InvoiceMail &m = p.mails.back();
-        QCOMPARE(QFileInfo(m.file).fileName(), QStringLiteral("I000000060.TIF"));
-        QImageReader reader(m.file, "tiff");
+        QCOMPARE(QFileInfo(p.mailed()).fileName(), QStringLiteral("I000000060.TIF"));
+        QImageReader reader(p.mailed(), "tiff");
         QCOMPARE(reader.imageCount(), 2);
         const QImage first = reader.read();
         QCOMPARE(first.size(), QSize(1654, 2340));   // A4 at 200 dots per inch

@@ -10,6 +10,8 @@
 #include "platform/Guarded.h"
 #include "platform/IniFile.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -35,9 +37,17 @@ QStringList sectionValues(const IniFile &ini, const QString &section)
 class ManagerAlarmStore : public AppointmentAlarmStore
 {
 public:
-    explicit ManagerAlarmStore(TJvTFScheduleManager *manager) : m_manager(manager) {}
+    ManagerAlarmStore(TJvTFScheduleManager *manager, const int *rereadSeconds)
+        : m_manager(manager), m_rereadSeconds(rereadSeconds)
+    {
+    }
     QList<AlarmAppointment> AlarmAppointments(const QString &schedule, const QDate &day) override
     {
+        QElapsedTimer &read = m_lastRead[schedule.toUpper()];
+        if (!read.isValid() || read.elapsed() >= qint64(*m_rereadSeconds) * 1000) {
+            m_manager->ForgetDays(schedule, day, day);
+            read.start();
+        }
         QList<AlarmAppointment> list;
         for (const TJvTFAppt *a : m_manager->Appointments(schedule, day, day)) {
             AlarmAppointment appt;
@@ -56,6 +66,8 @@ public:
 
 private:
     TJvTFScheduleManager *m_manager;
+    const int *m_rereadSeconds;
+    QHash<QString, QElapsedTimer> m_lastRead;
 };
 }
 
@@ -247,5 +259,5 @@ void TBackgroundAlerts::SetDiaryStore(std::unique_ptr<::ScheduleStore> store)
 {
     JvTFScheduleManager1->SetStore(store.get());
     m_diaryStore = std::move(store);
-    SetScheduleStore(std::make_unique<ManagerAlarmStore>(JvTFScheduleManager1));
+    SetScheduleStore(std::make_unique<ManagerAlarmStore>(JvTFScheduleManager1, &AlarmRereadSeconds));
 }

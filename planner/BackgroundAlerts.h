@@ -123,6 +123,9 @@ public:
     // alarm then reads the user's diary through the manager: an appointment
     // that takes up any part of today rings, also one that began yesterday.
     void SetDiaryStore(std::unique_ptr<::ScheduleStore> store);
+    // How often the alarm reads the day again from the tables, so that an
+    // appointment another user shares with this one today rings too.
+    int AlarmRereadSeconds = 300;
     ::ScheduleStore *DiaryTables() const { return m_diaryStore.get(); }
 
     // The message-note check of a tick: one alert per note to the logged-on

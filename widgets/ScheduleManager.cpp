@@ -67,6 +67,15 @@ bool TJvTFScheduleManager::IsLoaded(const QString &schedule, const QDate &day) c
     return it != m_loadedDays.constEnd() && it->contains(day.toJulianDay());
 }
 
+void TJvTFScheduleManager::ForgetDays(const QString &schedule, const QDate &from, const QDate &to)
+{
+    const auto it = m_loadedDays.find(schedule.toUpper());
+    if (it == m_loadedDays.end())
+        return;
+    for (qint64 d = from.toJulianDay(); d <= to.toJulianDay(); ++d)
+        it->remove(d);
+}
+
 void TJvTFScheduleManager::RequestSchedule(const QString &schedule, const QDate &from, const QDate &to)
 {
     if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)

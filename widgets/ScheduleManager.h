@@ -66,6 +66,9 @@ public:
     QList<TJvTFAppt *> HeldAppointments(const QString &schedule, const QDate &from, const QDate &to) const;
     void RequestSchedule(const QString &schedule, const QDate &from, const QDate &to);
     bool IsLoaded(const QString &schedule, const QDate &day) const;
+    // The schedule's days are read again when next asked for; what is held
+    // stays (an appointment read again is the one held).
+    void ForgetDays(const QString &schedule, const QDate &from, const QDate &to);
     // Number of batches read so far.
     int BatchCount() const { return m_batches; }
 

@@ -186,12 +186,20 @@ void BM_WeekViewPages(benchmark::State &state)
         m.SetStore(&store);
         m.Viewer = "ANN";
         week.SetManager(&m);
+        week.SetDisplayDate(middle);
         week.SetSchedules({"ANN"});
         for (int w = 0; w < 5; ++w) {
             week.SetDisplayDate(middle.addDays(7 * w));
             week.render(&image);
         }
         held = m.HeldCount();
+        if (qEnvironmentVariableIsSet("BENCH_SHOW_SQL")) {
+            const QList<TJvTFAppt *> all = m.HeldAppointments("ANN", QDate(2000, 1, 1), QDate(2100, 1, 1));
+            if (!all.isEmpty())
+                qInfo("held %lld from %s to %s, pages from %s", qlonglong(all.size()),
+                      qPrintable(all.first()->Start().toString(Qt::ISODate)),
+                      qPrintable(all.last()->Start().toString(Qt::ISODate)), qPrintable(middle.toString(Qt::ISODate)));
+        }
         week.SetManager(nullptr);
     }
     state.counters["held"] = held;

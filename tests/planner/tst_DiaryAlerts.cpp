@@ -131,6 +131,16 @@ private Q_SLOTS:
         shown = a.withHeader("Diary Reminder");
         QCOMPARE(shown.size(), 1);
         QCOMPARE(TBackgroundAlerts::FirstButton(shown.first())->AlarmID, QString("LUNCH"));
+
+        // Bob shares a meeting with Ann meanwhile: it rings once the alarm
+        // reads the day again, not before.
+        CRMDATA_GUARD(insertAppt(fx->db(), "SHARED", QDateTime(today, QTime(15, 0)), QDateTime(today, QTime(16, 0)),
+                                 {"BOB", "ANN"}, "Review"));
+        CRMDATA_GUARD(a.pollAt(QDateTime(today, QTime(14, 50))));
+        QCOMPARE(a.withHeader("Diary Reminder").size(), 1);
+        a.alerts.AlarmRereadSeconds = 0;
+        CRMDATA_GUARD(a.pollAt(QDateTime(today, QTime(14, 51))));
+        QCOMPARE(a.withHeader("Diary Reminder").size(), 2);
     }
 
     void notesBetweenUsers_data() { CompanyTestDb::addBackendRows(); }

@@ -6,6 +6,7 @@
 #include "messaging/MailForm.h"
 #include "messaging/MailIcons.h"
 #include "messaging/MimeMessage.h"
+#include "messaging/ViewResourcesDocument.h"
 
 #include "core/CRMData.h"
 #include "core/FormLook.h"
@@ -97,27 +98,9 @@ protected:
 
 // MailTextEdit ---------------------------------------------------------------
 
-namespace {
-
-// The body's document answers every request for a picture itself: without
-// this, a document whose editor finds nothing reads local files by name.
-class MailTextDocument : public QTextDocument
-{
-public:
-    MailTextDocument(MailTextEdit *editor) : QTextDocument(editor), m_editor(editor) {}
-
-protected:
-    QVariant loadResource(int type, const QUrl &name) override { return m_editor->loadResource(type, name); }
-
-private:
-    MailTextEdit *m_editor;
-};
-
-}
-
 MailTextEdit::MailTextEdit(QWidget *parent) : QTextEdit(parent)
 {
-    setDocument(new MailTextDocument(this));
+    setDocument(new ViewResourcesDocument(this));
 }
 
 QVariant MailTextEdit::loadResource(int type, const QUrl &name)

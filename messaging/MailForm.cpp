@@ -12,6 +12,7 @@
 #include "messaging/MimeMessage.h"
 #include "messaging/net/IpWatcher.h"
 #include "messaging/net/Pop3Client.h"
+#include "messaging/ViewResourcesDocument.h"
 
 #include "core/FormLook.h"
 #include "core/SettingsFiles.h"
@@ -48,6 +49,7 @@ TMainMailForm *MainMailForm = nullptr;
 
 MailBodyView::MailBodyView(QWidget *parent) : QTextBrowser(parent)
 {
+    setDocument(new ViewResourcesDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);

@@ -29,6 +29,7 @@
 #include "sales/EuroRate.h"
 #include "sales/SInvoice.h"
 #include "sales/SalePay.h"
+#include "sales/InvoiceParams.h"
 #include "sales/SalesTaxSelect.h"
 #include "sales/SetBaseRate.h"
 #include "sales/VATTable.h"
@@ -465,7 +466,7 @@ void TForm1::JvOutlookBar1Pages5Buttons5Click(QObject *sender)
 {
     // The invoice settings (TInvoiceParams).
     const BarButtonBusy busy(sender);
-    runModal({});
+    runModal([this] { return std::make_unique<TInvoiceParams>(this); });
 }
 
 void TForm1::EmailSettings1Click()

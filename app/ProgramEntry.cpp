@@ -2,10 +2,13 @@
 
 #include "app/CRMDesktop.h"
 #include "app/CRMSplash.h"
+#include "app/Logging.h"
 #include "app/ProductEmblem.h"
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"
+#include "engine/Logging.h"
 #include "platform/Paths.h"
+#include "reports/ShippedLayouts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +17,13 @@
 ProgramEntry::ProgramEntry()
 {
     TolvaVars::StartupDir = Paths::withoutTrailingSeparator(Paths::startupDir());
+    // The report layouts that come with the program, where it loads them
+    // (a firm's own changes to them are kept).
+    try {
+        reports::installMissingLayouts(TolvaVars::StartupDir);
+    } catch (...) {
+        engine::logCaughtFailure(lcApp(), "Installing the report layouts in the start-up folder");
+    }
     // The title of the program's boxes. Set as the application's name, not its
     // display name, which the desktop would add to every window's caption.
     QCoreApplication::setApplicationName(QStringLiteral("Vantorell"));

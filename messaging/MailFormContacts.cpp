@@ -5,11 +5,12 @@
 #include "messaging/MailFormContactsModel.h"
 
 #include "core/CRMData.h"
+#include "core/TolvaVars.h"
 #include "engine/Table.h"
 
 void TMainMailForm::fillContacts()
 {
-    if (!CRMDataModule) {
+    if (!CRMDataModule || TolvaVars::CurrentFileStub.isEmpty()) {
         ContactsModel->load(nullptr, QString(), QString(), QString());
         return;
     }

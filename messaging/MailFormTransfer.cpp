@@ -430,8 +430,17 @@ void TMainMailForm::SpeedButton9Click()
         }
     }
 
-    const QList<int> outbox = mailtransfer::outboxRows(db, owner);
-    if (online && !outbox.isEmpty()) {
+    QList<int> outbox;
+    if (online) {
+        try {
+            outbox = mailtransfer::outboxRows(db, owner);
+        } catch (...) {
+            engine::logCaughtFailure(lcMessaging(), "Send & Receive, reading the Outbox");
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (!outbox.isEmpty()) {
         mailnet::SmtpSender smtp;
         mailtransfer::configureSmtp(smtp);
         try {

@@ -19,6 +19,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTcpServer>
 #include <QTimeZone>
@@ -83,6 +84,47 @@ QStringList serverSubjects(const QString &user)
     for (const QString &f : MailTestServer::messageFiles(user))
         out << mime::readHeaderFields(MailTestServer::readFile(f)).subject;
     return out;
+}
+
+// The texts status panel 1 showed, each as it was painted.
+class StatusTrail : public QObject
+{
+public:
+    explicit StatusTrail(QLabel *panel) : m_panel(panel) { panel->installEventFilter(this); }
+    QStringList texts;
+    // The texts shown since the last call, each once in a row.
+    QStringList take()
+    {
+        QStringList out;
+        for (const QString &t : std::exchange(texts, {}))
+            if (out.isEmpty() || out.last() != t)
+                out << t;
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panel && event->type() == QEvent::Paint)
+            texts << m_panel->text();
+        return false;
+    }
+
+private:
+    QLabel *m_panel;
+};
+
+// Whether the texts came in this order (others may come in between).
+bool inOrder(const QStringList &shown, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &t : expected) {
+        at = shown.indexOf(t, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 // The mail window of alice, with her mail settings pointing at the test
@@ -180,8 +222,13 @@ private Q_SLOTS:
         fx.store(others);
         TMainMailForm &w = fx.openOnline();
         fx.select(QStringLiteral("Inbox"));
+        StatusTrail trail(w.StatusPanel1);
 
         w.GetHdrsBtnClick();
+        const QStringList shown = trail.take();
+        QVERIFY2(inOrder(shown, {"Connecting....", "Connected", "Message 1 of 3", "Message 2 of 3", "Message 3 of 3",
+                                 "Not connected"}),
+                 qPrintable(shown.join(u'|')));
         QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
         QVERIFY(w.GetHdrsBtn->isEnabled());
         QList<Row> inbox = rowsIn(fx, QStringLiteral("Inbox"));
@@ -196,7 +243,9 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(MailTestServer::messageFiles(Alice).first()));
         fx.current(QStringLiteral("three"));
         QVERIFY(w.GetBody->isEnabled());
+        trail.take();
         w.GetBodyClick();
+        QVERIFY(trail.take().contains(QStringLiteral("Retrieving message \"3\"")));
         QVERIFY(w.POP->isConnected());
         QVERIFY(!w.GetHdrsBtn->isEnabled());
         const Row fetched = rowsIn(fx, QStringLiteral("Inbox")).last();
@@ -211,7 +260,12 @@ private Q_SLOTS:
         QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 3);   // bob's, "one" and "three"
         // Deletions are carried out when the session ends with QUIT.
         QCOMPARE(serverSubjects(Alice).size(), 2);
+        trail.take();
         w.GetHdrsBtnClick();
+        const QStringList empty = trail.take();
+        // (The preview may put its size text in between while the window turns.)
+        QVERIFY2(inOrder(empty, {"Connecting....", "Connected", "No messages on server", "Not connected"}),
+                 qPrintable(empty.join(u'|')));
         QCOMPARE(serverSubjects(Alice), QStringList());
         QCOMPARE(w.statusText(1), QStringLiteral("Not connected"));
         // With no message on the server the header-only rows stay: bob's,
@@ -508,6 +562,40 @@ private Q_SLOTS:
         QCOMPARE(inbox.size(), 1);
         QCOMPARE(inbox[0].sui, QStringLiteral("first"));
         QCOMPARE(inbox[0].message, MailTestServer::crlf(first));
+    }
+
+    // A line that drops after a message's data, before the server said it
+    // took it: that message stays queued; the one sent before it is filed
+    // as sent and not queued again. (The POP3 server is away too: the send
+    // phase runs all the same, and one message tells of the failure.)
+    void lineDropsDuringSend()
+    {
+        const QByteArray envelope = "C: MAIL FROM:<alice@example.test>\nS: 250 ok\nC: RCPT TO:<bob@example.test>\nS: 250 ok\n";
+        ScriptedServer server("S: 220 scripted ESMTP\nC* EHLO \nS: 250 scripted\n" + envelope
+                              + "C: DATA\nS: 354 go\nC...\nS: 250 queued\n" + envelope + "C: DATA\nS: 354 go\nC...\nX\n");
+        TransferFixture fx;
+        const int sentFirst = fx.add(mail("alice@example.test", "bob@example.test", "goes"), QStringLiteral("Outbox"));
+        const int stays = fx.add(mail("alice@example.test", "bob@example.test", "stays"), QStringLiteral("Outbox"));
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        TolvaVars::UserPOPServer = QStringLiteral("127.0.0.1");
+        TolvaVars::UserPOPPort = closed.serverPort();
+        closed.close();
+        TolvaVars::UserSMTPServer = QStringLiteral("127.0.0.1");
+        TolvaVars::UserSMTPPort = server.port();
+        TolvaVars::UserSMTPAuth = false;
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Outbox"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(ConnectionFailed);
+            w.SpeedButton9Click();
+        }
+        QCOMPARE(server.faults(), QStringList());
+        QCOMPARE(rowsIn(fx, QStringLiteral("Sent Items")).first().docNum, sentFirst);
+        QCOMPARE(rowsIn(fx, QStringLiteral("Outbox")).size(), 1);
+        QCOMPARE(rowsIn(fx, QStringLiteral("Outbox")).first().docNum, stays);
+        QCOMPARE(w.Mailbox->recordCount(), 1);
     }
 
     // Text helpers of sending: the Date put into a queued message, and the

@@ -17,6 +17,7 @@
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/Session.h"
+#include "messaging/MailEditor.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
 #include "planner/Diary.h"
@@ -351,6 +352,7 @@ void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)
     FindOrCreate(sender, "TMainMailForm", [this]() -> QWidget * {
         const QAction *settings = findChild<QAction *>(QStringLiteral("EmailSettings1"));
         MainMailForm = new TMainMailForm(nullptr, settings && settings->isVisible());
+        MainMailForm->ComposeTo = [](const QString &to) { OpenEditorForm({to}); };
         return AddWorkingWindow(MainMailForm);
     });
 }

@@ -19,6 +19,7 @@
 #include "engine/Session.h"
 #include "contacts/ActivityHooks.h"
 #include "messaging/MailEditor.h"
+#include "messaging/MailTransfer.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
 #include "platform/HelpRouter.h"
@@ -53,6 +54,13 @@ void connectComposer(TForm1 *mainWindow)
             BackgroundAlerts->SetChecking(on);
     };
     mailComposeHook() = [](const MailComposeRequest &request) { OpenEditorForm(request); };
+    // The mail window's transfers wait for the background exchange, and hold
+    // the alert timer while they run.
+    mailtransfer::background().mailBusy = [] { return BackgroundAlerts && BackgroundAlerts->MailBusy; };
+    mailtransfer::background().setChecking = [](bool on) {
+        if (BackgroundAlerts)
+            BackgroundAlerts->SetChecking(on);
+    };
     EventHistoryHooks.composeMail = [](const QString &address) { OpenEditorForm({address}); };
 }
 

@@ -444,6 +444,7 @@ void TCustomerEntry::EditButtonClick(bool clicked)
     try {
         t.edit();
     } catch (const EDBISAMEngineError &e) {
+        engine::logCaughtFailure(lcContacts(), "Locking a customer for editing");
         if (e.ErrorCode == engine::RecordLocked)
             Dialogs::showMessage(
                 QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));

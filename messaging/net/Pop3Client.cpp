@@ -505,7 +505,9 @@ QByteArray Pop3Client::sendRawCommand(const QByteArray &line)
     writeLine(line);
     try {
         return withoutLineEnd(readLine());
-    } catch (const EIdSocketError &) {
+    } catch (const EIdSocketError &e) {
+        // No reply is an answer the caller checks like any other.
+        qCWarning(lcMailNet()) << "No reply to a raw command:" << e.what();
         return {};
     }
 }

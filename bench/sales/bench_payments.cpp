@@ -6,10 +6,11 @@
 //                        invoices they pay (X: sqlite, pg)
 //   BM_RawPayments/X     the same work through the raw API (sqlite3; libpq)
 //                        on a copy of that company made by the engine: per
-//                        payment the currency rates read, and per invoice the
-//                        receivables counter drawn (read and update), the
-//                        payment record BM_PostPayments/X stored inserted,
-//                        the invoice header found by its number and updated
+//                        payment the currency rates read and the receivables
+//                        counter drawn for both records (read and update),
+//                        and per invoice the payment record BM_PostPayments/X
+//                        stored inserted, the invoice header found by its
+//                        number and updated
 //   BM_PostPaymentsFull/X   the same 1,000 payments into a company that also
 //                        holds 100,000 other open invoices
 // Items per second are payments per second (wall-clock time). Report the
@@ -258,16 +259,16 @@ void BM_RawPaymentsSqlite(benchmark::State &state)
             while (sqlite3_step(rate) == SQLITE_ROW)
                 benchmark::DoNotOptimize(sqlite3_column_double(rate, 0));
             sqlite3_reset(rate);
+            sqlite3_step(counterRead);
+            const qint64 id = sqlite3_column_int64(counterRead, 0);
+            const double high = sqlite3_column_double(counterRead, 1);
+            sqlite3_reset(counterRead);
+            sqlite3_bind_int64(counterWrite, 1, id);
+            sqlite3_bind_double(counterWrite, 2, high + 2);
+            failed = failed || sqlite3_step(counterWrite) != SQLITE_DONE;
+            sqlite3_reset(counterWrite);
             for (int k = 0; k < 2; ++k) {
                 const std::vector<QVariant> &row = rows[size_t(2 * i + k)];
-                sqlite3_step(counterRead);
-                const qint64 id = sqlite3_column_int64(counterRead, 0);
-                const double high = sqlite3_column_double(counterRead, 1);
-                sqlite3_reset(counterRead);
-                sqlite3_bind_int64(counterWrite, 1, id);
-                sqlite3_bind_double(counterWrite, 2, high + 1);
-                failed = failed || sqlite3_step(counterWrite) != SQLITE_DONE;
-                sqlite3_reset(counterWrite);
                 for (size_t c = 0; c < row.size(); ++c) {
                     const QVariant &v = row[c];
                     const int n = int(c + 1);
@@ -367,12 +368,15 @@ void BM_RawPaymentsPg(benchmark::State &state)
         for (int i = 0; i < total; ++i) {
             PQclear(PQexec(c, "BEGIN"));
             PQclear(run("rate", {QByteArrayLiteral("EUR")}));
-            for (int k = 0; k < 2; ++k) {
+            {
                 PGresult *r = run("counterRead", {});
                 const QByteArray id = PQgetvalue(r, 0, 0);
-                const QByteArray high = QByteArray::number(QByteArray(PQgetvalue(r, 0, 1)).toDouble() + 1, 'f', 0);
+                const QByteArray high = QByteArray::number(QByteArray(PQgetvalue(r, 0, 1)).toDouble() + 2, 'f', 0);
                 PQclear(r);
                 PQclear(run("counterWrite", {id, high}));
+            }
+            for (int k = 0; k < 2; ++k) {
+                PGresult *r = nullptr;
                 const size_t at = size_t(2 * i + k);
                 std::vector<const char *> values;
                 for (size_t col = 0; col < rows[at].size(); ++col)
@@ -433,6 +437,8 @@ void fillToHundredThousand(engine::Database &db)
             guard.commit();
         }
     }
+    // The payments' numbers come after all of them.
+    c.exec(QStringLiteral("UPDATE \"payrf\" SET \"high tran number\" = 600000"));
     c.exec(QStringLiteral("ANALYZE"));
 }
 

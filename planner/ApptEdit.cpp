@@ -77,8 +77,15 @@ void TApptEdit::build()
         row->addWidget(time);
         return row;
     };
-    form->addRow(QStringLiteral("Start &Time:"), dateTime(StartDate, StartTime));
-    form->addRow(QStringLiteral("&End Time:"), dateTime(EndDate, EndTime));
+    auto labelFor = [this](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    QHBoxLayout *startRow = dateTime(StartDate, StartTime);
+    form->addRow(labelFor(QStringLiteral("Start &Time:"), StartDate), startRow);
+    QHBoxLayout *endRow = dateTime(EndDate, EndTime);
+    form->addRow(labelFor(QStringLiteral("&End Time:"), EndDate), endRow);
 
     AlarmEnabledCheck = new QCheckBox(QStringLiteral("&Reminder:"), this);
     AlarmEnabledCheck->setToolTip(QStringLiteral("Tick box to generate reminder"));
@@ -89,6 +96,9 @@ void TApptEdit::build()
     UpDown1->setRange(0, 60);
     UpDown1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     UpDown1->setMaximumWidth(20);
+    // The minutes are set with the arrows only.
+    if (auto *text = UpDown1->findChild<QLineEdit *>())
+        text->setReadOnly(true);
     UpDown1->setToolTip(QStringLiteral("Advance warning time"));
     auto *alarm = new QHBoxLayout;
     alarm->addWidget(AlarmEnabledCheck);

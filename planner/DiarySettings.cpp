@@ -108,7 +108,7 @@ QTableWidget *TDiarySettings::makeGrid(const QString &title)
     grid->setHorizontalHeaderLabels({title, QStringLiteral("Colour"), QString()});
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(KeyCol, QHeaderView::Stretch);
-    grid->setColumnWidth(ValueCol, 40);
+    grid->setColumnWidth(ValueCol, 52);
     grid->setColumnWidth(ButtonCol, 18);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->installEventFilter(this);

@@ -143,7 +143,8 @@ private Q_SLOTS:
                 e.Memo1->setPlainText("Appraisal with Bob");
                 e.PersonalCheck->click();
                 e.JvColorComboBox2->setCurrentIndex(2);
-                e.UpDown1->setValue(30);
+                e.UpDown1->stepBy(15);
+                e.grab().save(QStringLiteral("/tmp/diary2-apptedit.png"));
                 clickOk(e);
                 return mrNone;
             });
@@ -194,6 +195,7 @@ private Q_SLOTS:
                     QCOMPARE(s.Ticked(), QStringList{"ANN"});
                 }();
                 tick(s, "BOB", true);
+                s.grab().save(QStringLiteral("/tmp/diary2-share.png"));
                 clickOk(s);
                 return mrNone;
             });

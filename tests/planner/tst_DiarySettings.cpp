@@ -84,6 +84,9 @@ private Q_SLOTS:
                 d.ValueListEditor1->setCurrentCell(1, 0);
                 d.DeleteKey(d.ValueListEditor1);
                 addKey(d, d.ValueListEditor2, "Normal", "green");   // not a number: white
+                d.grab().save(QStringLiteral("/tmp/diary2-settings-display.png"));
+                d.PageControl1->setCurrentIndex(1);
+                d.grab().save(QStringLiteral("/tmp/diary2-settings-keys.png"));
                 d.SaveButton->click();
                 return mrNone;
             });

@@ -249,8 +249,6 @@ void TApptEdit::write()
     const auto colourOf = [](const QComboBox *box) {
         return box->currentIndex() >= 0 ? WinColor::toQColor(box->currentData().toUInt()) : QColor(Qt::white);
     };
-    Appt->Color = PersonalCheck->isChecked() ? WinColor::toQColor(PrivateColour) : colourOf(JvColorComboBox1);
-    Appt->BarColor = colourOf(JvColorComboBox2);
     // A new appointment's bracket has been open since it was made; it is
     // closed here, which writes it with its schedules in one go.
     Appt->BeginUpdate();
@@ -263,6 +261,9 @@ void TApptEdit::write()
         Appt->SetPersonal(PersonalCheck->isChecked());
         Appt->SetCategory(std::max(0, JvColorComboBox1->currentIndex()));
         Appt->SetPriority(std::max(0, JvColorComboBox2->currentIndex()));
+        // After the category and priority, which set the colours of their lists.
+        Appt->Color = PersonalCheck->isChecked() ? WinColor::toQColor(PrivateColour) : colourOf(JvColorComboBox1);
+        Appt->BarColor = colourOf(JvColorComboBox2);
         if (m_new) {
             const TJvTFDays *days = m_diary->JvTFDays1;
             const QStringList schedules =

@@ -11,6 +11,7 @@
 #include "tests/support/TestMain.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
+#include "widgets/WinColor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,6 +163,8 @@ private Q_SLOTS:
 
         TJvTFAppt *appt = d->manager.FindAppt(id);
         QVERIFY(appt);
+        QCOMPARE(appt->Color, WinColor::toQColor(TApptEdit::PrivateColour));
+        QCOMPARE(appt->BarColor, WinColor::toQColor(16711680));
         d->window->JvTFDays1->SetSelectedAppt(appt);
         {
             ScriptedDialogs dialogs;
@@ -278,6 +281,22 @@ private Q_SLOTS:
         QVERIFY(!d->manager.FindAppt(cancelled));
         QVERIFY(!apptField(db, cancelled, "ApptID").isValid());
         QVERIFY(links(db, cancelled).isEmpty());
+
+        // Without a selection: one row from now on the picker's date.
+        d->window->JvTFDays1->ClearSelection();
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TApptEdit>([&](TApptEdit &e) {
+                [&] {
+                    QCOMPARE(e.StartDate->date(), Day);
+                    QCOMPARE(e.EndDate->date(), Day);
+                    QCOMPARE(e.StartTime->time().secsTo(e.EndTime->time()), 30 * 60);
+                }();
+                return mrCancel;
+            });
+            TApptEdit::Run(d->window.get(), nullptr);
+        }
+        QCOMPARE(d->manager.HeldCount(), held);
 
         {
             ScriptedDialogs dialogs;

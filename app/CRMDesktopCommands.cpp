@@ -21,6 +21,8 @@
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
 #include "planner/Diary.h"
+#include "planner/DiaryDialogs.h"
+#include "planner/DiarySettings.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -331,7 +333,11 @@ void TForm1::JvOutlookBar1Pages2Buttons4Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages3Buttons0Click(QObject *sender)
 {
-    FindOrCreate(sender, "TDeskDiary", [this]() -> QWidget * { return AddWorkingWindow(new TDeskDiary); });
+    FindOrCreate(sender, "TDeskDiary", [this]() -> QWidget * {
+        auto *diary = new TDeskDiary;
+        connectDiaryDialogs(diary);
+        return AddWorkingWindow(diary);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages3Buttons1Click(QObject *sender)
@@ -480,8 +486,7 @@ void TForm1::EmailSettings1Click()
 
 void TForm1::DiarySettings1Click()
 {
-    // The diary settings (TDiarySettings).
-    runModal({});
+    runModal([] { return std::make_unique<TDiarySettings>(); });
 }
 
 void TForm1::SalesTaxSetup1Click()

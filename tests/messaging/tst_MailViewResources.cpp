@@ -28,12 +28,16 @@ class TestMailViewResources : public QObject
         return bytes;
     }
 
-    // Whether the view's document finds a picture for the source.
+    // Whether the view shows the picture (4 x 3 red) for the source: it is
+    // laid out and drawn, and what the document holds for it is that picture.
     static bool finds(QTextEdit &view, const QString &source)
     {
+        view.resize(200, 100);
         view.setHtml(QStringLiteral("<p>x<img src=\"%1\"></p>").arg(source.toHtmlEscaped()));
+        view.grab();
         const QVariant r = view.document()->resource(QTextDocument::ImageResource, QUrl(source));
-        return r.isValid() && !r.value<QImage>().isNull();
+        const QImage image = r.value<QImage>();
+        return image.size() == QSize(4, 3) && image.pixelColor(0, 0) == QColor(Qt::red);
     }
 
 private Q_SLOTS:

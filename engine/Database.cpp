@@ -326,7 +326,7 @@ std::unique_ptr<RowSet> Database::acquireLockSelecting(qint64 space, qint64 key,
             }
             return std::move(got.rows);
         }
-        if (count.exclusive == 0 && count.shared == 0)
+        if (count.none())
             m_locks.remove(k);
         if (attempt >= retries)
             break;
@@ -422,13 +422,9 @@ bool Database::dropHold(qint64 space, qint64 key, bool exclusive)
     if (it == m_locks.end())
         return false;
     LockCount &count = it.value();
-    if (exclusive && count.exclusive > 0)
-        --count.exclusive;
-    else if (!exclusive && count.shared > 0)
-        --count.shared;
-    else
+    if (!count.drop(exclusive))
         return false;
-    if (count.exclusive == 0 && count.shared == 0) {
+    if (count.none()) {
         m_locks.erase(it);
         return true;
     }
@@ -462,14 +458,7 @@ std::vector<std::pair<qint64, qint64>> Database::locksEndingWithTransaction() co
                 continue;
             it = left.insert(k, *held);
         }
-        LockCount &count = it.value();
-        if (p.exclusive && count.exclusive > 0)
-            --count.exclusive;
-        else if (!p.exclusive && count.shared > 0)
-            --count.shared;
-        else
-            continue;
-        if (count.exclusive == 0 && count.shared == 0)
+        if (it->drop(p.exclusive) && it->none())
             ended.emplace_back(p.space, p.key);
     }
     return ended;

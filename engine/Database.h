@@ -118,7 +118,20 @@ private:
     void checkTableCache();
     const std::optional<StoredTable> &cachedTable(const QString &name);
 
-    struct LockCount { int shared = 0; int exclusive = 0; };
+    struct LockCount {
+        int shared = 0;
+        int exclusive = 0;
+        // Drops one hold of the mode; false when there is none to drop.
+        bool drop(bool isExclusive)
+        {
+            int &n = isExclusive ? exclusive : shared;
+            if (n == 0)
+                return false;
+            --n;
+            return true;
+        }
+        bool none() const { return shared == 0 && exclusive == 0; }
+    };
     struct PendingLock { qint64 space; qint64 key; bool exclusive; };
 
     Session &m_session;

@@ -18,7 +18,6 @@
 #include "sales/Logging.h"
 #include "widgets/GradientPanel.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -403,18 +402,6 @@ void TEuroRate::reject()
         return;
     guarded([&] { Table1->close(); });
     QDialog::reject();
-}
-
-void TEuroRate::closeEvent(QCloseEvent *event)
-{
-    if (isVisible()) {
-        reject();
-        if (isVisible()) {
-            event->ignore();
-            return;
-        }
-    }
-    QDialog::closeEvent(event);
 }
 
 void TEuroRate::HelpButtonClick()

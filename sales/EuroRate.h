@@ -70,7 +70,6 @@ public:
 
 protected:
     void reject() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();

@@ -14,7 +14,6 @@
 #include "sales/SetBaseRateRules.h"
 #include "widgets/GradientPanel.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -249,18 +248,6 @@ void TSetBaseRate::reject()
         return;
     setChanged(false);
     QDialog::reject();
-}
-
-void TSetBaseRate::closeEvent(QCloseEvent *event)
-{
-    if (isVisible()) {
-        reject();
-        if (isVisible()) {
-            event->ignore();
-            return;
-        }
-    }
-    QDialog::closeEvent(event);
 }
 
 void TSetBaseRate::HelpButtonClick()

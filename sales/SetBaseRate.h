@@ -48,7 +48,6 @@ public:
 
 protected:
     void reject() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();

@@ -15,7 +15,6 @@
 #include "sales/VATTableRules.h"
 #include "widgets/GradientPanel.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -230,19 +229,6 @@ void TVATTable::reject()
         return;
     setEditing(false);   // asked once: nothing asks again on the way out
     QDialog::reject();
-}
-
-void TVATTable::closeEvent(QCloseEvent *event)
-{
-    if (editing()) {
-        // reject() asks; when the user keeps the window, it stays visible.
-        reject();
-        if (isVisible()) {
-            event->ignore();
-            return;
-        }
-    }
-    QDialog::closeEvent(event);
 }
 
 void TVATTable::HelpButtonClick()

@@ -52,7 +52,6 @@ public:
     QString tableName() const { return m_tableName; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:

@@ -22,11 +22,18 @@ stop() {
   "$root/scripts/mail-stop.sh" "$servers/mail" >/dev/null 2>&1
   "$root/scripts/pg-stop.sh" "$servers/pg" >/dev/null 2>&1
   rm -rf "$servers"
+  [ -z "$scratch" ] || rm -rf "$scratch"
 }
+scratch=
 trap stop EXIT
 "$root/scripts/pg-start.sh" "$servers/pg" || exit 1
 source "$servers/pg/env"
 "$root/scripts/mail-start.sh" "$servers/mail" || exit 1
 source "$servers/mail/env"
+# The tests make many small company folders, each commit synced to disk; a
+# memory-backed temporary folder takes the disk's sync time out of the run.
+if [ -w /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt 2000000 ]; then
+  scratch=$(mktemp -d /dev/shm/vantorell-tests.XXXXXX) && export TMPDIR=$scratch
+fi
 
 cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@"

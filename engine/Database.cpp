@@ -131,6 +131,10 @@ void Database::close()
 void Database::recover()
 {
     m_transactionLost = m_connection->reconnect();
+    // Others may have changed structures while the line was down.
+    m_tableCache.clear();
+    m_tableCacheVersion = 0;
+    m_structureChanged = false;
     // Locks that were to end with the lost transaction have ended.
     std::vector<PendingLock> pending;
     pending.swap(m_pending);
@@ -201,6 +205,7 @@ void Database::commit()
         }
         throw;
     }
+    m_structureChanged = false;
     releasePendingLocks(true);
 }
 
@@ -210,6 +215,12 @@ void Database::rollback()
     if (m_connection->isLost())
         recover();
     m_transactionLost = false;   // the server has rolled it back already
+    if (m_structureChanged) {
+        // The rollback undid this database's own structure changes.
+        m_tableCache.clear();
+        m_tableCacheVersion = 0;
+        m_structureChanged = false;
+    }
     m_connection->rollback();
     releasePendingLocks();
 }
@@ -372,18 +383,51 @@ QString tableInUse(const StoredTable &t)
 }
 }
 
+std::optional<StoredTable> Database::knownTable(const QString &name) const
+{
+    if (m_tableCacheVersion == 0)
+        return std::nullopt;
+    const auto it = m_tableCache.constFind(physicalName(name));
+    return it == m_tableCache.cend() ? std::nullopt : *it;
+}
+
+bool Database::holdsLock(qint64 space, qint64 key, bool exclusive) const
+{
+    const auto it = m_locks.constFind(QPair<qint64, qint64>(space, key));
+    return it != m_locks.cend() && (exclusive ? it->exclusive > 0 : !it->none());
+}
+
+void Database::forgetTableDefinitions()
+{
+    m_tableCache.clear();
+    m_tableCacheVersion = 0;
+    if (m_connection && m_connection->inTransaction())
+        m_structureChanged = true;
+}
+
 StoredTable Database::lockTable(const QString &name, bool exclusive)
 {
     connection();
-    const auto cached = m_tableCacheVersion != 0 ? m_tableCache.constFind(physicalName(name)) : m_tableCache.cend();
-    if (cached == m_tableCache.cend() || !cached->has_value()) {
-        StoredTable t = table(name);
-        acquireLock(t.id, tableLockKey, exclusive, TableInUse, tableInUse(t));
-        return t;
+    std::optional<StoredTable> cached = knownTable(name);
+    if (!cached) {
+        StoredTable t = table(name);   // the structure version and the definition, read now
+        cached = knownTable(name);
+        if (!cached) {
+            // No structure version to check the definition against.
+            acquireLock(t.id, tableLockKey, exclusive, TableInUse, tableInUse(t));
+            return t;
+        }
+    }
+    const StoredTable known = *cached;
+    if (!m_structureChanged && holdsLock(known.id, tableLockKey, exclusive)) {
+        // Every structure change takes the table exclusively, so nobody has
+        // changed it since this database's hold began, when the definition
+        // was checked: only the hold is counted.
+        tryAcquireLock(known.id, tableLockKey, exclusive);
+        return known;
     }
     // The definition read before holds while the structure version is the
     // one it was read under.
-    const StoredTable known = **cached;
     const qint64 version = acquireLockReading(known.id, tableLockKey, exclusive, TableInUse, tableInUse(known),
                                               catalog::structureVersionSql());
     if (version == m_tableCacheVersion)

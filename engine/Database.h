@@ -78,7 +78,13 @@ public:
     // exclusive), as table() and acquireLock() give them (TableMissing,
     // TableInUse): a definition read before is checked against the catalog's
     // structure version in the same round trip as the lock is taken.
+    // A table this database holds already costs no round trip: nobody can
+    // change its structure meanwhile.
     StoredTable lockTable(const QString &name, bool exclusive);
+    // This database changed a table's structure itself: definitions are read
+    // anew, and until the transaction ends (a rollback may undo the change)
+    // every open checks the structure version.
+    void forgetTableDefinitions();
     // acquireLock(), and the rows `sql` reads once the lock is held, in one
     // round trip where the back end allows. When it raises, no hold is left.
     std::unique_ptr<RowSet> acquireLockSelecting(qint64 space, qint64 key, bool exclusive, int failCode,
@@ -117,6 +123,9 @@ private:
     // structure version has changed since they were read.
     void checkTableCache();
     const std::optional<StoredTable> &cachedTable(const QString &name);
+    // The definition cached under the current structure version, or none.
+    std::optional<StoredTable> knownTable(const QString &name) const;
+    bool holdsLock(qint64 space, qint64 key, bool exclusive) const;
 
     struct LockCount {
         int shared = 0;
@@ -150,6 +159,7 @@ private:
     bool m_transactionLost = false;
     QHash<QString, std::optional<StoredTable>> m_tableCache;   // by physical name
     qint64 m_tableCacheVersion = 0;
+    bool m_structureChanged = false;   // by this database, in the open transaction
 };
 
 // Starts a transaction and rolls it back on destruction unless committed.

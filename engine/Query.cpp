@@ -276,6 +276,7 @@ void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vec
     if (auto old = memory.findTable(def.name))
         schema::dropTable(mc, *old);
     const StoredTable t = schema::createTable(mc, def);
+    memory.forgetTableDefinitions();
     QStringList cols;
     QStringList marks;
     for (size_t i = 0; i < t.info.fields.size(); ++i) {

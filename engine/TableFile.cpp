@@ -79,10 +79,12 @@ void Table::loadFromFile(const QString &fileName)
     try {
         schema::copyTable(*opened, tables.front(), dest.connection(), m_tableName);
     } catch (...) {
+        dest.forgetTableDefinitions();
         if (old)
             dest.releaseLock(old->id, tableLockKey, true);
         throw;
     }
+    dest.forgetTableDefinitions();
     if (old)
         dest.releaseLock(old->id, tableLockKey, true);
 }

@@ -20,9 +20,11 @@ void Table::withExclusiveTable(const std::function<void(Database &, StoredTable 
     try {
         operation(db, t);
     } catch (...) {
+        db.forgetTableDefinitions();
         db.releaseLock(t.id, tableLockKey, true);
         throw;
     }
+    db.forgetTableDefinitions();
     db.releaseLock(t.id, tableLockKey, true);
 }
 
@@ -32,7 +34,9 @@ void Table::createTable()
 {
     TableDef def = m_def;
     def.name = m_tableName;
-    schema::createTable(resolveDatabase().connection(), def);
+    Database &db = resolveDatabase();
+    schema::createTable(db.connection(), def);
+    db.forgetTableDefinitions();
 }
 
 void Table::deleteTable()
@@ -86,10 +90,12 @@ void Table::copyTable(Database &dest, const QString &destName)
     try {
         schema::copyTable(src.connection(), t, dest.connection(), destName);
     } catch (...) {
+        dest.forgetTableDefinitions();
         if (old)
             dest.releaseLock(old->id, tableLockKey, true);
         throw;
     }
+    dest.forgetTableDefinitions();
     if (old)
         dest.releaseLock(old->id, tableLockKey, true);
 }

@@ -228,6 +228,35 @@ private Q_SLOTS:
         QVERIFY(fx->db().tableExists(QStringLiteral("Moved")));
     }
 
+    // A table this user holds open costs no catalog read to open again, yet
+    // its own structure changes are seen, and so is their rollback.
+    void heldTableFollowsOwnChanges_data() { EngineFixture::addBackendRows(); }
+    void heldTableFollowsOwnChanges()
+    {
+        ENGINE_FIXTURE(fx);
+        create(fx->db(), contactsDef(QStringLiteral("Held")));
+        Table holder(fx->db(), QStringLiteral("Held"));
+        holder.open();
+        Table mine(fx->db(), QStringLiteral("Held"));
+        mine.setIndexName(QStringLiteral("ByRef"));
+        const IndexDef byRef = fixture::index(QStringLiteral("ByRef"), QStringLiteral("Order No."));
+
+        fx->db().startTransaction();
+        holder.addIndex(byRef);
+        mine.open();
+        mine.close();
+        fx->db().rollback();
+        QCOMPARE(errorCode([&] { mine.open(); }), int(InvalidOperation));
+
+        holder.addIndex(byRef);
+        mine.open();
+        mine.close();
+        // Nobody else changes it while it is held.
+        Table theirs(fx->otherUser(), QStringLiteral("Held"));
+        QCOMPARE(errorCode([&] { theirs.addIndex(fixture::index(QStringLiteral("Other"), QStringLiteral("LastName"))); }),
+                 int(TableInUse));
+    }
+
     void createDeleteAndExists_data() { EngineFixture::addBackendRows(); }
     void createDeleteAndExists()
     {

@@ -94,6 +94,11 @@ public:
     // held, in one round trip where the back end allows. `locked` says whether
     // the lock was given; a failure of the read after it was given is kept in
     // `failure` (the lock stays held), so the caller can account for the lock.
+    // tryLock() of each shared (space, key), and the integer `sql` reads
+    // after them, in one round trip where the back end allows; which locks
+    // were given, in the order asked.
+    virtual std::vector<bool> tryLockSharedAndRead(const std::vector<std::pair<qint64, qint64>> &locks,
+                                                   const QString &sql, qint64 &value);
     struct LockedRows {
         bool locked = false;
         std::unique_ptr<RowSet> rows;

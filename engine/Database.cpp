@@ -405,6 +405,36 @@ void Database::forgetTableDefinitions()
         m_structureChanged = true;
 }
 
+void Database::holdTables(const QStringList &names)
+{
+    if (!inTransaction() || m_structureChanged)
+        return;
+    std::vector<std::pair<qint64, qint64>> wanted;
+    for (const QString &name : names) {
+        std::optional<StoredTable> t = knownTable(name);
+        if (!t)
+            t = findTable(name);
+        if (t && !holdsLock(t->id, tableLockKey, false))
+            wanted.emplace_back(t->id, tableLockKey);
+    }
+    if (wanted.empty())
+        return;
+    qint64 version = 0;
+    const std::vector<bool> given = connection().tryLockSharedAndRead(wanted, catalog::structureVersionSql(), version);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (!given[i])
+            continue;
+        ++m_locks[QPair<qint64, qint64>(wanted[i].first, wanted[i].second)].shared;
+        m_pending.push_back({wanted[i].first, wanted[i].second, false});
+    }
+    // Definitions read under another structure version are read again, now
+    // that the tables are held.
+    if (version != m_tableCacheVersion) {
+        m_tableCache.clear();
+        m_tableCacheVersion = version;
+    }
+}
+
 StoredTable Database::lockTable(const QString &name, bool exclusive)
 {
     connection();

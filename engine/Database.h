@@ -85,6 +85,12 @@ public:
     // anew, and until the transaction ends (a rollback may undo the change)
     // every open checks the structure version.
     void forgetTableDefinitions();
+    // Takes the shared locks of these tables to the end of the open
+    // transaction, in one round trip where the back end allows, so that
+    // opening them in it costs none. A table that is missing or whose lock
+    // is refused is left for its own open to report. Nothing outside a
+    // transaction.
+    void holdTables(const QStringList &names);
     // acquireLock(), and the rows `sql` reads once the lock is held, in one
     // round trip where the back end allows. When it raises, no hold is left.
     std::unique_ptr<RowSet> acquireLockSelecting(qint64 space, qint64 key, bool exclusive, int failCode,

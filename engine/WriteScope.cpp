@@ -86,6 +86,19 @@ bool Connection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, const 
     return true;
 }
 
+std::vector<bool> Connection::tryLockSharedAndRead(const std::vector<std::pair<qint64, qint64>> &locks,
+                                                  const QString &sql, qint64 &value)
+{
+    std::vector<bool> given;
+    for (const auto &[space, key] : locks)
+        given.push_back(tryLock(space, key, false));
+    auto r = select(sql);
+    value = r->next() ? r->value(0).toLongLong() : 0;
+    while (r->next()) {
+    }
+    return given;
+}
+
 Connection::LockedRows Connection::tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
                                                     const QVariantList &params)
 {

@@ -145,6 +145,10 @@ PostedInvoice postInvoice(engine::Database &db, const PostingSettings &settings,
     PostedInvoice posted;
 
     engine::TransactionGuard transaction(db, true);
+    // The tables the posting opens, held for it in one round trip.
+    db.holdTables({core + Suffix::Currencies, QStringLiteral("DocNums"), core + Suffix::SalesCounters,
+                   core + Suffix::TransactionCounters, core + Suffix::InvoiceLines, core + Suffix::LedgerCustomers,
+                   core + Suffix::InvoiceHeaders, core + Suffix::LedgerTransactions});
     notify(observer, PostingStep::Started);
 
     // The rates: looked up again for a new invoice or a changed currency.

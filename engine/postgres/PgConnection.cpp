@@ -572,6 +572,42 @@ bool PgConnection::tryLockAndRead(qint64 space, qint64 key, bool exclusive, cons
     return true;
 }
 
+std::vector<bool> PgConnection::tryLockSharedAndRead(const std::vector<std::pair<qint64, qint64>> &locks,
+                                                    const QString &sql, qint64 &value)
+{
+    // One statement: the locks not held yet, in order, and the value.
+    std::vector<bool> given(locks.size(), true);
+    std::vector<size_t> asked;
+    QStringList keys;
+    for (size_t i = 0; i < locks.size(); ++i) {
+        const Held held = m_locks.value(QPair<qint64, qint64>(locks[i].first, locks[i].second));
+        if (held.exclusive || held.shared)
+            continue;
+        asked.push_back(i);
+        keys << QString::number(lockKey(m_lockSalt, locks[i].first, locks[i].second));
+    }
+    const Result r = run(QStringLiteral("SELECT ARRAY(SELECT pg_try_advisory_lock_shared(k) FROM unnest($1::bigint[]) "
+                                        "WITH ORDINALITY AS u(k, n) ORDER BY n)::text, (%1)")
+                             .arg(sql),
+                         {QStringLiteral("{%1}").arg(keys.join(QLatin1Char(',')))}, true);
+    if (PQntuples(r.get()) != 1)
+        raise(InvalidOperation, QStringLiteral("The server did not answer the table locks"));
+    // "{t,f,...}"
+    const QList<QByteArray> answers = QByteArray(PQgetvalue(r.get(), 0, 0)).mid(1).chopped(1).split(',');
+    for (size_t j = 0; j < asked.size(); ++j) {
+        const bool ok = qsizetype(j) < answers.size() && answers.at(qsizetype(j)) == "t";
+        given[asked[j]] = ok;
+        if (ok) {
+            const auto &[space, key] = locks[asked[j]];
+            Held held;
+            held.shared = true;
+            m_locks.insert(QPair<qint64, qint64>(space, key), held);
+        }
+    }
+    value = PQgetisnull(r.get(), 0, 1) ? 0 : QByteArray(PQgetvalue(r.get(), 0, 1)).toLongLong();
+    return given;
+}
+
 const QString &PgConnection::unlockSql()
 {
     static const QString sql =

@@ -49,6 +49,8 @@ public:
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
     bool tryLockAndRead(qint64 space, qint64 key, bool exclusive, const QString &sql, qint64 &value) override;
+    std::vector<bool> tryLockSharedAndRead(const std::vector<std::pair<qint64, qint64>> &locks, const QString &sql,
+                                           qint64 &value) override;
     LockedRows tryLockAndSelect(qint64 space, qint64 key, bool exclusive, const QString &sql,
                                 const QVariantList &params) override;
     void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks) override;

@@ -254,6 +254,51 @@ private Q_SLOTS:
         QCOMPARE(openedExclusively(names.front()), 0);
     }
 
+    // Tables held ahead for a transaction are in use to its end; one whose
+    // lock is refused, or that is missing, is left for its own open to report.
+    void tablesHeldAheadForATransaction_data() { EngineFixture::addBackendRows(); }
+    void tablesHeldAheadForATransaction()
+    {
+        ENGINE_FIXTURE(fx);
+        addPeople(fx->db(), {{1, "a", {}}});
+        TableDef other;
+        other.name = QStringLiteral("Other");
+        other.fields = {fixture::field(QStringLiteral("N"), FieldType::Integer)};
+        create(fx->db(), other);
+        fx->otherUser().session().setLockRetryCount(0);
+        fx->session().setLockRetryCount(0);
+        Table theirsOther(fx->otherUser(), QStringLiteral("Other"));
+        theirsOther.setExclusive(true);
+        theirsOther.open();
+        const auto openedExclusively = [&](const QString &name) {
+            Table t(fx->otherUser(), name);
+            t.setExclusive(true);
+            return errorCode([&] {
+                t.open();
+                t.close();
+            });
+        };
+
+        fx->db().startTransaction();
+        fx->db().holdTables({QStringLiteral("People"), QStringLiteral("Other"), QStringLiteral("Missing")});
+        QCOMPARE(openedExclusively(QStringLiteral("People")), int(TableInUse));
+        QCOMPARE(errorCode([&] { Table(fx->db(), QStringLiteral("Other")).open(); }), int(TableInUse));
+        QCOMPARE(errorCode([&] { Table(fx->db(), QStringLiteral("Missing")).open(); }), int(TableMissing));
+        {
+            Table people(fx->db(), QStringLiteral("People"));
+            people.open();
+            people.append();
+            people.fieldByName(QStringLiteral("ID")).setAsInteger(2);
+            people.post();
+        }
+        fx->db().commit();
+        QCOMPARE(openedExclusively(QStringLiteral("People")), 0);
+        theirsOther.close();
+        Table people(fx->otherUser(), QStringLiteral("People"));
+        people.open();
+        QCOMPARE(people.recordCount(), qint64(2));
+    }
+
     void exclusiveUseOfATable_data() { EngineFixture::addBackendRows(); }
     void exclusiveUseOfATable()
     {

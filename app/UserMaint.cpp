@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace {
 
 constexpr int HelpContext = 500500;
@@ -268,6 +270,7 @@ void TUserMaintenance::buildGeneralPage()
     };
     DBEdit1 = edit(DataSource3, "User", "DBEdit1", 500504);
     DBEdit2 = edit(DataSource3, "Password", "DBEdit2", 500508);
+    DBEdit2->setEchoMode(QLineEdit::Password);
     DBEdit3 = edit(ResourceSource, "Description", "DBEdit3", 500512);
     DBEdit4 = edit(ResourceSource, "UserField0", "DBEdit4", 500516);
     DBEdit5 = edit(ResourceSource, "UserField1", "DBEdit5", 500520);
@@ -487,8 +490,10 @@ void TUserMaintenance::AddButtonClick()
     QScopedValueRollback editing(m_editing, true);
     // The new rows match no person's filter: without one, each stays the
     // current row once posted, and the resources row shows its number.
-    for (engine::Table *t : {&m_resources, &m_mailUsers, &m_rights})
+    for (engine::Table *t : {&m_resources, &m_mailUsers, &m_rights}) {
         t->setFiltered(false);
+        t->setFilter(QString());
+    }
     m_staff.append();
     field(m_staff, "DOB").setAsDate(QDate::currentDate());
     {
@@ -776,11 +781,16 @@ void TUserMaintenance::postPerson()
             held.emplace_back(*t);
     try {
         engine::TransactionGuard transaction(*CRMDataModule->CRMDB);
+        const bool newPerson = m_staff.state() == engine::DatasetState::Insert;
+        // Every number given before is at most the table's last one.
+        const qint64 lastGiven = newPerson ? m_resources.lastAutoIncValue() : 0;
         if (engine::isEditing(m_resources))
             m_resources.post();
-        const int number = m_staff.state() == engine::DatasetState::Insert
-                               ? field(m_resources, "ResourceID").asInteger()
-                               : field(m_staff, "Access").asInteger();
+        // The posted resources row must be the current one: a number read
+        // from any other row would join the person to someone else.
+        if (newPerson && field(m_resources, "ResourceID").asLargeInt() <= lastGiven)
+            throw std::runtime_error("the new resources row is not the current row after posting");
+        const int number = newPerson ? field(m_resources, "ResourceID").asInteger() : field(m_staff, "Access").asInteger();
         for (engine::Table *t : {&m_mailUsers, &m_rights}) {
             if (!engine::isEditing(*t))
                 continue;

@@ -4,6 +4,7 @@
 // checks at Save, the defaults while typing, the rights and the provisioning
 // line sent after a save.
 #include "app/UserMaint.h"
+#include "core/PasswordDlg.h"
 #include "core/TolvaVars.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -158,6 +159,16 @@ private:
         CRMDataModule = m_fx->dm.get();
         m_fx->createCompany(Stub);
         m_fx->openCompany(Stub);
+        // The seeded administrator logs on, as before any use of the window:
+        // log-on leaves its own filters on the data module's tables.
+        TPasswordDlg logon;
+        logon.UserID->setText(QStringLiteral("KOBLIN"));
+        logon.Password->setText(QStringLiteral("KOBLIN"));
+        logon.OKBtnClick();
+        if (logon.result() != mrOk) {
+            *skip = QStringLiteral("the seeded user could not log on");
+            return false;
+        }
         return true;
     }
 

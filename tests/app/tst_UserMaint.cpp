@@ -196,13 +196,21 @@ private:
         w.SyncUserDetails();
     }
 
-    static void addBackendScenarios(const QStringList &scenarios)
+    // The back ends, the one whose company is at hand first.
+    QStringList backendOrder() const
+    {
+        if (m_backend == u"postgres")
+            return {QStringLiteral("postgres"), QStringLiteral("sqlite")};
+        return {QStringLiteral("sqlite"), QStringLiteral("postgres")};
+    }
+
+    void addBackendScenarios(const QStringList &scenarios) const
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("scenario");
-        for (const char *backend : {"sqlite", "postgres"})
+        for (const QString &backend : backendOrder())
             for (const QString &s : scenarios)
-                QTest::newRow(qPrintable(QLatin1String(backend) + u' ' + s)) << QString::fromLatin1(backend) << s;
+                QTest::newRow(qPrintable(backend + u' ' + s)) << backend << s;
     }
 
 #define USE_BACKEND()                                                                              \
@@ -634,8 +642,8 @@ private Q_SLOTS:
     void savingTellsMailServerAndOwnSettings_data()
     {
         QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgres") << QStringLiteral("postgres");
+        for (const QString &backend : backendOrder())
+            QTest::newRow(qPrintable(backend)) << backend;
     }
     void savingTellsMailServerAndOwnSettings()
     {

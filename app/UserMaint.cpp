@@ -157,9 +157,16 @@ TUserMaintenance::~TUserMaintenance()
         for (engine::Table *t : {&m_staff, &m_mailUsers, &m_rights, &m_resources})
             if (engine::isEditing(*t))
                 t->cancel();
+        // The filters go back to what the window found (log-on leaves the
+        // mail settings filtered to the user's own row).
+        std::size_t i = 0;
         for (engine::Table *t : {&m_resources, &m_mailUsers, &m_rights}) {
+            if (i >= m_foundFilters.size())
+                break;
+            const auto &[text, on] = m_foundFilters[i++];
             t->setFiltered(false);
-            t->setFilter(QString());
+            t->setFilter(text);
+            t->setFiltered(on);
         }
         if (m_openedStaff)
             m_staff.close();
@@ -453,6 +460,8 @@ void TUserMaintenance::defineChecks()
 void TUserMaintenance::FormCreate()
 {
     applyFormLook(this);
+    for (engine::Table *t : {&m_resources, &m_mailUsers, &m_rights})
+        m_foundFilters.emplace_back(t->filter(), t->filtered());
     m_openedStaff = !m_staff.isActive();
     if (m_openedStaff)
         m_staff.open();

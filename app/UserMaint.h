@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class DbCheckBox;
@@ -139,5 +140,6 @@ private:
     bool m_openedRights = false;
     bool m_editing = false;
     std::vector<Check> m_checks;
+    std::vector<std::pair<QString, bool>> m_foundFilters;   // VR, MU, UD at creation
     QList<QPair<QWidget *, QLabel *>> m_indicators;
 };

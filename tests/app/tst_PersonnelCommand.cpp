@@ -71,6 +71,8 @@ private Q_SLOTS:
         // The window leaves the data module's tables as it found them.
         QVERIFY(!CRMDataModule->Staff->isActive());
         QVERIFY(!CRMDataModule->VpResources->isActive());
+        QVERIFY(CRMDataModule->MailUsers->filtered());   // to the user, as log-on left it
+        QCOMPARE(CRMDataModule->MailUsers->filter(), QStringLiteral("ResourceID = 1"));
 
         dialogs.message(mtWarning, mrYes).textContains(QStringLiteral("disable the menus"));
         w.Logoff1Click();

@@ -127,7 +127,10 @@ struct HeldRow {
             if (inserting) {
                 t.append();
             } else {
-                t.gotoBookmark(bookmark);
+                // A row another user removed meanwhile is not edited in
+                // its place: the table stays browsing, and Save passes it by.
+                if (!t.gotoBookmark(bookmark))
+                    return;
                 t.edit();
             }
         }

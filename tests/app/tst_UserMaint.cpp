@@ -135,32 +135,49 @@ class TestUserMaintenance : public QObject
     Q_OBJECT
 
 private:
-    // One company per back end, made once and kept while the rows of that
-    // back end run (rows are ordered back end first).
+    // One company per back end, made once for the class. The program's data
+    // module is made anew on the back end a row asks for, opened on that
+    // company as Open Company does, with the seeded administrator logged on
+    // (rows are ordered so that it changes seldom).
+    std::map<QString, std::unique_ptr<CompanyTestDb>> m_companies;
     QString m_backend;
-    std::unique_ptr<CRMDataFixture> m_fx;
+    std::unique_ptr<TCRMDataModule> m_dm;
     int m_serial = 0;
 
     bool useBackend(const QString &backend, QString *skip)
     {
-        if (m_fx && m_backend == backend) {
-            CRMDataModule = m_fx->dm.get();
+        if (m_dm && m_backend == backend) {
+            CRMDataModule = m_dm.get();
             return true;
         }
-        m_fx.reset();
-        QString why;
-        std::unique_ptr<CompanyTestDb> db = CompanyTestDb::create(backend, &why);
-        if (!db) {
-            *skip = why;
-            return false;
+        m_dm.reset();
+        m_backend.clear();
+        std::unique_ptr<CompanyTestDb> &company = m_companies[backend];
+        if (!company) {
+            QString why;
+            company = CompanyTestDb::create(backend, &why);
+            if (!company) {
+                *skip = why;
+                return false;
+            }
+            CompanySchema::CompanyDetails details;
+            details.name = QStringLiteral("Company ") + Stub;
+            CompanySchema::createCompanyTables(company->db(), Stub, Stub, details);
         }
-        m_fx = std::make_unique<CRMDataFixture>(std::move(db));
+        TolvaVars::ClearVars();
+        m_dm = std::make_unique<TCRMDataModule>();
+        CRMDataModule = m_dm.get();
+        m_dm->CRMSession->close();
+        company->pointSession(*m_dm->CRMSession);
+        m_dm->CRMSession->open();
+        m_dm->CRMDB->close();
+        company->pointDatabase(*m_dm->CRMDB);
+        m_dm->CRMDB->open();
+        TolvaVars::CurrentFileStub = Stub;
+        m_dm->CopyMainToAccounts();
+        m_dm->RepointCompany(Stub, TolvaVars::AccountsFileCore, false);
         m_backend = backend;
-        CRMDataModule = m_fx->dm.get();
-        m_fx->createCompany(Stub);
-        m_fx->openCompany(Stub);
-        // The seeded administrator logs on, as before any use of the window:
-        // log-on leaves its own filters on the data module's tables.
+        // Log-on leaves its own filters on the data module's tables.
         TPasswordDlg logon;
         logon.UserID->setText(QStringLiteral("KOBLIN"));
         logon.Password->setText(QStringLiteral("KOBLIN"));
@@ -175,7 +192,7 @@ private:
     // A user ID not used before in this company.
     QString newUser() { return QStringLiteral("U%1").arg(++m_serial); }
 
-    engine::Database &db() { return m_fx->db(); }
+    engine::Database &db() { return m_companies.at(m_backend)->db(); }
 
     // A person added through the window.
     void addPerson(const QString &user, const QString &name)
@@ -233,7 +250,9 @@ private Q_SLOTS:
     void init() { TolvaVars::CompanyMailServer.clear(); }
     void cleanupTestCase()
     {
-        m_fx.reset();
+        m_dm.reset();
+        m_companies.clear();
+        TolvaVars::ClearVars();
     }
 
     // A new person's four rows carry the number the resources row really
@@ -252,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
         fillNewPerson(w, user, QStringLiteral("Jo Bloggs"));
         if (scenario == u"number taken meanwhile")
-            CRMDataFixture::insert(db(), Stub + "VR", {{"Description", "Planner resource"}});
+            CRMDataFixture::insert(db(), Stub + "VR", {{"Description", "Planner resource"}});   // another user
         engine::Table resources(db(), Stub + "VR");
         resources.open();
         const qint64 expected = resources.lastAutoIncValue() + 1;

@@ -5,6 +5,7 @@
 // program yet exists, follows its right and opens nothing.
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
+#include "app/UserMaint.h"
 
 #include "contacts/Customers.h"
 #include "contacts/EventEntry.h"
@@ -378,10 +379,10 @@ void TForm1::JvOutlookBar1Pages1Buttons0Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages1Buttons1Click(QObject *sender)
 {
-    // User maintenance (TUserMaintenance) with the alert timer held off.
+    // User maintenance with the alert timer held off.
     const BarButtonBusy busy(sender);
     const TBackgroundAlerts::PauseChecking pause(BackgroundAlerts);
-    runModal({});
+    runModal([this] { return std::make_unique<TUserMaintenance>(this); });
 }
 
 void TForm1::JvOutlookBar1Pages4Buttons2Click(QObject *sender)

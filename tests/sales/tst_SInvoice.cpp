@@ -227,6 +227,47 @@ private Q_SLOTS:
         }
     }
 
+    // A user who clicks into the empty line grid of a new invoice and types
+    // sees the text in the first line: the key starts the line and goes into
+    // its description (there is no row for it to land in before).
+    void typingIntoTheEmptyGrid_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void typingIntoTheEmptyGrid()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.AddButtonClick();
+        w.EditCust->setCurrentIndex(0);
+        w.EditCustExit();
+        w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
+        w.CurrencyEditExit();
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        QCOMPARE(w.Temp->recordCount(), qint64(0));
+        // A key that types nothing starts no line.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!(w.Temp->state() == engine::DatasetState::Insert));
+        for (const QChar c : QStringLiteral("Widget"))   // each key to whatever has the focus then
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 2);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QCOMPARE(w.DBGrid1->model()->index(0, 1).data().toString(), QStringLiteral("Widget"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+        }
+    }
+
     // Browsing three stored invoices: searches by date, customer and number,
     // navigation out of an edit, and the refusals for a posted and a paid
     // invoice.

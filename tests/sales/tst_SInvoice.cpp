@@ -2,6 +2,7 @@
 #include "tests/sales/InvoiceWindowWorld.h"
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
+#include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -239,16 +240,17 @@ private Q_SLOTS:
     {
         COMPANY_TEST_DB(t);
         InvoiceWorld world(*t);
-        TSalesInvoice &w = world.open();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.AddButtonClick();
+        MdiHost<TSalesInvoice> host(QSize(900, 640));
+        TSalesInvoice &w = *host.w;
+        host.click(RecordButtonBar::Add);
         w.EditCust->setCurrentIndex(0);
         w.EditCustExit();
         w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
         w.CurrencyEditExit();
         QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        // The grid keeps the focus it got (once what the click queued has run).
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
         QCOMPARE(w.Temp->recordCount(), qint64(0));
         // A key that types nothing starts no line.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

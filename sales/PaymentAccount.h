@@ -34,6 +34,8 @@ public:
     double convert(const QString &from, const QString &to, long double x);
     // The row of `code`, when the table has one: its symbol and rate.
     bool find(const QString &code, QString *symbol, double *rate);
+    // Forgets the rates read so far: the next ask reads the table again.
+    void forget() { m_entries.clear(); }
 
 private:
     struct Entry {

@@ -5,6 +5,7 @@
 #include "sales/LedgerMoney.h"
 #include "sales/LedgerNumbers.h"
 #include "sales/PaymentAccount.h"
+#include "sales/PaymentTables.h"
 
 #include "core/CompanyTables.h"
 #include "core/SettingsFiles.h"
@@ -111,83 +112,6 @@ long double units(engine::Currency c)
     return c.scaled(0);
 }
 
-// The tables one write uses, opened as they are first wanted.
-class Ledgers
-{
-public:
-    Ledgers(engine::Database &db, const PaymentSettings &settings)
-        : rates(db, settings.core), m_db(db), m_settings(settings)
-    {
-    }
-
-    engine::Table &rt()
-    {
-        if (!m_rt) {
-            m_rt = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::LedgerTransactions);
-            m_rt->setIndexFieldNames(QStringLiteral("Date;Transaction"));
-            m_rt->open();
-        }
-        return *m_rt;
-    }
-    engine::Table &st()
-    {
-        if (!m_st) {
-            m_st = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::InvoiceHeaders);
-            m_st->setIndexFieldNames(QStringLiteral("Invoice"));
-            m_st->open();
-        }
-        return *m_st;
-    }
-    engine::Table &rf()
-    {
-        if (!m_rf) {
-            m_rf = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::TransactionCounters);
-            m_rf->open();
-        }
-        return *m_rf;
-    }
-    engine::Table &ca()
-    {
-        if (!m_ca) {
-            m_ca = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::CashAccounts);
-            m_ca->open();
-        }
-        return *m_ca;
-    }
-    engine::Table &ct()
-    {
-        if (!m_ct) {
-            m_ct = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::CashTransactions);
-            m_ct->open();
-        }
-        return *m_ct;
-    }
-    engine::Table &ctBySource()
-    {
-        if (!m_ctSource) {
-            m_ctSource = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::CashTransactions);
-            m_ctSource->setIndexFieldNames(QStringLiteral("Source Transaction"));
-            m_ctSource->open();
-        }
-        return *m_ctSource;
-    }
-    engine::Table &cf()
-    {
-        if (!m_cf) {
-            m_cf = std::make_unique<engine::Table>(m_db, m_settings.core + Suffix::CashCounter);
-            m_cf->open();
-        }
-        return *m_cf;
-    }
-
-    CurrencyRates rates;
-
-private:
-    engine::Database &m_db;
-    const PaymentSettings &m_settings;
-    std::unique_ptr<engine::Table> m_rt, m_st, m_rf, m_ca, m_ct, m_ctSource, m_cf;
-};
-
 // The cash or bank account a tender went into (its row of core + CA).
 struct TenderAccount {
     double nlAccount = 0;
@@ -195,7 +119,7 @@ struct TenderAccount {
     QString currency;
 };
 
-TenderAccount tenderAccount(Ledgers &l, const PaymentSettings &settings, const Tender::TenderRow &tender)
+TenderAccount tenderAccount(PaymentTables &l, const PaymentSettings &settings, const Tender::TenderRow &tender)
 {
     TenderAccount a;
     if (!settings.accountsLink)
@@ -281,7 +205,7 @@ QString sourceKey(qint64 m, int k)
 }
 
 // n: the cash-book number drawn for the pair.
-void writeCashBookPair(Ledgers &l, const PaymentSettings &settings, const Tender::TenderRow &tender,
+void writeCashBookPair(PaymentTables &l, const PaymentSettings &settings, const Tender::TenderRow &tender,
                        const TenderAccount &account, double payDate, const QDate &today, qint64 recordTransaction,
                        const QString &invoice, const CashBookMoney &money, qint64 n)
 {
@@ -366,7 +290,7 @@ qint64 reserveNumbers(engine::Table &counters, int row, int count)
 }
 
 // Removes the cash-book records "S" + m + 1 to 4 of a payment record.
-void removeCashBook(Ledgers &l, double recordTransaction, const PaymentObserver &observer)
+void removeCashBook(PaymentTables &l, double recordTransaction, const PaymentObserver &observer)
 {
     const qint64 m = Ledger::transactionGroup(recordTransaction);
     engine::Table &ct = l.ctBySource();
@@ -409,15 +333,15 @@ void changeHeader(engine::Table &st, const HeaderChange &cash, const Tender::Ten
 }
 
 // An amount e (units of the invoice's currency) in the three header forms.
-HeaderChange invoiceCurrencyChange(Ledgers &l, const PaymentSettings &settings, const QString &invoiceCurrency,
+HeaderChange invoiceCurrencyChange(PaymentTables &l, const PaymentSettings &settings, const QString &invoiceCurrency,
                                    long double e)
 {
     return {Ledger::round(e * 100),
-            Ledger::round(l.rates.convert(invoiceCurrency, settings.referenceCurrency, e * 100)),
-            Ledger::round(l.rates.convert(invoiceCurrency, settings.homeCurrency, e * 100))};
+            Ledger::round(l.rates().convert(invoiceCurrency, settings.referenceCurrency, e * 100)),
+            Ledger::round(l.rates().convert(invoiceCurrency, settings.homeCurrency, e * 100))};
 }
 
-bool findHeader(Ledgers &l, const QString &invoice)
+bool findHeader(PaymentTables &l, const QString &invoice)
 {
     return l.st().findKey({invoice});
 }
@@ -429,16 +353,13 @@ bool findRecord(engine::Table &rt, const PaymentRef &ref)
     return rt.findKey({ref.payDate, ref.transaction}) && num(rt, QStringLiteral("Status")) == 0;
 }
 
-}
-
-PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings, const QString &customer,
-                          const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
-                          const QDate &today, const PaymentObserver &observer)
+PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, const QString &customer,
+                           const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
+                           const QDate &today, const PaymentObserver &observer)
 {
     PostedPayment posted;
-    engine::TransactionGuard transaction(db, true);
+    engine::TransactionGuard transaction(l.database(), true);
     notify(observer, PaymentStep::Started);
-    Ledgers l(db, settings);
 
     // The pairs of invoice and tender, and what each pays (a: hundredths of
     // the reference currency), worked out before anything is written.
@@ -454,7 +375,7 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
         const SelectedInvoice &line = invoices[i];
         // What is due on the invoice, in whole hundredths of the reference currency.
         qint64 due = qint64(Ledger::round(
-            static_cast<long double>(l.rates.convert(line.currency, settings.referenceCurrency, line.balanceDue)) * 100));
+            static_cast<long double>(l.rates().convert(line.currency, settings.referenceCurrency, line.balanceDue)) * 100));
         while (due > 0 && current < left.size()) {
             Tender::TenderRow &tender = left[current];
             const long double available = tender.baseAmount.scaled(2);
@@ -491,7 +412,7 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
             const TenderAccount account = tenderAccount(l, settings, tender);
             const qint64 t = Ledger::entryTransaction(firstNumber + k, 1);
             RecordMoney money;
-            money.account = Ledger::round(l.rates.convert(settings.referenceCurrency, tender.currency, a));
+            money.account = Ledger::round(l.rates().convert(settings.referenceCurrency, tender.currency, a));
             money.reference = Ledger::round(a);
             money.home = Ledger::round(a * settings.currencyRate);
             std::optional<qint64> gl1;
@@ -504,10 +425,10 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
             if (settings.accountsLink) {
                 CashBookMoney cb;
                 const long double aUnits = a / 100;
-                cb.creditTotal = l.rates.convert(settings.referenceCurrency, tender.currency, aUnits);
+                cb.creditTotal = l.rates().convert(settings.referenceCurrency, tender.currency, aUnits);
                 cb.debitTotal = account.currency == tender.currency
                                     ? cb.creditTotal
-                                    : double(aUnits * l.rates.rateOf(account.currency));
+                                    : double(aUnits * l.rates().rateOf(account.currency));
                 cb.reference = double(aUnits);
                 cb.home = double(aUnits * settings.currencyRate);
                 writeCashBookPair(l, settings, tender, account, payDate, today, t, line.invoice, cb, firstCashBook + k);
@@ -516,7 +437,7 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
 
             if (findHeader(l, line.invoice)) {
                 HeaderChange change;
-                change.account = Ledger::round(l.rates.convert(settings.referenceCurrency, line.currency, a));
+                change.account = Ledger::round(l.rates().convert(settings.referenceCurrency, line.currency, a));
                 change.reference = Ledger::round(a);
                 change.home = Ledger::round(a * settings.currencyRate);
                 changeHeader(l.st(), change, &tender, account.nlAccount);
@@ -528,6 +449,34 @@ PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings,
     notify(observer, PaymentStep::BeforeCommit);
     transaction.commit();
     return posted;
+}
+
+}
+
+PostedPayment postPayment(PaymentTables &tables, const PaymentSettings &settings, const QString &customer,
+                          const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
+                          const QDate &today, const PaymentObserver &observer)
+{
+    if (tables.core() != settings.core)
+        throw std::invalid_argument("The payment tables belong to another ledger");
+    // Rates may have changed since the last payment; the tables stay open.
+    tables.forgetRates();
+    try {
+        return writePayment(tables, settings, customer, invoices, tenders, today, observer);
+    } catch (...) {
+        // The transaction is rolled back by now; a table may still be in
+        // the middle of an edit, so none of them is used again.
+        tables.closeAll();
+        throw;
+    }
+}
+
+PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings, const QString &customer,
+                          const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
+                          const QDate &today, const PaymentObserver &observer)
+{
+    PaymentTables tables(db, settings.core);
+    return postPayment(tables, settings, customer, invoices, tenders, today, observer);
 }
 
 PaymentState paymentState(engine::Database &db, const QString &core, const PaymentRef &ref)
@@ -550,7 +499,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
     std::vector<qint64> written;
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
-    Ledgers l(db, settings);
+    PaymentTables l(db, settings.core);
     if (tenders.empty() || !findRecord(l.rt(), ref)) {
         transaction.commit();
         return written;
@@ -571,7 +520,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
         cb.creditTotal = double(units(tender.amount));
         cb.debitTotal = account.currency == tender.currency
                             ? cb.creditTotal
-                            : double(units(tender.baseAmount) * l.rates.rateOf(account.currency));
+                            : double(units(tender.baseAmount) * l.rates().rateOf(account.currency));
         cb.reference = double(units(tender.baseAmount));
         cb.home = double(units(tender.baseAmount) * settings.currencyRate);
         return cb;
@@ -601,8 +550,8 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
                               ref.invoice, cashBookMoney(first, account), Ledger::drawCounter(l.cf(), 0));
             notify(observer, PaymentStep::CashBook, records);
         }
-        const double x = l.rates.convert(first.currency, ref.currency, units(first.amount));
-        const double e = l.rates.convert(ref.currency, invoiceCurrency, static_cast<long double>(x) - ref.amount);
+        const double x = l.rates().convert(first.currency, ref.currency, units(first.amount));
+        const double e = l.rates().convert(ref.currency, invoiceCurrency, static_cast<long double>(x) - ref.amount);
         toHeader(first, account, e);
     }
 
@@ -622,7 +571,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
                               cashBookMoney(tender, account), Ledger::drawCounter(l.cf(), 0));
             notify(observer, PaymentStep::CashBook, records);
         }
-        toHeader(tender, account, l.rates.convert(tender.currency, invoiceCurrency, units(tender.amount)));
+        toHeader(tender, account, l.rates().convert(tender.currency, invoiceCurrency, units(tender.amount)));
     }
 
     notify(observer, PaymentStep::BeforeCommit);
@@ -634,12 +583,12 @@ namespace {
 
 // Gives a payment's amount (units of its currency) back to its invoice,
 // converted into the invoice's currency.
-void giveBack(Ledgers &l, const PaymentSettings &settings, const PaymentRef &ref, const PaymentObserver &observer)
+void giveBack(PaymentTables &l, const PaymentSettings &settings, const PaymentRef &ref, const PaymentObserver &observer)
 {
     if (!findHeader(l, ref.invoice))
         return;
     const QString invoiceCurrency = l.st().fieldByName(QStringLiteral("Currency")).asString();
-    const double x = l.rates.convert(ref.currency, invoiceCurrency, ref.amount);
+    const double x = l.rates().convert(ref.currency, invoiceCurrency, ref.amount);
     HeaderChange change = invoiceCurrencyChange(l, settings, invoiceCurrency, x);
     change.account = -change.account;
     change.reference = -change.reference;
@@ -655,7 +604,7 @@ void deletePayment(engine::Database &db, const PaymentSettings &settings, const 
 {
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
-    Ledgers l(db, settings);
+    PaymentTables l(db, settings.core);
     if (!findRecord(l.rt(), ref)) {
         transaction.commit();
         return;
@@ -675,7 +624,7 @@ qint64 reversePayment(engine::Database &db, const PaymentSettings &settings, con
 {
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
-    Ledgers l(db, settings);
+    PaymentTables l(db, settings.core);
     engine::Table &rt = l.rt();
     if (!findRecord(rt, ref)) {
         transaction.commit();

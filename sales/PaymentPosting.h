@@ -12,6 +12,10 @@ namespace engine {
 class Database;
 }
 
+namespace Payments {
+class PaymentTables;
+}
+
 // Customer payments in the ledger without a window: posting the tenders of
 // a payment against the invoices chosen (a payment record, RT type "P", per
 // invoice and tender pair, the invoice headers' cash and balance, the
@@ -93,6 +97,12 @@ struct PostedPayment {
 // tender typed as the exact balance is used up); the tenders that run out
 // leave the last invoice partly paid and the others unpaid.
 PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings, const QString &customer,
+                          const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
+                          const QDate &today, const PaymentObserver &observer = {});
+// The same through tables kept open from one payment to the next (their
+// ledger must be the settings' `core`; std::invalid_argument otherwise).
+// The rates are read afresh for each payment; a failure closes the tables.
+PostedPayment postPayment(PaymentTables &tables, const PaymentSettings &settings, const QString &customer,
                           const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
                           const QDate &today, const PaymentObserver &observer = {});
 

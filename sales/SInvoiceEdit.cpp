@@ -583,6 +583,15 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
             guarded([this] { appendLine(); });
             return true;
         }
+        // Typing into the grid of an invoice with no lines yet starts the
+        // first line, and the key goes into its description: there is no
+        // row yet for the key to land in.
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint()
+                            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typing && Temp->isEmpty() && !editingRow(*Temp)) {
+            guarded([this] { appendLine(); });
+            return false;   // the grid opens the description's editor with the key
+        }
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
             guarded([this] {
                 if (!Temp->isEmpty() || editingRow(*Temp))

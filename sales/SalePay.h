@@ -1,6 +1,7 @@
 #pragma once
 #include "sales/PaymentAccount.h"
 #include "sales/PaymentPosting.h"
+#include "sales/PaymentTables.h"
 
 #include "engine/Currency.h"
 
@@ -131,6 +132,8 @@ private:
     engine::Database *m_work = nullptr;
     std::unique_ptr<ScopedErrorReporter> m_reporter;
     std::unique_ptr<Payments::CurrencyRates> m_rates;
+    // The ledger tables saves write, kept open from one payment to the next.
+    std::unique_ptr<Payments::PaymentTables> m_paymentTables;
     bool m_failed = false;
     bool m_entering = false;   // payment entry (Save and Cancel enabled)
     int m_lastPage = 0;

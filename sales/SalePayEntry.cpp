@@ -214,8 +214,10 @@ void TSalePayWin::SaveButtonClick()
     try {
         const Payments::PaymentSettings settings = Payments::PaymentSettings::current();
         if (adding) {
+            if (!m_paymentTables || m_paymentTables->core() != settings.core)
+                m_paymentTables = std::make_unique<Payments::PaymentTables>(accounts(), settings.core);
             const Payments::PostedPayment posted =
-                Payments::postPayment(accounts(), settings, customer, chosen, rows, today, Observer);
+                Payments::postPayment(*m_paymentTables, settings, customer, chosen, rows, today, Observer);
             keepTenders(posted.remaining);
         } else {
             Payments::editPayment(accounts(), settings, EditedPayment, rows, today, Observer);

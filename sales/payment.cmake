@@ -4,6 +4,7 @@
 set(SALES_PAYMENT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PaymentAccount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaymentPosting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PaymentTables.cpp
 )
 set(SALES_PAYWIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SalePay.cpp

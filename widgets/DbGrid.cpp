@@ -168,7 +168,9 @@ bool DbGrid::atLastCell() const
 QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // The table view would go round to the other end and keep the focus.
-    if ((action == MoveNext && atLastCell()) || (action == MovePrevious && atFirstCell())) {
+    // (Getting the focus asks for the next cell too, to find a first row:
+    // that is no move of the user's and leaves nothing.)
+    if (!m_focusing && ((action == MoveNext && atLastCell()) || (action == MovePrevious && atFirstCell()))) {
         leaveLater(action == MoveNext);
         return QModelIndex();
     }
@@ -191,5 +193,6 @@ void DbGrid::focusInEvent(QFocusEvent *event)
     // The view makes its first row current when it gets the focus without a
     // current row: that is not the user's choice of a record.
     const QScopedValueRollback<bool> following(m_following, true);
+    const QScopedValueRollback<bool> focusing(m_focusing, true);
     QTableView::focusInEvent(event);
 }

@@ -67,5 +67,6 @@ private:
 
     DbGridModel *m_model;
     bool m_following = false;
+    bool m_focusing = false;   // inside focusInEvent
     int m_nextColumn = -1;   // the column selectColumn() asked for
 };

@@ -3,7 +3,11 @@
 // through Payments::postPayment, against the minimal raw writes of the very
 // same rows:
 //   BM_PostPayments/X    1,000 payments into a company holding the 2,000
-//                        invoices they pay (X: sqlite, pg)
+//                        invoices they pay (X: sqlite, pg), through ledger
+//                        tables kept open from one payment to the next, as
+//                        the payments window keeps them
+//   BM_PostPaymentsEach/X   the same, opening the tables for each payment
+//                        (a one-off save)
 //   BM_RawPayments/X     the same work through the raw API (sqlite3; libpq)
 //                        on a copy of that company made by the engine: per
 //                        payment the currency rates read and the receivables
@@ -25,6 +29,7 @@
 #include "engine/Table.h"
 #include "engine/sql/SqliteFunctions.h"
 #include "sales/PaymentPosting.h"
+#include "sales/PaymentTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,10 +101,14 @@ void prepareCompany(engine::Database &db)
     guard.commit();
 }
 
-void payAll(benchmark::State &state, engine::Database &db)
+// Pays the 2,000 invoices: through tables kept open from one
+// payment to the next, as the payments window saves, or (keepTables false)
+// opening them for each payment, as a one-off save does.
+void payAll(benchmark::State &state, engine::Database &db, bool keepTables = true)
 {
     const Payments::PaymentSettings s = settings();
     const QDate today(2024, 1, 1);
+    Payments::PaymentTables tables(db, s.core);
     for (auto _ : state) {
         for (int i = 0; i < payments; ++i) {
             Tender::TenderRow cash;
@@ -107,10 +116,13 @@ void payAll(benchmark::State &state, engine::Database &db)
             cash.type = Tender::Cash;
             cash.currency = QStringLiteral("EUR");
             cash.amount = cash.baseAmount = engine::Currency::fromCount(200000);   // 20.00
-            Payments::postPayment(db, s, customer,
-                                  {{invoiceNo(2 * i), 10, QStringLiteral("EUR")},
-                                   {invoiceNo(2 * i + 1), 10, QStringLiteral("EUR")}},
-                                  {cash}, today);
+            const std::vector<Payments::SelectedInvoice> pay = {
+                {invoiceNo(2 * i), 10, QStringLiteral("EUR")},
+                {invoiceNo(2 * i + 1), 10, QStringLiteral("EUR")}};
+            if (keepTables)
+                Payments::postPayment(tables, s, customer, pay, {cash}, today);
+            else
+                Payments::postPayment(db, s, customer, pay, {cash}, today);
         }
     }
     state.SetItemsProcessed(state.iterations() * payments);
@@ -413,6 +425,18 @@ void BM_PostPaymentsPg(benchmark::State &state)
     payAll(state, *postedPg->db);
 }
 
+void BM_PostPaymentsEachSqlite(benchmark::State &state)
+{
+    Company each(false, QStringLiteral("each"));
+    payAll(state, *each.db, false);
+}
+
+void BM_PostPaymentsEachPg(benchmark::State &state)
+{
+    Company each(true, QStringLiteral("each"));
+    payAll(state, *each.db, false);
+}
+
 // 100,000 more open invoices of the customer: the 2,000 copied 50 times with
 // new invoice and transaction numbers, then planner statistics gathered.
 void fillToHundredThousand(engine::Database &db)
@@ -466,6 +490,7 @@ void BM_PostPaymentsFullPg(benchmark::State &state)
 }
 
 BENCHMARK(BM_PostPaymentsSqlite)->Name("BM_PostPayments/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PostPaymentsEachSqlite)->Name("BM_PostPaymentsEach/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPaymentsSqlite)->Name("BM_RawPayments/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PostPaymentsFullSqlite)->Name("BM_PostPaymentsFull/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -475,6 +500,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (!qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
         benchmark::RegisterBenchmark("BM_PostPayments/pg", BM_PostPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PostPaymentsEach/pg", BM_PostPaymentsEachPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         benchmark::RegisterBenchmark("BM_RawPayments/pg", BM_RawPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         benchmark::RegisterBenchmark("BM_PostPaymentsFull/pg", BM_PostPaymentsFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }

@@ -1,6 +1,7 @@
 #include "sales/LedgerDates.h"
 #include "sales/PaymentAccount.h"
 #include "sales/PaymentPosting.h"
+#include "sales/PaymentTables.h"
 #include "tests/sales/PaymentLedger.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestMain.h"
@@ -540,6 +541,71 @@ private Q_SLOTS:
         QVERIFY(!db.inTransaction());
         run({});
         QVERIFY(snapshot(db, true) != before);
+    }
+
+    // Payments saved one after another through tables kept open, as the
+    // payments window saves them: each reads afresh what another user
+    // changed meanwhile (a currency rate, the receivables counter), a failed
+    // save leaves nothing and the same tables then save again.
+    void keptTablesSeeOtherUsers_data() { CompanyTestDb::addBackendRows(); }
+    void keptTablesSeeOtherUsers()
+    {
+        COMPANY_TEST_DB(t);
+        engine::Database &db = t->db();
+        build(db, true);
+        const QString core = coreOf(true);
+        addInvoice(db, core, QStringLiteral("INV1"), 12000, USD, 10101, today() - 40);
+        addInvoice(db, core, QStringLiteral("INV2"), 12000, USD, 10201, today() - 40);
+        addInvoice(db, core, QStringLiteral("INV3"), 3000, EUR, 10301, today() - 40);
+        const Payments::PaymentSettings s = settings(true);
+        Payments::PaymentTables tables(db, core);
+        auto pay = [&](const char *invoice, double due, const QString &currency, const char *euros,
+                       const Payments::PaymentObserver &o = {}) {
+            return Payments::postPayment(tables, s, customer, {{QString::fromLatin1(invoice), due, currency}},
+                                         {tender(Tender::Cash, euros, euros, EUR, QStringLiteral("CASH-EUR"))},
+                                         QDate::currentDate(), o);
+        };
+        QCOMPARE(pay("INV1", 120, USD, "100").transactions, std::vector<qint64>{50101});
+
+        {
+            engine::Session other(QStringLiteral("OtherUser"));
+            t->pointSession(other);
+            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
+            t->pointDatabase(otherDb);
+            engine::Table eu(otherDb, core + QStringLiteral("EU"));
+            eu.open();
+            QVERIFY(eu.locate(QStringLiteral("Code"), USD));
+            eu.edit();
+            eu.fieldByName(QStringLiteral("Conversion Rate")).setValue(1.5);
+            eu.post();
+            engine::Table rf(otherDb, core + QStringLiteral("RF"));
+            rf.open();
+            rf.last();
+            rf.edit();
+            rf.fieldByName(QStringLiteral("High Tran Number")).setValue(700.0);
+            rf.post();
+        }
+        // 120.00 USD is 80.00 EUR now: a tender of 80.00 pays it off.
+        const Payments::PostedPayment second = pay("INV2", 120, USD, "80");
+        QCOMPARE(second.transactions, std::vector<qint64>{70101});
+        QVERIFY(second.remaining.empty());
+
+        const QString before = snapshot(db, true);
+        QVERIFY_THROWS_EXCEPTION(Failure, pay("INV3", 30, EUR, "30", failAt(PaymentStep::Header, 1)));
+        QCOMPARE(snapshot(db, true), before);
+        QCOMPARE(pay("INV3", 30, EUR, "30").transactions, std::vector<qint64>{70201});
+
+        QCOMPARE(stRows(db, core), (QStringList{QStringLiteral("INV1;1200;Cash;12000/6000/10000;0/0/0"),
+                                                QStringLiteral("INV2;1200;Cash;12000/4800/8000;0/1200/2000"),
+                                                QStringLiteral("INV3;1200;Cash;3000/1800/3000;0/0/0")}));
+        QCOMPARE(counters(db, core + QStringLiteral("RF")), (QList<double>{1, 702}));
+        QCOMPARE(counters(db, core + QStringLiteral("CF")), (QList<double>{3}));
+        QCOMPARE(ctRows(db).size(), qsizetype(6));
+
+        // Tables of another ledger are refused before anything is written.
+        Payments::PaymentTables elsewhere(db, stub);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Payments::postPayment(elsewhere, s, customer, {}, {},
+                                                                              QDate::currentDate()));
     }
 
     // A process killed (SIGKILL) in the middle of a payment, between its two

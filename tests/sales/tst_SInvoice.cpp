@@ -2,6 +2,7 @@
 #include "tests/sales/InvoiceWindowWorld.h"
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
+#include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -220,6 +221,48 @@ private Q_SLOTS:
         // Prices show as money in the invoice's currency.
         w.DBGrid1->gridModel()->fetchRows(0, 1);
         QCOMPARE(w.DBGrid1->model()->index(1, 6).data().toString(), QString(QChar(0x00A3)) + QStringLiteral("150.00"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+        }
+    }
+
+    // A user who clicks into the empty line grid of a new invoice and types
+    // sees the text in the first line: the key starts the line and goes into
+    // its description (there is no row for it to land in before).
+    void typingIntoTheEmptyGrid_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void typingIntoTheEmptyGrid()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        MdiHost<TSalesInvoice> host(QSize(900, 640));
+        TSalesInvoice &w = *host.w;
+        host.click(RecordButtonBar::Add);
+        w.EditCust->setCurrentIndex(0);
+        w.EditCustExit();
+        w.CurrencyEdit->setCurrentIndex(w.CurrencyEdit->findText(QStringLiteral("GBP")));
+        w.CurrencyEditExit();
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+        // The grid keeps the focus it got (once what the click queued has run).
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        QCOMPARE(w.Temp->recordCount(), qint64(0));
+        // A key that types nothing starts no line.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!(w.Temp->state() == engine::DatasetState::Insert));
+        for (const QChar c : QStringLiteral("Widget"))   // each key to whatever has the focus then
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 2);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        QCOMPARE(w.DBGrid1->model()->index(0, 1).data().toString(), QStringLiteral("Widget"));
         {
             ScriptedDialogs dialogs;
             dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));

@@ -6,10 +6,12 @@
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
 
+#include "contacts/ContactsForm.h"
 #include "contacts/Customers.h"
 #include "contacts/EventEntry.h"
 #include "contacts/EventHistory.h"
 #include "contacts/NotesEntry.h"
+#include "contacts/PhoneDialler.h"
 #include "core/CRMData.h"
 #include "core/CompanyDetails.h"
 #include "core/NetSettings.h"
@@ -269,7 +271,7 @@ void TForm1::JvOutlookBar1Pages1Buttons2Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages3Buttons2Click(QObject *sender)
 {
-    FindOrCreate(sender, "TContactsForm", {});
+    FindOrCreate(sender, "TContactsForm", [this]() -> QWidget * { return AddWorkingWindow(new TContactsForm); });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons0Click(QObject *sender)
@@ -347,8 +349,9 @@ void TForm1::JvOutlookBar1Pages3Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages4Buttons0Click(QObject *)
 {
-    // The phone dialler is made anew on every use (TPhoneDialler), as a
-    // working window of its own, and shown.
+    // The phone dialler is made anew on every use, as a working window of
+    // its own, and shown.
+    guarded([this] { AddWorkingWindow(new TPhoneDialler); });
 }
 
 void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)

@@ -7,10 +7,12 @@
 #include "app/CRMDesktop.h"
 #include "app/UserMaint.h"
 
+#include "contacts/ContactsForm.h"
 #include "contacts/Customers.h"
 #include "contacts/EventEntry.h"
 #include "contacts/EventHistory.h"
 #include "contacts/NotesEntry.h"
+#include "contacts/PhoneDialler.h"
 #include "core/CRMData.h"
 #include "core/CompanyDetails.h"
 #include "core/NetSettings.h"
@@ -270,7 +272,7 @@ void TForm1::JvOutlookBar1Pages1Buttons2Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages3Buttons2Click(QObject *sender)
 {
-    FindOrCreate(sender, "TContactsForm", {});
+    FindOrCreate(sender, "TContactsForm", [this]() -> QWidget * { return AddWorkingWindow(new TContactsForm); });
 }
 
 void TForm1::JvOutlookBar1Pages2Buttons0Click(QObject *sender)
@@ -348,8 +350,9 @@ void TForm1::JvOutlookBar1Pages3Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages4Buttons0Click(QObject *)
 {
-    // The phone dialler is made anew on every use (TPhoneDialler), as a
-    // working window of its own, and shown.
+    // The phone dialler is made anew on every use, as a working window of
+    // its own, and shown.
+    guarded([this] { AddWorkingWindow(new TPhoneDialler); });
 }
 
 void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)

@@ -18,6 +18,7 @@
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
 #include "contacts/ActivityHooks.h"
+#include "contacts/PhoneDialler.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailTransfer.h"
 #include "planner/BackgroundAlerts.h"
@@ -64,6 +65,25 @@ void connectComposer(TForm1 *mainWindow)
     EventHistoryHooks.composeMail = [](const QString &address) { OpenEditorForm({address}); };
 }
 
+// The history window's dial button: a new dialler with the contact and its
+// number filled in.
+void connectDialler(TForm1 *mainWindow)
+{
+    const QPointer<TForm1> window(mainWindow);
+    EventHistoryHooks.dialContact = [window](const QString &contactName, const QString &number, int contactId) {
+        auto *dialler = new TPhoneDialler;
+        dialler->ContactName = contactName;
+        dialler->NumberToCall = number;
+        dialler->ContactID = contactId;
+        if (window)
+            window->AddWorkingWindow(dialler);
+        else
+            dialler->show();
+        dialler->SetNumberToCall();
+        dialler->SelectContact();
+    };
+}
+
 }
 
 void TForm1::FormCreate()
@@ -95,6 +115,7 @@ void TForm1::FormCreate()
     BackgroundAlerts = new TBackgroundAlerts(this);
     BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
     connectComposer(this);
+    connectDialler(this);
     if (CRMDataModule)
         BackgroundAlerts->SetDiaryStore(std::make_unique<DiaryStore>(*CRMDataModule->CRMDB));
     ini.reset();

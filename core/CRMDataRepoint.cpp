@@ -79,6 +79,15 @@ void TCRMDataModule::RepointCompany(const QString &stub, const QString &core, bo
             engine::logCaughtFailure(lcCore(), "Adding the missing ledger indexes");
         }
     }
+    // The same for the company's own tables (the contacts' name index).
+    const bool companyPlaced = !CRMDB->directory().isEmpty() || !CRMDB->remoteDatabase().isEmpty();
+    if (!creating && companyPlaced) {
+        try {
+            CompanySchema::addMissingIndexes(*CRMDB, CompanySchema::crmTables(stub, {}));
+        } catch (...) {
+            engine::logCaughtFailure(lcCore(), "Adding the missing company indexes");
+        }
+    }
 }
 
 void TCRMDataModule::SetAccessFlagsTable(const QString &stub)

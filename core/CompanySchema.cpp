@@ -42,7 +42,7 @@ void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
     transaction.commit();
 }
 
-void addMissingIndexes(engine::Database &db, const QString &core)
+void addMissingIndexes(engine::Database &db, const std::vector<CompanyTable> &tables)
 {
     // An index is there when the table has one of its name or one on the
     // same fields.
@@ -53,7 +53,7 @@ void addMissingIndexes(engine::Database &db, const QString &core)
                   });
     };
     std::vector<std::pair<QString, engine::IndexDef>> missing;
-    for (const CompanyTable &entry : ledgerTables(core)) {
+    for (const CompanyTable &entry : tables) {
         const std::optional<engine::StoredTable> stored = db.findTable(entry.definition.name);
         if (!stored)
             continue;
@@ -67,6 +67,11 @@ void addMissingIndexes(engine::Database &db, const QString &core)
     for (const auto &[table, index] : missing)
         engine::Table(db, table).addIndex(index);
     transaction.commit();
+}
+
+void addMissingIndexes(engine::Database &db, const QString &core)
+{
+    addMissingIndexes(db, ledgerTables(core));
 }
 
 void createCompanyTables(engine::Database &db, const QString &stub, const QString &core,

@@ -89,5 +89,7 @@ void createCompanyTables(engine::Database &db, const QString &stub, const QStrin
 // engine does (TableInUse while another user has such a table open), and then
 // nothing has changed.
 void addMissingIndexes(engine::Database &db, const QString &core);
+// The same for any list of tables (the CRM tables of a company under its stub).
+void addMissingIndexes(engine::Database &db, const std::vector<CompanyTable> &tables);
 
 }

@@ -120,6 +120,9 @@ CompanyTable contacts(const QString &stub)
     addNumbered(t.definition, "Custom", 1, 4, String, 100);
     addNumbered(t.definition, "UserField", 0, 9, String, 100);
     setPrimary(t.definition, primaryIndex("RecordID;ContactID"));
+    // The contact lists show contacts in name order and jump to a letter:
+    // both are index seeks, whatever the number of contacts.
+    t.definition.indexes.push_back(secondaryIndex("Name", "LastName;FirstName", true));
     return t;
 }
 

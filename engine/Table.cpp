@@ -551,7 +551,18 @@ void Table::findNearest(const QVariantList &values)
         raise(InvalidOperation, QStringLiteral("%1 key values given for an index of %2 fields").arg(values.size()).arg(m_indexColumns));
     SqlParams p;
     const QString base = baseCondition(p);
-    const QString key = keyCondition(m_key, int(values.size()), typedKey(values), KeyCompare::AtOrAfter, true, p);
+    const QVariantList typed = typedKey(values);
+    QString key = keyCondition(m_key, int(values.size()), typed, KeyCompare::AtOrAfter, true, p);
+    // A bound on the first key column, as in fetchBeside, lets the back end
+    // seek in the index instead of walking it from the first row. (Rows at
+    // or after a key of an ascending column never hold NULL there, so the
+    // bound only restates the condition; a descending column, whose NULLs
+    // come last, keeps the condition alone.)
+    const KeyColumn &k0 = m_key.front();
+    if (!k0.descending && !isNullValue(typed.value(0))) {
+        const QString mark = p.add(typed.value(0));
+        key = QStringLiteral("%1 >= %2 AND %3").arg(k0.expr, k0.caseInsensitive ? k0.foldedValue.arg(mark) : mark, key);
+    }
     std::vector<Row> rows = fetch(base + QStringLiteral(" AND ") + key, p, false, 1);
     if (rows.empty()) {
         last();

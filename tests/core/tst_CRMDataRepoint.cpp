@@ -253,25 +253,40 @@ private Q_SLOTS:
         QCOMPARE(dm.SalesStatsQry->fieldByName(QStringLiteral("SalesTotal")).asFloat(), 25.0);
     }
 
-    // Opening a company made before the invoice lines had their index gives
-    // the lines the index; creating one leaves the tables to creation.
-    void openingOlderCompanyAddsLinesIndex_data() { CompanyTestDb::addBackendRows(); }
-    void openingOlderCompanyAddsLinesIndex()
+    // Opening a company made before a table had one of its indexes (the
+    // invoice lines by transaction, the contacts by name) gives the table the
+    // index; creating one leaves the tables to creation.
+    void openingOlderCompanyAddsIndex_data()
     {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("index");
+        for (const char *backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s lines", backend) << QString::fromLatin1(backend) << QStringLiteral("CRMData3SI")
+                                               << QStringLiteral("Transaction");
+            QTest::addRow("%s contacts", backend) << QString::fromLatin1(backend) << QStringLiteral("CRMData3CO")
+                                                  << QStringLiteral("Name");
+        }
+    }
+    void openingOlderCompanyAddsIndex()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, index);
         CRMDATA_FIXTURE(fx);
-        const QString lines = QStringLiteral("CRMData3SI");
-        const auto hasIndex = [&] { return fx->db().table(lines).info.index(QStringLiteral("Transaction")) != nullptr; };
+        const auto hasIndex = [&] { return fx->db().table(table).info.index(index) != nullptr; };
         CRMDATA_GUARD({
-            fx->createCompany(QStringLiteral("CRMData3"));
-            engine::Table si(fx->db(), lines);
-            engine::TableDef older;
-            for (const CompanySchema::CompanyTable &entry : CompanySchema::ledgerTables(QStringLiteral("CRMData3")))
-                if (entry.definition.name == lines)
-                    older = entry.definition;
-            older.indexes.resize(1);   // the primary index only
-            si.deleteTable();
-            si.definition() = older;
-            si.createTable();
+            const QString stub = QStringLiteral("CRMData3");
+            fx->createCompany(stub);
+            engine::Table older(fx->db(), table);
+            engine::TableDef definition;
+            for (const CompanySchema::CompanyTable &entry :
+                 CompanySchema::companyTables(stub, stub, CompanySchema::CompanyDetails()))
+                if (entry.definition.name == table)
+                    definition = entry.definition;
+            definition.indexes.resize(1);   // the primary index only
+            older.deleteTable();
+            older.definition() = definition;
+            older.createTable();
         });
         QVERIFY(!hasIndex());
         CRMDATA_GUARD(fx->openCompany(QStringLiteral("CRMData3"), true));

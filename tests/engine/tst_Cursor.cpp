@@ -267,6 +267,13 @@ private Q_SLOTS:
         t.setIndexName(QStringLiteral("ByName"));
         QVERIFY(t.findKey({QStringLiteral("BERT")}));   // case-blind index: first of Bert, bert
         QCOMPARE(t.fieldByName(kId).asInteger(), 2);
+        // The nearest key on it is folded as the index folds its names.
+        t.findNearest({QStringLiteral("C")});
+        QCOMPARE(t.fieldByName(kId).asInteger(), 9);
+        t.findNearest({QStringLiteral("b")});
+        QCOMPARE(t.fieldByName(kId).asInteger(), 2);
+        t.findNearest({QStringLiteral("E")});               // past the end: the last row
+        QCOMPARE(t.fieldByName(kId).asInteger(), 4);
         t.setIndexName(QStringLiteral("ByCityName"));
         QVERIFY(t.findKey({QStringLiteral("Rome")}));    // a partial key; "Bert" before "adam" with case
         QCOMPARE(t.fieldByName(kId).asInteger(), 2);

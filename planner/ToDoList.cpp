@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeView>
@@ -128,6 +129,7 @@ void TToDoList::build()
     connect(DeleteButton, &QToolButton::clicked, this, safe([this] { DeleteButtonClick(); }));
     connect(CheckBox1, &QCheckBox::clicked, this, safe([this] { CheckBoxClick(); }));
     connect(CheckBox2, &QCheckBox::clicked, this, safe([this] { CheckBoxClick(); }));
+    VpTaskList1->installEventFilter(this);
     connect(VpTaskList1, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.column() != TaskListModel::CompleteColumn)
             guarded([this, index] { EditTask(Tasks->TaskAt(index.row()).TaskID); });
@@ -264,6 +266,26 @@ void TToDoList::DeleteButtonClick()
         return;
     }
     reload();
+}
+
+bool TToDoList::eventFilter(QObject *watched, QEvent *event)
+{
+    // The keyboard reaches what the buttons do: Insert adds, Return edits and
+    // Delete deletes the selected task. (Keys typed into a description being
+    // edited in place go to its editor, not to the list.)
+    if (watched == VpTaskList1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Insert: guarded([this] { AddButtonClick(); }); return true;
+        case Qt::Key_Delete: guarded([this] { DeleteButtonClick(); }); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: guarded([this] { EditButtonClick(); }); return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TToDoList::writeSettings()

@@ -236,7 +236,7 @@ private Q_SLOTS:
         {
             ScriptedDialogs dialogs;
             dialogs.message(mtConfirmation, mrNo).text("Delete the task \"Ring the bank manager\"?");
-            w.DeleteButton->click();
+            QTest::keyClick(w.VpTaskList1, Qt::Key_Delete);   // the key does what the button does
         }
         QVERIFY(taskField(m_fx->db(), id, "TaskID").isValid());
         {
@@ -249,7 +249,8 @@ private Q_SLOTS:
     }
 
     void editWithoutSelection_data() { backendRows(); }
-    // Edit with nothing selected only tells the user; Delete does nothing.
+    // Edit (button or Return) with nothing selected only tells the user;
+    // Delete does nothing.
     void editWithoutSelection()
     {
         TODO_COMPANY();
@@ -261,7 +262,9 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedTaskID(), 0);
         ScriptedDialogs dialogs;
         dialogs.message(mtInformation, mrOk).text("Please select the task you wish to edit.");
+        dialogs.message(mtInformation, mrOk).text("Please select the task you wish to edit.");
         w.EditButton->click();
+        QTest::keyClick(w.VpTaskList1, Qt::Key_Return);
         w.DeleteButton->click();
         QCOMPARE(listed(w).size(), 1);
     }

@@ -1,10 +1,9 @@
 #include "planner/TaskEdit.h"
 
 #include "core/FormLook.h"
-#include "core/SettingsFiles.h"
 #include "engine/Logging.h"
-#include "planner/DiaryColourKeys.h"
 #include "planner/Logging.h"
+#include "planner/TaskKeys.h"
 #include "platform/DialogService.h"
 #include "platform/Help.h"
 #include "widgets/GradientPanel.h"
@@ -42,22 +41,10 @@ void selectIndex(QComboBox *box, int index)
 TTaskEditForm::TTaskEditForm(TaskStore &store, QWidget *parent) : QDialog(parent), m_store(store)
 {
     build();
-    QStringList categories, priorities;
-    try {
-        const DiaryColourKeys keys = DiaryColourKeys::read(SettingsFiles::tolvaIni());
-        for (const DiaryColourKey &k : keys.categories)
-            categories << k.name;
-        for (const DiaryColourKey &k : keys.priorities)
-            priorities << k.name;
-    } catch (const std::exception &) {
-        // Only the names are wanted here; a bad colour is the diary's to report.
-        engine::logCaughtFailure(lcPlanner(), "Reading the task colour keys");
-    }
-    if (priorities.isEmpty())
-        priorities = {QStringLiteral("Low"), QStringLiteral("Normal"), QStringLiteral("High")};
-    PriorityCombo->addItems(priorities);
-    CategoryCombo->addItems(categories);
-    CategoryCombo->setEnabled(!categories.isEmpty());
+    const TaskKeyNames names = TaskKeyNames::read();
+    PriorityCombo->addItems(names.priorities);
+    CategoryCombo->addItems(names.categories);
+    CategoryCombo->setEnabled(!names.categories.isEmpty());
     applyFormLook(this);
 }
 

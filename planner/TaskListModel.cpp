@@ -2,6 +2,7 @@
 
 #include "engine/Logging.h"
 #include "planner/Logging.h"
+#include "planner/TaskKeys.h"
 
 #include <QColor>
 #include <QStringList>
@@ -67,7 +68,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case DescriptionColumn: return t.Description;
         case DueDateColumn: return t.DueDate.isValid() ? t.DueDate.date().toString(DateFormat) : QString();
-        case PriorityColumn: return t.Priority;
+        case PriorityColumn:
+            return role == Qt::EditRole ? QVariant(t.Priority) : QVariant(TaskKeyNames::nameOf(m_priorityNames, t.Priority));
         default: return {};
         }
     case Qt::CheckStateRole:

@@ -25,6 +25,8 @@ public:
     TaskStore::Order Order() const { return m_order; }
     bool Descending() const { return m_descending; }
     void SetToday(const QDate &today) { m_filter.today = today; }
+    // What the priority column shows for each number.
+    void SetPriorityNames(const QStringList &names) { m_priorityNames = names; }
 
     // Reads the list afresh.
     void Reload();
@@ -50,5 +52,6 @@ private:
     TaskStore::Order m_order = TaskStore::Order::DueDate;
     bool m_descending = false;
     QList<TaskRecord> m_tasks;
+    QStringList m_priorityNames;
     bool m_loaded = false;   // a change of order reads only once the list has been read
 };

@@ -8,6 +8,7 @@
 #include "engine/Table.h"
 #include "planner/Logging.h"
 #include "planner/TaskEdit.h"
+#include "planner/TaskKeys.h"
 #include "planner/TaskListModel.h"
 #include "planner/TaskStore.h"
 #include "platform/DialogService.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -106,6 +108,7 @@ void TToDoList::build()
     if (m_store) {
         Tasks = new TaskListModel(*m_store, this);
         Tasks->SetResource(TolvaVars::UserResourceID);
+        Tasks->SetPriorityNames(TaskKeyNames::read().priorities);
         Tasks->OnFailure = [](const QString &message) { Dialogs::messageDlg(message, mtError, mbOK); };
         VpTaskList1->setModel(Tasks);
     }
@@ -123,7 +126,7 @@ void TToDoList::build()
     layout->addWidget(VpTaskList1, 1);
 
     auto safe = [](auto f) { return [f] { guarded(f); }; };
-    connect(CloseButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(CloseButton, &QToolButton::clicked, this, [this] { CloseButtonClick(); });
     connect(AddButton, &QToolButton::clicked, this, safe([this] { AddButtonClick(); }));
     connect(EditButton, &QToolButton::clicked, this, safe([this] { EditButtonClick(); }));
     connect(DeleteButton, &QToolButton::clicked, this, safe([this] { DeleteButtonClick(); }));
@@ -286,6 +289,15 @@ bool TToDoList::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TToDoList::CloseButtonClick()
+{
+    // Inside the main window the frame goes with the window (and closes it).
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void TToDoList::writeSettings()

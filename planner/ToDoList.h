@@ -31,6 +31,7 @@ public:
     void EditButtonClick();
     void DeleteButtonClick();
     void CheckBoxClick();
+    void CloseButtonClick();
     // Opens the task dialog on the task (0: a new one); true when it was written.
     bool EditTask(int taskID);
     // The task of the selected row; 0 when none is selected.

@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +201,7 @@ private Q_SLOTS:
         QVERIFY(taskField(m_fx->db(), id, "CreatedOn").toDateTime().isValid());
         QCOMPARE(w.Tasks->data(w.Tasks->index(0, TaskListModel::DueDateColumn)).toString(),
                  due.toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(w.Tasks->data(w.Tasks->index(0, TaskListModel::PriorityColumn)).toString(), QStringLiteral("Normal"));
 
         {   // Cancel after changes writes nothing
             ScriptedDialogs dialogs;
@@ -393,13 +396,18 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTime();
         addTask(QStringLiteral("Open"), now);
         addTask(QStringLiteral("Done long ago"), now.addDays(-9), true, now.addDays(-8));
-        {
+        {   // in a frame, as the main window opens it: Close takes the frame away
+            QMdiArea area;
             auto *w = new TToDoList;
+            QPointer<QMdiSubWindow> frame = area.addSubWindow(w);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            area.show();
             QVERIFY(w->CheckBox1->isChecked() && w->CheckBox2->isChecked());
             QCOMPARE(listed(*w).size(), 2);
             w->CheckBox1->click();
             QCOMPARE(listed(*w), QStringList{"Open"});
-            w->CloseButton->click();   // frees the window
+            w->CloseButton->click();
+            QTRY_VERIFY(frame.isNull());
         }
         const IniFile ini(SettingsFiles::tolvaIni());
         QVERIFY(ini.valueExists("Tasks", "ShowAll"));

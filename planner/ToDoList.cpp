@@ -30,6 +30,16 @@
 
 namespace {
 constexpr int HelpContext = 501400;
+
+// The task list's view, which tells whether a description is being edited
+// in place (keys typed there reach the list too when the editor lets them
+// pass, as it does Return).
+class TaskListView : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+};
 }
 
 TToDoList::TToDoList(QWidget *parent) : QWidget(parent)
@@ -55,7 +65,6 @@ void TToDoList::build()
     setObjectName(QStringLiteral("ToDoList"));
     setWindowTitle(QStringLiteral("To-do List"));
     Help::setWhatsThisContext(this, HelpContext);
-    resize(600, 420);
 
     Panel1 = new GradientPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -96,7 +105,7 @@ void TToDoList::build()
     ResourceLabel->setFont(heading);
     ResourceLabel->setContentsMargins(6, 4, 6, 4);
 
-    VpTaskList1 = new QTreeView(this);
+    VpTaskList1 = new TaskListView(this);
     VpTaskList1->setObjectName(QStringLiteral("VpTaskList1"));
     VpTaskList1->setToolTip(QStringLiteral("Double-click a task to edit."));
     VpTaskList1->setRootIsDecorated(false);
@@ -111,6 +120,13 @@ void TToDoList::build()
         Tasks->SetPriorityNames(TaskKeyNames::read().priorities);
         Tasks->OnFailure = [](const QString &message) { Dialogs::messageDlg(message, mtError, mbOK); };
         VpTaskList1->setModel(Tasks);
+        // The selected task stays selected when the list is read afresh
+        // (after a change, a tick or another order).
+        connect(Tasks, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_keepSelected = SelectedTaskID(); });
+        connect(Tasks, &QAbstractItemModel::modelReset, this, [this] {
+            if (m_keepSelected)
+                SelectTask(m_keepSelected);
+        });
     }
     VpTaskList1->header()->setSortIndicator(TaskListModel::DueDateColumn, Qt::AscendingOrder);
     VpTaskList1->setSortingEnabled(true);
@@ -137,6 +153,11 @@ void TToDoList::build()
         if (index.isValid() && index.column() != TaskListModel::CompleteColumn)
             guarded([this, index] { EditTask(Tasks->TaskAt(index.row()).TaskID); });
     });
+}
+
+QSize TToDoList::sizeHint() const
+{
+    return {640, 420};
 }
 
 void TToDoList::FormCreate()
@@ -170,7 +191,6 @@ bool TToDoList::reload()
 {
     if (!Tasks)
         return false;
-    const int keep = SelectedTaskID();
     try {
         Tasks->SetToday(QDate::currentDate());
         Tasks->Reload();
@@ -179,8 +199,6 @@ bool TToDoList::reload()
         Dialogs::messageDlg(QStringLiteral("The tasks could not be read."), mtError, mbOK);
         return false;
     }
-    if (keep)
-        SelectTask(keep);
     return true;
 }
 
@@ -274,9 +292,10 @@ void TToDoList::DeleteButtonClick()
 bool TToDoList::eventFilter(QObject *watched, QEvent *event)
 {
     // The keyboard reaches what the buttons do: Insert adds, Return edits and
-    // Delete deletes the selected task. (Keys typed into a description being
-    // edited in place go to its editor, not to the list.)
-    if (watched == VpTaskList1 && event->type() == QEvent::KeyPress) {
+    // Delete deletes the selected task; not while a description is being
+    // edited in place, where Return ends the editing.
+    if (watched == VpTaskList1 && event->type() == QEvent::KeyPress
+        && !static_cast<TaskListView *>(VpTaskList1)->editing()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return QWidget::eventFilter(watched, event);

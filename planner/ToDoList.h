@@ -49,6 +49,8 @@ public:
     QTreeView *VpTaskList1 = nullptr;
     TaskListModel *Tasks = nullptr;
 
+    QSize sizeHint() const override;
+
     static QString SettingsSection() { return QStringLiteral("Tasks"); }
 
 protected:
@@ -65,4 +67,5 @@ private:
     std::unique_ptr<TaskStore> m_store;
     bool m_failed = false;
     bool m_settingsWritten = false;
+    int m_keepSelected = 0;
 };

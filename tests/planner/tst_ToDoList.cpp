@@ -212,10 +212,24 @@ private Q_SLOTS:
             w.EditButton->click();
         }
         QCOMPARE(taskField(m_fx->db(), id, "Description").toString(), QStringLiteral("Ring the bank"));
+        {   // edited in place: Return ends the editing, and opens no dialog
+            ScriptedDialogs dialogs;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QModelIndex cell = w.Tasks->index(0, TaskListModel::DescriptionColumn);
+            w.VpTaskList1->setCurrentIndex(cell);
+            w.VpTaskList1->edit(cell);
+            auto *editor = w.VpTaskList1->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("Ring the bank at nine"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(taskField(m_fx->db(), id, "Description").toString(), QStringLiteral("Ring the bank at nine"));
+        }
         {
             ScriptedDialogs dialogs;
             dialogs.modal<TTaskEditForm>([](TTaskEditForm &d) {
                 [&] { QCOMPARE(d.windowTitle(), QStringLiteral("Edit Task")); }();
+                [&] { QCOMPARE(d.DescriptionEdit->text(), QStringLiteral("Ring the bank at nine")); }();
                 d.DescriptionEdit->setText(QStringLiteral("Ring the bank manager"));
                 clickOk(d);
                 return mrNone;

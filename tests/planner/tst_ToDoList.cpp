@@ -331,6 +331,11 @@ private Q_SLOTS:
         TToDoList w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(listed(w), (QStringList{"Delta", "Bravo", "Alpha", "Charlie"}));
+        // A list that stops at its limit keeps the first tasks of its order.
+        QList<TaskRecord> firstTwo = TaskStore(m_fx->db(), Tasks).List(Ann, {}, TaskStore::Order::DueDate, true, 2);
+        QCOMPARE(firstTwo.size(), 2);
+        QCOMPARE(firstTwo.at(0).Description, QStringLiteral("Charlie"));
+        QCOMPARE(firstTwo.at(1).Description, QStringLiteral("Alpha"));
         w.VpTaskList1->header()->setSortIndicator(TaskListModel::DescriptionColumn, Qt::AscendingOrder);
         QCOMPARE(listed(w), (QStringList{"Alpha", "Bravo", "Charlie", "Delta"}));
         w.VpTaskList1->header()->setSortIndicator(TaskListModel::DescriptionColumn, Qt::DescendingOrder);

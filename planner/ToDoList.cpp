@@ -165,7 +165,9 @@ void TToDoList::FormCreate()
     const IniFile ini(SettingsFiles::tolvaIni());
     CheckBox1->setChecked(ini.readBool(SettingsSection(), QStringLiteral("ShowAll"), true));
     CheckBox2->setChecked(ini.readBool(SettingsSection(), QStringLiteral("ShowComplete"), true));
-    if (!m_store) {
+    if (!m_store) {   // no company open
+        qCWarning(lcPlanner) << "The to-do list was opened without a company";
+        Dialogs::messageDlg(QStringLiteral("The tasks could not be read."), mtError, mbOK);
         m_failed = true;
         return;
     }

@@ -26,6 +26,7 @@
 #include "planner/Diary.h"
 #include "planner/DiaryDialogs.h"
 #include "planner/DiarySettings.h"
+#include "planner/ToDoList.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -345,7 +346,14 @@ void TForm1::JvOutlookBar1Pages3Buttons0Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages3Buttons1Click(QObject *sender)
 {
-    FindOrCreate(sender, "TToDoList", {});
+    FindOrCreate(sender, "TToDoList", [this]() -> QWidget * {
+        auto *window = new TToDoList;
+        if (window->failedToOpen()) {   // it has told the user why
+            delete window;
+            return nullptr;
+        }
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages4Buttons0Click(QObject *)

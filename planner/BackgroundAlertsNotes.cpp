@@ -14,6 +14,7 @@
 #include "engine/Query.h"
 #include "engine/Table.h"
 #include "planner/Logging.h"
+#include "planner/TaskStore.h"
 #include "platform/Guarded.h"
 
 #include <QLocale>
@@ -169,24 +170,10 @@ void TBackgroundAlerts::ShowTasksForUser()
 {
     if (!companyOpen())
         return;
-    const QDate today = QDate::currentDate();
-    int due = 0, overdue = 0;
-    {
-        TableQuery tasks(*CRMDataModule->VpTasks,
-                         QStringLiteral("Select DueDate, Complete From %1 Where ResourceID = :ID"));
-        tasks.q.params().setValue(QStringLiteral("ID"), TolvaVars::UserResourceID);
-        tasks.q.open();
-        for (tasks.q.first(); !tasks.q.eof(); tasks.q.next()) {
-            if (tasks.q.fieldByName(QStringLiteral("Complete")).asBoolean())
-                continue;
-            // An empty due date reads as day 0: long overdue.
-            const QDate d = tasks.q.fieldByName(QStringLiteral("DueDate")).value().toDateTime().date();
-            if (!d.isValid() || d < today)
-                ++overdue;
-            else if (d == today)
-                ++due;
-        }
-    }
+    // Counted as the to-do list marks its overdue tasks.
+    const OutstandingTasks counts = TaskStore(*CRMDataModule->CRMDB, CRMDataModule->VpTasks->tableName())
+                                        .CountOutstanding(TolvaVars::UserResourceID, QDate::currentDate());
+    const int due = counts.due, overdue = counts.overdue;
     if (due + overdue == 0)
         return;
     JvWavePlayer1->Play();

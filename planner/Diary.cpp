@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
@@ -144,7 +145,13 @@ void TDeskDiary::build()
     layout->addLayout(middle, 1);
 
     auto safe = [](auto f) { return [f] { guarded(f); }; };
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    connect(close, &QToolButton::clicked, this, [this] {
+        // Inside the main window the frame goes with the diary (and closes it).
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            frame->close();
+        else
+            QWidget::close();
+    });
     connect(help, &QToolButton::clicked, this, [] { Help::showContext(HelpContext); });
     connect(PriorButton, &QToolButton::clicked, this, safe([this] { PriorButtonClick(); }));
     connect(NextButton, &QToolButton::clicked, this, safe([this] { NextButtonClick(); }));

@@ -11,6 +11,10 @@
 
 #include <QDateEdit>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
@@ -74,6 +78,26 @@ class TestDeskDiary : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Close inside the main window's frame takes the frame with it.
+    void closeTakesItsFrame()
+    {
+        TempFolders folders;
+        TJvTFScheduleManager manager;
+        QMdiArea area;
+        auto *diary = new TDeskDiary(nullptr, &manager);
+        QPointer<QMdiSubWindow> frame = area.addSubWindow(diary);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        QToolButton *close = nullptr;
+        for (QToolButton *b : diary->findChildren<QToolButton *>()) {
+            if (b->text() == QLatin1String("&Close"))
+                close = b;
+        }
+        QVERIFY(close);
+        close->click();
+        QTRY_VERIFY(frame.isNull());
+    }
+
     void views_data() { CompanyTestDb::addBackendRows(); }
     // The three views over two users' diaries, drawn at 1024x768 (kept in
     // /tmp for looking at): what each shows of the day.

@@ -7,7 +7,9 @@
 // Both deliver the dot-unstuffed message bytes; each run checks that every
 // message arrived whole. Needs the test mail servers (scripts/mail-start.sh
 // FOLDER && source FOLDER/env); the messages go into erin's mailbox, which is
-// emptied first. Report messages per second and the ratio of the two.
+// emptied first. Rates are by wall time (the server's share included).
+// Report messages per second and the ratio of the two; build it Release
+// (-DVANTORELL_BENCH=ON, target bench_pop3).
 #include <QCoreApplication>
 
 #include "messaging/net/Pop3Client.h"
@@ -134,8 +136,8 @@ void BM_CurlPop3Retr(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * expectedBytes);
 }
 
-BENCHMARK(BM_Pop3ClientRetr)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_CurlPop3Retr)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Pop3ClientRetr)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_CurlPop3Retr)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }
 

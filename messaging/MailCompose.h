@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,16 @@ struct MailComposeRequest {
     // The body counts as changed ("Modified" shown, the save question asked
     // on closing); false leaves a fresh composer unmodified.
     bool modified = false;
+    // A message quoted below the body lines (Reply, Forward): an empty line,
+    // "----- Original Message -----", the header lines in blue, an empty
+    // line, then every line of quotedText with "> " before it. Nothing is
+    // quoted while quoteHeader is empty.
+    QStringList quoteHeader{};
+    QString quotedText{};
+    // The bytes of a message whose file attachments go along (Forward): the
+    // composer keeps it as its message and lists those attachments, each
+    // with its content (no file is read for them).
+    QByteArray forwardedMessage{};
 };
 
 // The opener the main window connects; unset, nothing opens.

@@ -5,6 +5,7 @@
 #include "messaging/Logging.h"
 #include "messaging/MailForm.h"
 #include "messaging/MailIcons.h"
+#include "messaging/MailRecipientPicker.h"
 #include "messaging/MimeMessage.h"
 #include "messaging/ViewResourcesDocument.h"
 
@@ -35,11 +36,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 TEditorForm *EditorForm = nullptr;
 EditorFormHooks EditorHooks;
@@ -361,11 +366,17 @@ void TEditorForm::buildMenus()
 
     ContactsMenu = new QMenu(this);
     ContactsMenu->setObjectName(QStringLiteral("ContactsMenu"));
-    for (QToolButton *b : {ToButton, CcButton, BccButton}) {
+    for (QToolButton *b : {ToButton, CcButton, BccButton})
         b->setMenu(ContactsMenu);
-        connect(b, &QToolButton::pressed, this, [this, b] { m_pickTag = b->property("Tag").toInt(); });
-    }
-    connect(ContactsMenu, &QMenu::aboutToShow, this, guard([this] { fillContactsMenu(); }));
+    connect(ContactsMenu, &QMenu::aboutToShow, this, guard([this] {
+                // The button that drops the menu down is held down while
+                // it shows (the menu opens before its pressed() reaches
+                // anyone else).
+                for (QToolButton *b : {ToButton, CcButton, BccButton})
+                    if (b->isDown())
+                        m_pickTag = b->property("Tag").toInt();
+                fillContactsMenu();
+            }));
 }
 
 void TEditorForm::FormCreate()
@@ -470,10 +481,53 @@ void TEditorForm::Fill(const MailComposeRequest &request)
     Edit4->setText(request.subject);
     for (const QString &line : request.bodyLines)
         Editor->append(line);
+    if (!request.quoteHeader.isEmpty())
+        WriteQuote(request.quoteHeader, request.quotedText);
     for (const QString &path : request.attachments)
         AddAttachment(mime::fileAttachment(path));
+    if (!request.forwardedMessage.isEmpty()) {
+        IdMsgSend = std::make_unique<mime::MailMessage>();
+        IdMsgSend->load(request.forwardedMessage);
+        ListAttachments();
+    }
     Editor->document()->setModified(request.modified);
     ShowModifiedFlag(request.modified);
+}
+
+void TEditorForm::WriteQuote(const QStringList &header, const QString &quoted)
+{
+    QTextDocument *doc = Editor->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    const auto line = [&cursor](const QString &text, const QColor &colour) {
+        QTextCharFormat format;
+        format.setForeground(colour);
+        cursor.insertBlock(QTextBlockFormat(), format);
+        cursor.insertText(text, format);
+    };
+    const QColor black(Qt::black);
+    const QColor blue(0, 0, 255);
+    line(QString(), black);
+    line(QStringLiteral("----- Original Message -----"), black);
+    for (const QString &h : header)
+        line(h, blue);
+    line(QString(), blue);
+    QString text = quoted;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    // A picture of the quoted text stands in it as an object character.
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    for (const QString &q : text.split(u'\n'))
+        line(QStringLiteral("> ") + q, black);
+    cursor.endEditBlock();
+    // The body starts with an empty line above the quote.
+    if (doc->blockCount() > 0 && !doc->firstBlock().text().isEmpty()) {
+        QTextCursor top(doc);
+        top.insertBlock();
+    }
 }
 
 // Header rows --------------------------------------------------------------
@@ -545,30 +599,33 @@ void TEditorForm::SetPriority(int tag)
 
 void TEditorForm::fillContactsMenu()
 {
-    // Read when first dropped down rather than with every new composer.
-    if (m_contactsMenuFilled || !CRMDataModule)
+    if (m_contactsMenuFilled) {
+        // Each drop-down starts with the whole list.
+        RecipientPicker->setFilterText(QString());
+        focusRecipientSearch();
+        return;
+    }
+    if (!CRMDataModule)
         return;
     m_contactsMenuFilled = true;
-    int contactItems = 0;
-    engine::Table &contacts = *CRMDataModule->VpContacts;
-    {
-        contacts.open();
-        const engine::CloseAtEnd closed(contacts);
-        for (; !contacts.eof(); contacts.next()) {
-            const engine::Field &mail = contacts.fieldByName(QStringLiteral("Email"));
-            if (mail.isNull() || mail.asString().isEmpty())
-                continue;
-            const QString address = mail.asString();
-            QAction *a = ContactsMenu->addAction(MailIcons::icon(MailIcons::Contact), QString());
-            a->setText(QString(address).replace(u'&', QStringLiteral("&&")));
-            connect(a, &QAction::triggered, this, guard([this, address] { PickRecipient(m_pickTag, address, 0); }));
-            ++contactItems;
-        }
-    }
+    // The contacts: a search box and a list read a page at a time, never
+    // the whole table.
+    RecipientPicker = new MailRecipientPicker(ContactsMenu);
+    connect(RecipientPicker, &MailRecipientPicker::picked, this, guard([this](const QString &address) {
+                ContactsMenu->hide();
+                PickRecipient(m_pickTag, address, 0);
+            }));
+    auto *contacts = new QWidgetAction(ContactsMenu);
+    contacts->setDefaultWidget(RecipientPicker);
+    ContactsMenu->addAction(contacts);
+    RecipientPicker->setSource(CRMDataModule->CRMDB.get(), CRMDataModule->VpContacts->tableName());
+    focusRecipientSearch();
+
+    // The users: the firm's staff, a handful of rows.
     engine::Table &resources = *CRMDataModule->VpResources;
     resources.open();
     const engine::CloseAtEnd closed(resources);
-    if (contactItems > 0 && !resources.isEmpty())
+    if (RecipientPicker->count() > 0 && !resources.isEmpty())
         ContactsMenu->addSeparator();
     for (resources.first(); !resources.eof(); resources.next()) {
         const engine::Field &description = resources.fieldByName(QStringLiteral("Description"));
@@ -579,6 +636,12 @@ void TEditorForm::fillContactsMenu()
         QAction *a = ContactsMenu->addAction(MailIcons::icon(MailIcons::User), QString(caption).replace(u'&', QStringLiteral("&&")));
         connect(a, &QAction::triggered, this, guard([this, caption, id] { PickRecipient(m_pickTag, caption, id); }));
     }
+}
+
+void TEditorForm::focusRecipientSearch()
+{
+    // Typing goes to the search box as soon as the menu is up.
+    QTimer::singleShot(0, RecipientPicker, [picker = RecipientPicker] { picker->Search->setFocus(Qt::PopupFocusReason); });
 }
 
 void TEditorForm::PickRecipient(int boxTag, const QString &caption, int resourceId)

@@ -17,6 +17,7 @@ class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+class MailRecipientPicker;
 
 namespace engine {
 class Table;
@@ -66,6 +67,10 @@ public:
     // Fills the boxes, body lines and attachments of a request (the body
     // lines are appended; the status follows request.modified).
     void Fill(const MailComposeRequest &request);
+    // Writes a quoted message at the end of the body: an empty line, the
+    // separator line, the header lines in blue, an empty line and each line
+    // of the quoted text with "> " before it; an empty line at the very top.
+    void WriteQuote(const QStringList &header, const QString &quoted);
     // Opens the composer on a stored row of an outgoing folder: body from
     // Body, the message from Message (its attachments listed), To, Cc, Bcc,
     // Subject and priority from the message; EditStoredRow and StoredDocNum
@@ -129,7 +134,11 @@ public:
     QLabel *StatusPanel1 = nullptr;          // "Modified"
     QMenu *PopupMenu1 = nullptr;             // the priority
     QAction *Highest1 = nullptr, *High1 = nullptr, *Normal1 = nullptr, *Low1 = nullptr, *Lowest1 = nullptr;
+    // The recipient menu of the To, Cc and Bcc buttons: the contacts'
+    // addresses (RecipientPicker, made on the first drop-down, read on
+    // demand as the user scrolls and types), then the users.
     QMenu *ContactsMenu = nullptr;
+    MailRecipientPicker *RecipientPicker = nullptr;
     QAction *AllHeaders1 = nullptr, *HTML1 = nullptr, *PlainText1 = nullptr;
     QToolButton *SendButton = nullptr, *AttachButton = nullptr, *InsertTextButton = nullptr;
     QToolButton *PriorityButton = nullptr, *HelpButton = nullptr, *ExplainButton = nullptr, *CloseButton = nullptr;
@@ -157,6 +166,7 @@ private:
     void FormCreate();
     void FormShow();
     void fillContactsMenu();
+    void focusRecipientSearch();
     void layoutAddressRows();
     void EditorChange();
     void sendNow();

@@ -318,6 +318,9 @@ void TMainMailForm::build()
     connect(DeleteBtn, &QToolButton::clicked, this, guard([this] { DeleteBtnClick(); }));
     connect(SpeedButton9, &QToolButton::clicked, this, guard([this] { SpeedButton9Click(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guard([] { OpenEditorForm(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { ReplyClick(false); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, guard([this] { ReplyClick(true); }));
+    connect(SpeedButton6, &QToolButton::clicked, this, guard([this] { ForwardClick(); }));
     // A row of an outgoing folder opens in the composer.
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] {
         if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())

@@ -113,6 +113,12 @@ public:
     void SpeedButton9Click();
     bool transferActive() const { return m_transferActive; }
 
+    // Reply (to the sender; toAll also to the Cc and Bcc lists) and Forward
+    // (with the attachments the preview lists) of the current message: a
+    // new composer through composeMail(), quoting what the preview shows.
+    void ReplyClick(bool toAll);
+    void ForwardClick();
+
     // Sorting by a column title (the grid's column index).
     void TitleClick(int column);
     // The summary list's click, the start-folder box.

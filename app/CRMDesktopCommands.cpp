@@ -230,6 +230,9 @@ QWidget *TForm1::AddWorkingWindow(QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *child = MdiArea->addSubWindow(window);
     child->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself takes its frame along (queued: when the
+    // frame went first, the event dies with it).
+    connect(window, &QObject::destroyed, child, &QWidget::close, Qt::QueuedConnection);
     child->show();
     // Inside the area with a margin free to its right and below: no larger
     // than the area leaves room for, moved in from an edge it would reach.

@@ -63,6 +63,7 @@ private Q_SLOTS:
         mail->SpeedButton1->click();   // Close
         QTRY_VERIFY(mail.isNull());
         QVERIFY(!MainMailForm);
+        QTRY_VERIFY(w.MdiArea->subWindowList().isEmpty());   // the frame went with it
     }
 };
 

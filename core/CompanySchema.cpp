@@ -42,7 +42,9 @@ void createWithSeedRows(engine::Database &db, const CompanyTable &entry)
     transaction.commit();
 }
 
-void addMissingIndexes(engine::Database &db, const QString &core)
+namespace {
+
+void addMissing(engine::Database &db, const std::vector<CompanyTable> &tables)
 {
     // An index is there when the table has one of its name or one on the
     // same fields.
@@ -53,7 +55,7 @@ void addMissingIndexes(engine::Database &db, const QString &core)
                   });
     };
     std::vector<std::pair<QString, engine::IndexDef>> missing;
-    for (const CompanyTable &entry : ledgerTables(core)) {
+    for (const CompanyTable &entry : tables) {
         const std::optional<engine::StoredTable> stored = db.findTable(entry.definition.name);
         if (!stored)
             continue;
@@ -67,6 +69,18 @@ void addMissingIndexes(engine::Database &db, const QString &core)
     for (const auto &[table, index] : missing)
         engine::Table(db, table).addIndex(index);
     transaction.commit();
+}
+
+}
+
+void addMissingIndexes(engine::Database &db, const QString &core)
+{
+    addMissing(db, ledgerTables(core));
+}
+
+void addMissingCrmIndexes(engine::Database &db, const QString &stub)
+{
+    addMissing(db, crmTables(stub, {}));
 }
 
 void createCompanyTables(engine::Database &db, const QString &stub, const QString &core,

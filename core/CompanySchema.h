@@ -89,5 +89,8 @@ void createCompanyTables(engine::Database &db, const QString &stub, const QStrin
 // engine does (TableInUse while another user has such a table open), and then
 // nothing has changed.
 void addMissingIndexes(engine::Database &db, const QString &core);
+// The same for the CRM tables of the company with the file stub `stub` (and
+// the fixed-name ones: the diary's appointments are read by start date).
+void addMissingCrmIndexes(engine::Database &db, const QString &stub);
 
 }

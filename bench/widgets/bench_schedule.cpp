@@ -170,7 +170,15 @@ Database *diary(int backend, int appts)
             engine::TranslateOptions o;
             o.backend = p.db->connection().kind();
             o.lookup = p.db->tableLookup();
-            qInfo("%s", qPrintable(engine::translateSql(DiaryStore::LoadBatchSql().join(u'\n'), o).sql));
+            const QString sql = engine::translateSql(DiaryStore::LoadBatchSql().join(u'\n'), o).sql;
+            qInfo("%s", qPrintable(sql));
+            // How the back end reads a week in the middle of the diary.
+            const QDate week = FirstDay.addDays(appts / PerDay / 2);
+            const bool pg = o.backend == BackendKind::Postgres;
+            auto plan = p.db->connection().select((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql,
+                                                  {week.addDays(-3), week.addDays(6), week});
+            while (plan->next())
+                qInfo("  %s", qPrintable(plan->value(plan->columnCount() - 1).toString()));
         }
     }
     return slot->db.get();

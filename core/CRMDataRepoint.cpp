@@ -67,7 +67,7 @@ void TCRMDataModule::RepointCompany(const QString &stub, const QString &core, bo
     rename(*VpTasks, tableName(stub, Suffix::Tasks));
     replaceLine(*VpContactsQuery, CRMDataSql::SelectAllLine, selectAllLine(tableName(stub, Suffix::Contacts)));
 
-    // A company made by an older version gets the ledger indexes it lacks,
+    // A company made by an older version gets the ledger and CRM indexes it lacks,
     // now that this module's datasets are closed. Failing that (another user
     // has such a table open), the company opens as it is and a later opening
     // tries again.
@@ -79,13 +79,12 @@ void TCRMDataModule::RepointCompany(const QString &stub, const QString &core, bo
             engine::logCaughtFailure(lcCore(), "Adding the missing ledger indexes");
         }
     }
-    // The same for the company's own tables (the contacts' name index).
     const bool companyPlaced = !CRMDB->directory().isEmpty() || !CRMDB->remoteDatabase().isEmpty();
     if (!creating && companyPlaced) {
         try {
-            CompanySchema::addMissingIndexes(*CRMDB, CompanySchema::crmTables(stub, {}));
+            CompanySchema::addMissingCrmIndexes(*CRMDB, stub);
         } catch (...) {
-            engine::logCaughtFailure(lcCore(), "Adding the missing company indexes");
+            engine::logCaughtFailure(lcCore(), "Adding the missing CRM indexes");
         }
     }
 }

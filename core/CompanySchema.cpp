@@ -74,6 +74,11 @@ void addMissingIndexes(engine::Database &db, const QString &core)
     addMissingIndexes(db, ledgerTables(core));
 }
 
+void addMissingCrmIndexes(engine::Database &db, const QString &stub)
+{
+    addMissingIndexes(db, crmTables(stub, {}));
+}
+
 void createCompanyTables(engine::Database &db, const QString &stub, const QString &core,
                          const CompanyDetails &company, const std::function<void(int gauge)> &progress)
 {

@@ -91,5 +91,8 @@ void createCompanyTables(engine::Database &db, const QString &stub, const QStrin
 void addMissingIndexes(engine::Database &db, const QString &core);
 // The same for any list of tables (the CRM tables of a company under its stub).
 void addMissingIndexes(engine::Database &db, const std::vector<CompanyTable> &tables);
+// The same for the CRM tables of the company with the file stub `stub` (and
+// the fixed-name ones: the diary's appointments are read by start date).
+void addMissingCrmIndexes(engine::Database &db, const QString &stub);
 
 }

@@ -180,6 +180,8 @@ CompanyTable appointments()
         {"Priority", Smallint},
     });
     setPrimary(t.definition, primaryIndex("ApptID", false, FullCompression));
+    // The diary reads a range of days by start date (DiaryStore).
+    t.definition.indexes.push_back(secondaryIndex("StartDate", "StartDate"));
     return t;
 }
 

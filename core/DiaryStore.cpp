@@ -5,6 +5,7 @@
 #include "engine/Query.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,12 +26,42 @@ QStringList DiaryStore::LoadBatchSql()
 {
     // Every appointment that reaches into the range from either side, once
     // per schedule it is in; the batch keeps those of its schedule. Reading
-    // by date rather than by schedule lets the date index bound the read.
+    // by date rather than by schedule lets the start-date index bound the
+    // read: no appointment that reaches the range starts before :D0.
     return {QStringLiteral("Select A.ApptID, A.StartDate, A.StartTime, A.EndDate, A.EndTime, A.Description,"),
             QStringLiteral("       A.AlarmEnabled, A.AlarmAdvance, A.Private, A.Category, A.Priority, L.SchedName"),
             QStringLiteral("  From GroupAppt A, GroupLink L"),
-            QStringLiteral("  Where (A.EndDate >= :D1) And (A.StartDate <= :D2)"),
+            QStringLiteral("  Where (A.StartDate >= :D0) And (A.StartDate <= :D2) And (A.EndDate >= :D1)"),
             QStringLiteral("    And (Lower(L.ApptID) = Lower(A.ApptID))")};
+}
+
+void DiaryStore::noteLength(const ScheduleApptData &appt)
+{
+    if (!m_longestDays || !appt.Start.isValid() || !appt.End.isValid())
+        return;
+    m_longestDays = std::max(*m_longestDays, int(appt.Start.date().daysTo(appt.End.date())));
+}
+
+int DiaryStore::LongestDays()
+{
+    if (m_longestDays && m_longestRead.isValid() && m_longestRead.elapsed() < qint64(LongestRereadSeconds) * 1000)
+        return *m_longestDays;
+    // Most appointments end on the day they start: only the others are read.
+    engine::Query q(m_db);
+    q.setSql({QStringLiteral("Select StartDate, EndDate From GroupAppt"),
+              QStringLiteral("  Where EndDate > StartDate")});
+    q.open();
+    qint64 longest = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const QDate start = q.fieldByName(field("StartDate")).asDate();
+        const QDate end = q.fieldByName(field("EndDate")).asDate();
+        if (start.isValid() && end.isValid())
+            longest = std::max(longest, start.daysTo(end));
+    }
+    q.close();
+    m_longestDays = int(std::min<qint64>(longest, 1000000));
+    m_longestRead.start();
+    return *m_longestDays;
 }
 
 ScheduleApptData DiaryStore::readAppt(engine::Dataset &row)
@@ -50,8 +81,10 @@ ScheduleApptData DiaryStore::readAppt(engine::Dataset &row)
 
 QList<ScheduleApptData> DiaryStore::LoadBatch(const QString &schedule, const QDate &from, const QDate &to)
 {
+    const int longest = LongestDays();
     engine::Query q(m_db);
     q.setSql(LoadBatchSql());
+    q.params().setValue(field("D0"), from.addDays(-longest));
     q.params().setValue(field("D1"), from);
     q.params().setValue(field("D2"), to);
     q.open();
@@ -63,6 +96,7 @@ QList<ScheduleApptData> DiaryStore::LoadBatch(const QString &schedule, const QDa
         if (it == index.end()) {
             it = index.insert(id, appts.size());
             appts.append(readAppt(q));
+            noteLength(appts.last());
         }
         const QString name = q.fieldByName(field("SchedName")).asString().toUpper();
         QStringList &schedules = appts[*it].Schedules;
@@ -85,6 +119,7 @@ std::optional<ScheduleApptData> DiaryStore::RefreshAppt(const QString &apptID)
         return std::nullopt;
     ScheduleApptData a = readAppt(q);
     q.close();
+    noteLength(a);
     engine::Query links(m_db);
     links.setSql({QStringLiteral("Select SchedName From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")});
     links.params().setValue(field("ApptID"), apptID);
@@ -137,6 +172,7 @@ void DiaryStore::PostAppt(const ScheduleApptData &appt)
         add.execSQL();
     }
     transaction.commit();
+    noteLength(appt);
 }
 
 void DiaryStore::DeleteAppt(const QString &apptID)

@@ -7,6 +7,7 @@
 #include "engine/Field.h"
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
+#include "planner/DiaryPrint.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -160,13 +161,15 @@ void TDeskDiary::build()
     connect(MonthCalendar1, &QCalendarWidget::clicked, this, safe([this] { MonthCalendar1SelChange(); }));
     connect(PageControl1, &QTabWidget::currentChanged, this, safe([this] { PageControl1Change(); }));
     connect(JvTFDays1, &TJvTFDays::DoubleClicked, this, safe([this] { JvTFDays1DblClick(); }));
+    // Editing in place, moving and resizing only in the user's own column.
+    JvTFDays1->CanChangeAppt = [this](TJvTFAppt *) { return OwnColumnSelected(); };
     connect(JvTFWeeks1, &TJvTFGlanceView::DoubleClicked, this, safe([this] { GlanceDblClick(false); }));
     connect(JvTFMonths1, &TJvTFGlanceView::DoubleClicked, this, safe([this] { GlanceDblClick(true); }));
     const std::function<void()> sideHandlers[] = {
         [this] { JvTransparentButton1Click(); }, [this] { JvTransparentButton2Click(); },
         [this] { JvTransparentButton3Click(); }, [this] { JvTransparentButton4Click(); },
         [this] { JvTransparentButton5Click(); }, [this] { JvTransparentButton6Click(); },
-        [] {},                                   [this] { JvTransparentButton8Click(); }};
+        [this] { JvTransparentButton7Click(); }, [this] { JvTransparentButton8Click(); }};
     for (int i = 0; i < SideButtons.size(); ++i)
         connect(SideButtons[i], &QToolButton::clicked, this, safe(sideHandlers[i]));
 
@@ -438,6 +441,23 @@ void TDeskDiary::JvTransparentButton6Click()
     const QSignalBlocker block(ResourceCombo);
     ResourceCombo->setEditable(false);
     ResourceCombo->setCurrentText(m_rememberedDiary);
+}
+
+void TDeskDiary::JvTransparentButton7Click()
+{
+    if (PageControl1->currentIndex() != DayPage)
+        return;
+    if (!JvTFDaysPrinter1)
+        JvTFDaysPrinter1 = std::make_unique<TJvTFDaysPrinter>(Manager);
+    TJvTFDaysPrinter &printer = *JvTFDaysPrinter1;
+    printer.TakeView(*JvTFDays1);
+    printer.GridLineColor = Qt::black;
+    printer.RowsPerPage = 48;
+    // Printed once the click has been dealt with.
+    QTimer::singleShot(0, this, guard([this] {
+        if (JvTFDaysPrinter1)
+            JvTFDaysPrinter1->Print(this);
+    }));
 }
 
 void TDeskDiary::JvTransparentButton8Click()

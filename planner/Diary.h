@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class GradientPanel;
 class QCalendarWidget;
@@ -13,6 +14,7 @@ class QTabWidget;
 class QToolButton;
 class TJvTFAppt;
 class TJvTFDays;
+class TJvTFDaysPrinter;
 class TJvTFMonths;
 class TJvTFScheduleManager;
 class TJvTFWeeks;
@@ -51,6 +53,7 @@ public:
     void JvTransparentButton4Click();   // share
     void JvTransparentButton5Click();   // team on
     void JvTransparentButton6Click();   // team off
+    void JvTransparentButton7Click();   // print
     void JvTransparentButton8Click();   // settings
     void JvTFDays1DblClick();
     void GlanceDblClick(bool month);
@@ -84,6 +87,8 @@ public:
     QToolButton *PriorButton = nullptr;
     QToolButton *NextButton = nullptr;
     QList<QToolButton *> SideButtons;   // add, edit, delete, share, team on, team off, print, settings
+    // Prints the day view; set up by each print command.
+    std::unique_ptr<TJvTFDaysPrinter> JvTFDaysPrinter1;
 
     enum Page { DayPage = 0, WeekPage = 1, MonthPage = 2 };
 

@@ -95,6 +95,10 @@ struct Band {
     bool visible = true;
     QString pipeline;          // Detail: the records it repeats for (empty: the report's)
     std::vector<std::unique_ptr<Component>> components;
+    // Called each time the band is about to be laid out and printed (a
+    // detail band: once per record, its pipeline on that record); the
+    // program may change its components' captions, visibility or fill then.
+    std::function<void()> beforePrint;
 
     Component *find(const QString &name) const;
 };

@@ -190,6 +190,8 @@ struct ReportRenderer::Pass {
     // Draws one band with its top-left corner at `origin`; returns its height.
     double drawBand(const Band &band, const Report &owner, QPointF origin)
     {
+        if (band.beforePrint)
+            band.beforePrint();
         const BandLayout layout = layoutBand(band, owner);
         auto shiftOf = [&](const Component &c) {
             auto it = layout.shift.find(&c);

@@ -1,14 +1,22 @@
 #include "widgets/DayView.h"
 
+#include "engine/Logging.h"
+#include "platform/Guarded.h"
+#include "widgets/Logging.h"
 #include "widgets/ScheduleAppt.h"
 #include "widgets/ScheduleManager.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 constexpr int MinutesPerDay = 24 * 60;
@@ -25,7 +33,11 @@ TJvTFDays::TJvTFDays(QWidget *parent) : QAbstractScrollArea(parent)
     m_date = QDate::currentDate();
 }
 
-TJvTFDays::~TJvTFDays() = default;
+TJvTFDays::~TJvTFDays()
+{
+    if (m_editor)
+        m_editor->removeEventFilter(this);
+}
 
 void TJvTFDays::SetManager(TJvTFScheduleManager *manager)
 {
@@ -76,6 +88,7 @@ void TJvTFDays::GotoDate(const QDate &date)
 
 void TJvTFDays::rebuildColumns()
 {
+    EndEditAppt(true);
     m_columns.clear();
     if (m_template == Linear) {
         for (int i = 0; i < m_linearDays; ++i)
@@ -419,6 +432,24 @@ void TJvTFDays::paintEvent(QPaintEvent *)
             }
         }
     }
+    // Where a dragged appointment would go.
+    if ((m_apptDrag == Move || m_apptDrag == ResizeTop || m_apptDrag == ResizeBottom) && m_dragStart.isValid()) {
+        for (int col = 0; col < m_columns.size(); ++col) {
+            const Column &c = m_columns.at(col);
+            if (c.schedule != m_columns.value(m_dragCol).schedule)
+                continue;
+            const QDateTime dayStart(c.date, QTime(0, 0));
+            const qint64 from = std::max<qint64>(dayStart.secsTo(m_dragStart) / 60, 0);
+            const qint64 to = std::min<qint64>(dayStart.secsTo(m_dragEnd) / 60, MinutesPerDay);
+            if (to <= from)
+                continue;
+            const QRect r(RowHeaderWidth + col * w + BarWidth, minutesToY(int(from)), std::max(w - BarWidth - 2, 1),
+                          std::max(minutesToY(int(to)) - minutesToY(int(from)), 3));
+            p.setPen(QPen(pal.color(QPalette::Highlight), 2, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    }
     p.restore();
 
     // Column headers.
@@ -455,9 +486,22 @@ void TJvTFDays::mousePressEvent(QMouseEvent *event)
     const int row = RowAt(pos);
     if (col < 0 || row < 0)
         return;
-    SetSelectedAppt(ApptAt(pos));
+    if (m_editTimer)
+        m_editTimer->stop();
+    EndEditAppt(true);
+    TJvTFAppt *appt = ApptAt(pos);
+    m_pressOnSelected = appt && appt->ID() == m_selectedAppt;
+    SetSelectedAppt(appt);
     SetSelection(col, row, col, row);
     m_dragging = true;
+    m_apptDrag = NoDrag;
+    if (appt) {
+        m_dragAppt = appt->ID();
+        m_dragCol = col;
+        m_pressPos = pos;
+        m_grab = grabMode(appt, col, pos);
+        m_apptDrag = Pending;
+    }
 }
 
 void TJvTFDays::mouseMoveEvent(QMouseEvent *event)
@@ -465,21 +509,227 @@ void TJvTFDays::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
     const QPoint pos = event->position().toPoint();
+    if (m_apptDrag == Pending) {
+        if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        TJvTFAppt *appt = m_manager ? m_manager->FindAppt(m_dragAppt) : nullptr;
+        // A refused move or resize ends here, without a word.
+        m_apptDrag = appt && mayChange(appt) ? m_grab : Refused;
+    }
+    if (m_apptDrag == Refused)
+        return;
+    if (m_apptDrag != NoDrag) {
+        std::tie(m_dragStart, m_dragEnd) = dragTimes(pos);
+        viewport()->update();
+        return;
+    }
     const int col = ColumnAt(pos);
     const int row = RowAt(pos);
     if (col >= 0 && row >= 0 && (col != m_selEndCol || row != m_selEndRow))
         SetSelection(m_selStartCol, m_selStartRow, col, row);
 }
 
+void TJvTFDays::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_dragging = false;
+    const DragMode mode = std::exchange(m_apptDrag, NoDrag);
+    if (mode == Move || mode == ResizeTop || mode == ResizeBottom) {
+        viewport()->update();
+        TJvTFAppt *appt = m_manager ? m_manager->FindAppt(m_dragAppt) : nullptr;
+        if (!appt)
+            return;
+        m_apptDrag = mode;   // dragTimes() reads how
+        const auto [start, end] = dragTimes(event->position().toPoint());
+        m_apptDrag = NoDrag;
+        if (start != appt->Start() || end != appt->End())
+            guarded([&] { applyChange(appt, [&] { appt->SetStartEnd(start, end); }); });
+        return;
+    }
+    // A click on the appointment that was selected already: its text is
+    // edited once it is clear that no double click follows.
+    if (mode == Pending && m_pressOnSelected)
+        startEditTimer();
+}
+
 void TJvTFDays::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (m_editTimer)
+        m_editTimer->stop();
     mousePressEvent(event);
     m_dragging = false;
+    m_apptDrag = NoDrag;
+    m_pressOnSelected = false;
     Q_EMIT DoubleClicked();
+}
+
+void TJvTFDays::startEditTimer()
+{
+    if (!m_editTimer) {
+        m_editTimer = new QTimer(this);
+        m_editTimer->setSingleShot(true);
+        connect(m_editTimer, &QTimer::timeout, this, [this] { BeginEditAppt(); });
+    }
+    m_editTimer->start(QApplication::doubleClickInterval());
+}
+
+bool TJvTFDays::mayChange(TJvTFAppt *appt) const
+{
+    if (!appt || !m_manager)
+        return false;
+    if (appt->Personal() && !appt->InSchedule(m_manager->Viewer))
+        return false;
+    return !CanChangeAppt || CanChangeAppt(appt);
+}
+
+void TJvTFDays::applyChange(TJvTFAppt *appt, const std::function<void()> &change)
+{
+    const QString id = appt->ID();
+    try {
+        change();
+    } catch (...) {
+        // What is held goes back to what is stored.
+        try {
+            if (TJvTFAppt *held = m_manager ? m_manager->FindAppt(id) : nullptr)
+                m_manager->RefreshAppt(held);
+        } catch (...) {
+            engine::logCaughtFailure(lcWidgets(), "Reading back an appointment whose change failed");
+        }
+        throw;
+    }
+}
+
+TJvTFDays::DragMode TJvTFDays::grabMode(TJvTFAppt *appt, int col, const QPoint &pos) const
+{
+    const Column &c = m_columns.at(col);
+    for (const ScheduleLayout::DayItem &item : ColumnItems(col)) {
+        if (item.appt != appt)
+            continue;
+        const QRect r = apptRect(col, item);
+        const int edge = std::min(4, r.height() / 4);
+        // An end that lies on another day is not dragged here.
+        if (pos.y() <= r.top() + edge && appt->Start().date() == c.date)
+            return ResizeTop;
+        if (pos.y() >= r.bottom() - edge && appt->End() <= QDateTime(c.date.addDays(1), QTime(0, 0)))
+            return ResizeBottom;
+        break;
+    }
+    return Move;
+}
+
+std::pair<QDateTime, QDateTime> TJvTFDays::dragTimes(const QPoint &pos) const
+{
+    TJvTFAppt *appt = m_manager ? m_manager->FindAppt(m_dragAppt) : nullptr;
+    if (!appt || m_dragCol < 0 || m_dragCol >= m_columns.size())
+        return {};
+    const qint64 rows = std::lround(double(pos.y() - m_pressPos.y()) / std::max(RowHeight, 1));
+    const qint64 secs = rows * m_granularity * 60;
+    const qint64 least = qint64(m_granularity) * 60;
+    QDateTime start = appt->Start(), end = appt->End();
+    switch (m_apptDrag) {
+    case Move: {
+        qint64 days = 0;
+        const int col = ColumnAt(pos);
+        if (col >= 0 && m_columns.at(col).schedule == m_columns.at(m_dragCol).schedule)
+            days = m_columns.at(m_dragCol).date.daysTo(m_columns.at(col).date);
+        start = start.addDays(days).addSecs(secs);
+        end = end.addDays(days).addSecs(secs);
+        break;
+    }
+    case ResizeTop:
+        start = std::min(start.addSecs(secs), end.addSecs(-least));
+        break;
+    case ResizeBottom:
+        end = std::max(end.addSecs(secs), start.addSecs(least));
+        break;
+    default:
+        break;
+    }
+    return {start, end};
+}
+
+bool TJvTFDays::BeginEditAppt()
+{
+    TJvTFAppt *appt = SelectedAppt();
+    if (m_editor || !appt || !mayChange(appt))
+        return false;
+    int col = -1;
+    if (HasSelection() && m_selStartCol < m_columns.size() && appt->InSchedule(m_columns.at(m_selStartCol).schedule)
+        && appt->Overlaps(m_columns.at(m_selStartCol).date))
+        col = m_selStartCol;
+    for (int c = 0; col < 0 && c < m_columns.size(); ++c)
+        if (appt->InSchedule(m_columns.at(c).schedule) && appt->Overlaps(m_columns.at(c).date))
+            col = c;
+    if (col < 0)
+        return false;
+    QRect r;
+    for (const ScheduleLayout::DayItem &item : ColumnItems(col))
+        if (item.appt == appt)
+            r = apptRect(col, item);
+    if (r.bottom() < ColumnHeaderHeight() || r.top() > viewport()->height()) {
+        ScrollToAppt(appt);
+        for (const ScheduleLayout::DayItem &item : ColumnItems(col))
+            if (item.appt == appt)
+                r = apptRect(col, item);
+    }
+    m_editedAppt = appt->ID();
+    m_editor = new QPlainTextEdit(viewport());
+    m_editor->setObjectName(QStringLiteral("InplaceEditor"));
+    m_editor->setPlainText(appt->Description());
+    m_editor->setGeometry(r.adjusted(1, 1, -1, 0).united(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 2 * RowHeight)));
+    m_editor->installEventFilter(this);
+    m_editor->selectAll();
+    m_editor->show();
+    m_editor->setFocus();
+    return true;
+}
+
+void TJvTFDays::EndEditAppt(bool keep)
+{
+    if (!m_editor)
+        return;
+    QPlainTextEdit *editor = std::exchange(m_editor, nullptr);
+    const QString id = std::exchange(m_editedAppt, QString());
+    const QString text = editor->toPlainText();
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    setFocus();
+    TJvTFAppt *appt = keep && m_manager ? m_manager->FindAppt(id) : nullptr;
+    if (appt && text != appt->Description())
+        guarded([&] { applyChange(appt, [&] { appt->SetDescription(text); }); });
+}
+
+bool TJvTFDays::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_editor && watched == m_editor) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape) {
+                EndEditAppt(false);
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && !(key->modifiers() & Qt::ShiftModifier)) {
+                EndEditAppt(true);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            EndEditAppt(true);
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TJvTFDays::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        BeginEditAppt();
+        return;
+    }
     if (!HasSelection() || m_columns.isEmpty()) {
         QAbstractScrollArea::keyPressEvent(event);
         return;

@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 
 #include "widgets/ScheduleLayout.h"
 #include "widgets/ScheduleManager.h"
 
+class QPlainTextEdit;
 class TJvTFAppt;
 class TJvTFScheduleManager;
 
@@ -20,6 +22,13 @@ class TJvTFScheduleManager;
 // side on one day). The user selects cells by dragging over them and an
 // appointment by clicking it; the appointments come from a schedule manager,
 // which reads the days it does not hold yet when the view moves to them.
+//
+// An appointment is changed in the view itself: its description in place (F2,
+// or a click on the selected appointment; Return keeps the text, Escape drops
+// it, Shift+Return starts a new line), its times by dragging it (by rows of
+// the grid, to another day's column of the same schedule too) or one of its
+// ends. Each change is one write through the manager; a failed write puts the
+// appointment back as stored and is reported.
 class TJvTFDays : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -97,6 +106,17 @@ public:
     // The appointments of a column as drawn (placed in lanes).
     QList<ScheduleLayout::DayItem> ColumnItems(int col) const;
 
+    // Asked before an appointment is edited in place, moved or resized (the
+    // cell selection then starts in the appointment's column); refused, the
+    // change does not start. None set: allowed. Whatever the answer, another
+    // user's private appointment that the viewer cannot read is never changed.
+    std::function<bool(TJvTFAppt *appt)> CanChangeAppt;
+
+    // In-place editing of the selected appointment's description.
+    bool BeginEditAppt();
+    void EndEditAppt(bool keep);
+    QPlainTextEdit *InplaceEditor() const { return m_editor; }
+
 Q_SIGNALS:
     void SelectionChanged();
     void SelectedApptChanged();
@@ -107,6 +127,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -120,6 +142,14 @@ private:
     QRect apptRect(int col, const ScheduleLayout::DayItem &item) const;
     int columnWidth() const;
     int minutesToY(int minutes) const;
+    bool mayChange(TJvTFAppt *appt) const;
+    // Writes the appointment's change; on failure reads it back and rethrows.
+    void applyChange(TJvTFAppt *appt, const std::function<void()> &change);
+    void startEditTimer();
+    enum DragMode { NoDrag, Pending, Move, ResizeTop, ResizeBottom, Refused };
+    DragMode grabMode(TJvTFAppt *appt, int col, const QPoint &pos) const;
+    // Where the dragged appointment would go for the mouse at `pos`.
+    std::pair<QDateTime, QDateTime> dragTimes(const QPoint &pos) const;
 
     QPointer<TJvTFScheduleManager> m_manager;
     TemplateKind m_template = Linear;
@@ -137,4 +167,16 @@ private:
     QString m_selectedAppt;
     mutable QHash<int, QList<ScheduleLayout::DayItem>> m_layout;   // by column
     bool m_dragging = false;
+
+    // Dragging an appointment: what, how, from where, and where it would go.
+    DragMode m_apptDrag = NoDrag;
+    DragMode m_grab = NoDrag;      // what a drag from the press would do
+    QString m_dragAppt;
+    int m_dragCol = -1;
+    QPoint m_pressPos;
+    bool m_pressOnSelected = false;
+    QDateTime m_dragStart, m_dragEnd;
+    QPlainTextEdit *m_editor = nullptr;
+    QString m_editedAppt;
+    class QTimer *m_editTimer = nullptr;
 };

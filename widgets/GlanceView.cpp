@@ -202,7 +202,15 @@ void TJvTFGlanceView::paintEvent(QPaintEvent *)
         p.fillRect(title.adjusted(1, 1, 0, 0), day == today ? pal.color(QPalette::Highlight).lighter(160)
                                                             : pal.color(QPalette::Button).lighter(105));
         p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(title.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, cellTitle(day));
+        // The title as long as the cell allows: the day's long form, its
+        // short form, or only its number.
+        const QRect titleText = title.adjusted(3, 0, -3, 0);
+        QString text = cellTitle(day);
+        if (fontMetrics().horizontalAdvance(text) > titleText.width())
+            text = QLocale().toString(day, QStringLiteral("ddd d MMM"));
+        if (fontMetrics().horizontalAdvance(text) > titleText.width())
+            text = QString::number(day.day());
+        p.drawText(titleText, Qt::AlignRight | Qt::AlignVCenter, text);
         const QList<TJvTFAppt *> appts = CellAppointments(day);
         const QStringList lines = CellLines(i);
         int y = title.bottom() + 1;

@@ -232,5 +232,7 @@ void TJvTFScheduleManager::Reload()
             remove(appt);
     }
     m_loadedDays.clear();
+    if (m_store)
+        m_store->Forget();
     Q_EMIT Changed();
 }

@@ -24,6 +24,9 @@ public:
     // Writes the appointment and replaces its schedules, all or nothing.
     virtual void PostAppt(const ScheduleApptData &appt) = 0;
     virtual void DeleteAppt(const QString &apptID) = 0;
+    // The manager let go of what it had read: whatever the store keeps
+    // about the tables is read again when next needed.
+    virtual void Forget() {}
 };
 
 // Holds the appointments every diary view, the editor and the alarm share.

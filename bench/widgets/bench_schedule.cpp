@@ -7,6 +7,10 @@
 //                                 schedule manager and week view open on a week
 //                                 in the middle of the diary and page on four
 //                                 weeks, each read from the tables and painted.
+//   BM_DiaryLongest/<pg>/<appts>  what the store pays once per company opening
+//                                 (and every few minutes): reading the longest
+//                                 appointment's length, which bounds how far a
+//                                 batch looks back on the start-date index.
 // The week view should cost the same over both diaries (goal: 100k / 1k <= 3);
 // report the ratio of one run.
 #include "bench/support/BenchPg.h"
@@ -85,7 +89,8 @@ void BM_MonthViewPaint(benchmark::State &state)
 }
 
 // The diary tables filled by one statement each: appointment i on day i / 20
-// from FirstDay, Ann's, every tenth shared with Bob.
+// from FirstDay, Ann's, every tenth shared with Bob; every 500th lasts into
+// the fourth day.
 void fillDiary(Database &db, int appts)
 {
     CompanySchema::CompanyDetails details;
@@ -103,13 +108,16 @@ void fillDiary(Database &db, int appts)
     const QString endTime = pg ? QStringLiteral("(TIME '08:00' + ") + slot + QStringLiteral(" * INTERVAL '30 minutes')")
                                : QStringLiteral("time('08:00', '+' || (") + slot + QStringLiteral(" * 30) || ' minutes') || '.000'");
     const QString first = FirstDay.toString(Qt::ISODate);
+    // Every 500th appointment goes on for three more days.
+    const QString endDay = pg ? QStringLiteral("(DATE '%1' + (i / %2) + (CASE WHEN i % 500 = 0 THEN 3 ELSE 0 END))")
+                              : QStringLiteral("date(julianday('%1') + (i / %2) + (CASE WHEN i % 500 = 0 THEN 3 ELSE 0 END))");
     db.connection().exec(
         series
         + QStringLiteral("INSERT INTO groupappt (apptid, startdate, starttime, enddate, endtime, description, "
                          "alarmenabled, alarmadvance, private, category, priority) "
-                         "SELECT 'A' || i, %1, %2, %1, %3, 'Appointment ' || i, (i % 2 = 0), 15, (i % 9 = 0), i % 4, i % 3 "
+                         "SELECT 'A' || i, %1, %2, %4, %3, 'Appointment ' || i, (i % 2 = 0), 15, (i % 9 = 0), i % 4, i % 3 "
                          "FROM s")
-              .arg(day.arg(first).arg(PerDay), time, endTime));
+              .arg(day.arg(first).arg(PerDay), time, endTime, endDay.arg(first).arg(PerDay)));
     db.connection().exec(series + QStringLiteral("INSERT INTO grouplink (schedname, apptid) SELECT 'ANN', 'A' || i FROM s"));
     db.connection().exec(series + QStringLiteral("INSERT INTO grouplink (schedname, apptid) SELECT 'BOB', 'A' || i FROM s "
                                                  "WHERE i % 10 = 0"));
@@ -162,7 +170,15 @@ Database *diary(int backend, int appts)
             engine::TranslateOptions o;
             o.backend = p.db->connection().kind();
             o.lookup = p.db->tableLookup();
-            qInfo("%s", qPrintable(engine::translateSql(DiaryStore::LoadBatchSql().join(u'\n'), o).sql));
+            const QString sql = engine::translateSql(DiaryStore::LoadBatchSql().join(u'\n'), o).sql;
+            qInfo("%s", qPrintable(sql));
+            // How the back end reads a week in the middle of the diary.
+            const QDate week = FirstDay.addDays(appts / PerDay / 2);
+            const bool pg = o.backend == BackendKind::Postgres;
+            auto plan = p.db->connection().select((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql,
+                                                  {week.addDays(-3), week.addDays(6), week});
+            while (plan->next())
+                qInfo("  %s", qPrintable(plan->value(plan->columnCount() - 1).toString()));
         }
     }
     return slot->db.get();
@@ -205,6 +221,26 @@ void BM_WeekViewPages(benchmark::State &state)
     state.counters["held"] = held;
 }
 
+void BM_DiaryLongest(benchmark::State &state)
+{
+    Database *db = diary(int(state.range(0)), int(state.range(1)));
+    int longest = 0;
+    for (auto _ : state) {
+        DiaryStore store(*db);
+        longest = store.LongestDays();
+    }
+    state.counters["days"] = longest;
+}
+
+void storeSizes(benchmark::internal::Benchmark *b)
+{
+    const bool pg = !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
+    for (int backend = 0; backend <= (pg ? 1 : 0); ++backend)
+        for (int appts : {1000, 100000})
+            b->Args({backend, appts});
+    b->ArgNames({"pg", "appts"})->Unit(benchmark::kMillisecond);
+}
+
 void weekSizes(benchmark::internal::Benchmark *b)
 {
     const bool pg = !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
@@ -218,6 +254,7 @@ void weekSizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_DayViewPaint)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthViewPaint)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewPages)->Apply(weekSizes);
+BENCHMARK(BM_DiaryLongest)->Apply(storeSizes);
 
 }
 

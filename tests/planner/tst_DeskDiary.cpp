@@ -3,13 +3,19 @@
 #include "platform/IniFile.h"
 #include "tests/support/TempFolders.h"
 #include "planner/Diary.h"
+#include "planner/DiaryPrint.h"
 #include "tests/planner/DiaryTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/TestMain.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 
 #include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -228,6 +234,176 @@ private Q_SLOTS:
         }
         QVERIFY(!apptField(fx->db(), "A1", "ApptID").isValid());
         QVERIFY(links(fx->db(), "A1").isEmpty());
+    }
+
+    // The print command prints the day view as it stands: the team's columns
+    // side by side under their titles, the times down the side on the view's
+    // clock, the appointments (another user's private one hidden), 48 rows a
+    // page with the headers again on every page. Elsewhere it does nothing.
+    void printDay()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openDiaryCompany(*fx));
+        const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        CRMDATA_GUARD(fillTwoDiaries(fx->db()));
+        TempFolders folders;
+        IniFile(SettingsFiles::tolvaIni()).writeBool("Diary", "24hr Clock", true);
+        Diary d(*fx->dm->CRMDB);
+        d.window->OnChooseTeam = [](TDeskDiary *, QStringList &team) {
+            team = {"ANN", "BOB"};
+            return true;
+        };
+        d.window->JvTransparentButton5Click();
+        QTemporaryDir dir;
+        for (const int minutes : {30, 15}) {
+            d.window->JvTFDays1->SetGranularity(minutes);
+            bool previewed = false;
+            {
+                ScriptedDialogs dialogs;
+                dialogs.modal([&](QDialog &shown) {
+                    previewed = qobject_cast<QPrintPreviewDialog *>(&shown) != nullptr;
+                    return mrCancel;
+                });
+                d.window->JvTransparentButton7Click();
+                QVERIFY(!previewed);   // not before the click has been dealt with
+                QTRY_VERIFY(previewed);
+            }
+            const QString file = dir.filePath(QStringLiteral("day%1.pdf").arg(minutes));
+            int pages = 0;
+            CRMDATA_GUARD(pages = d.window->JvTFDaysPrinter1->SavePdf(file));
+            QCOMPARE(pages, minutes == 30 ? 1 : 2);
+            QCOMPARE(ReportTest::pdfPages(file), pages);
+            const QString first = ReportTest::pdfText(file, 1);
+            const QString last = ReportTest::pdfText(file, pages);
+            for (const QString &page : {first, last}) {
+                QVERIFY2(page.contains("ANN") && page.contains("BOB"), qPrintable(page));
+                QVERIFY2(page.contains(QStringLiteral("Page %1 of %2").arg(page == first ? 1 : pages).arg(pages)),
+                         qPrintable(page));
+            }
+            QVERIFY2(first.contains("09:00-10:30 Budget review"), qPrintable(first));
+            QVERIFY2(first.contains("...-08:30 Overnight run"), qPrintable(first));
+            QVERIFY2(first.contains("09:30-12:00 Site visit"), qPrintable(first));
+            QVERIFY2(last.contains("13:00-14:00 Team lunch"), qPrintable(last));
+            QVERIFY2(last.contains("15:00-16:00 Not available"), qPrintable(last));
+            QVERIFY2(!last.contains("Dentist"), qPrintable(last));
+            QVERIFY2(first.contains("00:00") && last.contains("23:30"), qPrintable(last));
+            if (pages == 2) {
+                // The row headers: the morning on page 1, the rest on page 2.
+                const QRegularExpression noon(QStringLiteral("^\\s*12:00"), QRegularExpression::MultilineOption);
+                QVERIFY2(first.contains("11:45") && !first.contains(noon), qPrintable(first));
+                QVERIFY2(last.contains(noon) && !last.contains("Budget review"), qPrintable(last));
+            }
+        }
+        // Outside the day view: nothing (a dialog would fail the script).
+        {
+            ScriptedDialogs dialogs;
+            d.window->PageControl1->setCurrentIndex(TDeskDiary::WeekPage);
+            d.window->JvTransparentButton7Click();
+            QTest::qWait(20);
+        }
+    }
+
+    // Changing appointments in the day view with the mouse and keyboard:
+    // moving and resizing by rows, editing the description in place, each
+    // written at once; another user's column refuses silently, and another
+    // user's private appointment is never changed.
+    void changeInView()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openDiaryCompany(*fx));
+        const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        CRMDATA_GUARD(fillTwoDiaries(fx->db()));
+        TempFolders folders;
+        Diary d(*fx->dm->CRMDB);
+        d.window->OnChooseTeam = [](TDeskDiary *, QStringList &team) {
+            team = {"ANN", "BOB"};
+            return true;
+        };
+        d.window->JvTransparentButton5Click();
+        QVERIFY(QTest::qWaitForWindowExposed(d.window.get()));
+        TJvTFDays *days = d.window->JvTFDays1;
+        QWidget *view = days->viewport();
+        days->ScrollToTime(QTime(8, 0));
+        const auto rowOf = [&](const QTime &t) { return t.msecsSinceStartOfDay() / 60000 / days->Granularity(); };
+        // A point in the left lane of a column, in the row of the time.
+        const auto cellPoint = [&](int col, const QTime &t) {
+            const QRect r = days->CellRect(col, rowOf(t));
+            return QPoint(r.left() + 12, r.center().y());
+        };
+        const auto drag = [&](QPoint from, int rows) {
+            const QPoint to = from + QPoint(0, rows * days->RowHeight);
+            QTest::mousePress(view, Qt::LeftButton, {}, from);
+            QTest::mouseMove(view, from + QPoint(0, rows > 0 ? 8 : -8));
+            QTest::mouseMove(view, to);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        };
+        const auto stored = [&](const char *id, const char *field) { return apptField(fx->db(), id, field); };
+        ScriptedDialogs noMessages;
+
+        // Ann's budget review (9:00 to 10:30) an hour later, then its end a
+        // row further.
+        drag(cellPoint(0, QTime(9, 30)), 2);
+        QCOMPARE(stored("A1", "StartTime").toTime(), QTime(10, 0));
+        QCOMPARE(stored("A1", "EndTime").toTime(), QTime(11, 30));
+        QCOMPARE(links(fx->db(), "A1"), QStringList{"ANN"});
+        const QRect endRow = days->CellRect(0, rowOf(QTime(11, 30)));
+        drag(QPoint(endRow.left() + 12, endRow.top() - 2), 1);
+        QCOMPARE(stored("A1", "StartTime").toTime(), QTime(10, 0));
+        QCOMPARE(stored("A1", "EndTime").toTime(), QTime(12, 0));
+        QCOMPARE(d.manager.FindAppt("A1")->End(), at(12));
+
+        // Bob's site visit in his column: neither moved nor resized.
+        drag(cellPoint(1, QTime(10, 30)), 2);
+        const QRect bobEnd = days->CellRect(1, rowOf(QTime(12, 0)));
+        drag(QPoint(bobEnd.left() + 12, bobEnd.top() - 2), -2);
+        QCOMPARE(stored("B1", "StartTime").toTime(), QTime(9, 30));
+        QCOMPARE(stored("B1", "EndTime").toTime(), QTime(12, 0));
+        QCOMPARE(d.manager.FindAppt("B1")->Start(), at(9, 30));
+
+        // Ann's call edited in place: Return keeps the text, Escape drops it.
+        days->SetSelection(0, rowOf(QTime(10, 0)), 0, rowOf(QTime(10, 0)));
+        days->SetSelectedAppt(d.manager.FindAppt("A2"));
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_F2);
+        QPlainTextEdit *editor = days->InplaceEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->toPlainText(), QString("Call Acme Ltd"));
+        QTest::keyClicks(editor, "Call Acme about the order");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!days->InplaceEditor());
+        QCOMPARE(stored("A2", "Description").toString(), QString("Call Acme about the order"));
+        QTest::keyClick(days, Qt::Key_F2);
+        QVERIFY(days->InplaceEditor());
+        QTest::keyClicks(days->InplaceEditor(), "Scrap this");
+        QTest::keyClick(days->InplaceEditor(), Qt::Key_Escape);
+        QVERIFY(!days->InplaceEditor());
+        QCOMPARE(d.manager.FindAppt("A2")->Description(), QString("Call Acme about the order"));
+        QCOMPARE(stored("A2", "Description").toString(), QString("Call Acme about the order"));
+
+        // A second click on the selected appointment opens the editor too.
+        QTest::mouseClick(view, Qt::LeftButton, {}, cellPoint(0, QTime(11, 30)));
+        QCOMPARE(days->SelectedAppt(), d.manager.FindAppt("A1"));
+        QVERIFY(!days->InplaceEditor());
+        QTest::mouseClick(view, Qt::LeftButton, {}, cellPoint(0, QTime(11, 30)));
+        QTRY_VERIFY(days->InplaceEditor());
+        QTest::keyClick(days->InplaceEditor(), Qt::Key_Escape);
+
+        // Bob's private appointment: not in his column, nor anywhere once
+        // the diary's own check is gone, since Ann cannot read it.
+        for (const bool diaryCheck : {true, false}) {
+            if (!diaryCheck)
+                days->CanChangeAppt = nullptr;
+            days->SetSelection(1, rowOf(QTime(15, 0)), 1, rowOf(QTime(15, 0)));
+            days->SetSelectedAppt(d.manager.FindAppt("B2"));
+            QTest::keyClick(days, Qt::Key_F2);
+            QVERIFY(!days->InplaceEditor());
+            drag(cellPoint(1, QTime(15, 0)), 2);
+            QCOMPARE(stored("B2", "StartTime").toTime(), QTime(15, 0));
+            QCOMPARE(stored("B2", "Description").toString(), QString("Dentist"));
+        }
+        // Bob's own site visit once the diary's check is gone: it moves.
+        drag(cellPoint(1, QTime(10, 30)), 1);
+        QCOMPARE(stored("B1", "StartTime").toTime(), QTime(10, 0));
     }
 
     void stepping_data()

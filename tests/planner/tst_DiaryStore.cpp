@@ -1,4 +1,6 @@
+#include "core/CompanySchema.h"
 #include "core/DiaryStore.h"
+#include "engine/Table.h"
 #include "tests/planner/DiaryTestSupport.h"
 #include "tests/support/TestMain.h"
 #include "widgets/GlanceView.h"
@@ -70,6 +72,89 @@ private Q_SLOTS:
         CRMDATA_GUARD(manager.Reload());
         QVERIFY(manager.FindAppt("LATE"));
         QVERIFY(view.CellAppointments(QDate(2026, 3, 11)).contains(manager.FindAppt("LATE")));
+    }
+
+    void lookBack_data() { CompanyTestDb::addBackendRows(); }
+    // A batch looks back as far as the longest appointment: one written
+    // through the store widens the look-back at once; one another user wrote
+    // is found once the length is read again (a reload of the manager, or
+    // the length's time running out).
+    void lookBack()
+    {
+        DIARY_FIXTURE(fx);
+        CRMDATA_GUARD(insertAppt(fx->db(), "SHORT", dt(2, 9), dt(2, 10), {"ANN"}));
+        DiaryStore store(*fx->dm->CRMDB);
+        store.LongestRereadSeconds = 3600;
+        TJvTFScheduleManager manager;
+        manager.SetStore(&store);
+        CRMDATA_GUARD(QCOMPARE(store.LongestDays(), 0));
+
+        // Through the store: ten days from the 3rd; a later day of it is
+        // loaded with it by another manager on the same store.
+        TJvTFAppt *own = manager.NewAppt();
+        CRMDATA_GUARD({
+            own->BeginUpdate();
+            own->SetStartEnd(dt(3, 9), dt(13, 17));
+            own->AddSchedule("ANN");
+            own->EndUpdate();
+        });
+        QCOMPARE(store.LongestDays(), 10);
+        TJvTFScheduleManager other;
+        other.SetStore(&store);
+        QList<TJvTFAppt *> day;
+        CRMDATA_GUARD(day = other.Appointments("ANN", QDate(2026, 3, 13), QDate(2026, 3, 13)));
+        QCOMPARE(ids(day), QStringList{own->ID()});
+
+        // Another user: three weeks from the 1st, in Ann's and Bob's diaries;
+        // found after a reload.
+        CRMDATA_GUARD(insertAppt(fx->db(), "LONG", dt(1, 8), dt(22, 18), {"ANN", "BOB"}));
+        CRMDATA_GUARD(manager.Reload());
+        CRMDATA_GUARD(day = manager.Appointments("BOB", QDate(2026, 3, 22), QDate(2026, 3, 22)));
+        QCOMPARE(ids(day), QStringList{"LONG"});
+        QCOMPARE(store.LongestDays(), 21);
+        // And one from February, found once the length is read again.
+        CRMDATA_GUARD(insertAppt(fx->db(), "LONGER", QDateTime(QDate(2026, 2, 1), QTime(8, 0)), dt(24, 18), {"BOB"}));
+        store.LongestRereadSeconds = 0;
+        CRMDATA_GUARD(day = manager.Appointments("BOB", QDate(2026, 3, 24), QDate(2026, 3, 24)));
+        QCOMPARE(ids(day), QStringList{"LONGER"});
+        // Ending the day before the range: not loaded however long.
+        CRMDATA_GUARD(day = manager.Appointments("ANN", QDate(2026, 3, 23), QDate(2026, 3, 29)));
+        QVERIFY(day.isEmpty());
+    }
+
+    void olderCompanyGetsDateIndex_data() { CompanyTestDb::addBackendRows(); }
+    // A company made before the appointments had their start-date index gets
+    // it when it is opened; its appointments are still there and load.
+    void olderCompanyGetsDateIndex()
+    {
+        CRMDATA_FIXTURE(fx);
+        const QString appts = QStringLiteral("GroupAppt");
+        const auto hasIndex = [&] {
+            return fx->db().table(appts).info.index(QStringLiteral("StartDate")) != nullptr;
+        };
+        CRMDATA_GUARD({
+            fx->createCompany(Stub);
+            QVERIFY(hasIndex());
+            engine::Table t(fx->db(), appts);
+            engine::TableDef older;
+            for (const CompanySchema::CompanyTable &entry : CompanySchema::crmTables(Stub, {}))
+                if (entry.definition.name == appts)
+                    older = entry.definition;
+            older.indexes.resize(1);   // the primary index only
+            t.deleteTable();
+            t.definition() = older;
+            t.createTable();
+            insertAppt(fx->db(), "OLD", dt(10, 9), dt(11, 10), {"ANN"});
+        });
+        QVERIFY(!hasIndex());
+        CRMDATA_GUARD(fx->openCompany(Stub));
+        QVERIFY(hasIndex());
+        DiaryStore store(*fx->dm->CRMDB);
+        TJvTFScheduleManager manager;
+        manager.SetStore(&store);
+        QList<TJvTFAppt *> day;
+        CRMDATA_GUARD(day = manager.Appointments("ANN", QDate(2026, 3, 11), QDate(2026, 3, 11)));
+        QCOMPARE(ids(day), QStringList{"OLD"});
     }
 
     void writeAndShare_data() { CompanyTestDb::addBackendRows(); }

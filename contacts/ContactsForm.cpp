@@ -3,6 +3,7 @@
 #include "contacts/ContactCards.h"
 #include "contacts/ContactEdit.h"
 #include "contacts/ContactFields.h"
+#include "contacts/RecordEditLock.h"
 #include "contacts/Logging.h"
 #include "core/CRMData.h"
 #include "core/FormLook.h"
@@ -220,17 +221,8 @@ void TContactsForm::editContact(const engine::Bookmark *existing)
             Cards->restart();
             return;
         }
-        try {
-            t->edit();
-        } catch (const EDBISAMEngineError &e) {
-            engine::logCaughtFailure(lcContacts(), "Locking a contact for editing");
-            if (e.ErrorCode == engine::RecordLocked)
-                Dialogs::showMessage(
-                    QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));
-            else
-                Dialogs::showMessage(QStringLiteral("Cannot lock record for editing"));
+        if (!lockRecordForEditing(*t, "Locking a contact for editing"))
             return;
-        }
     } else {
         t->append();
         t->fieldByName(QStringLiteral("ResourceID")).setValue(TolvaVars::UserResourceID);

@@ -1,6 +1,7 @@
 #include "contacts/Customers.h"
 
 #include "contacts/Logging.h"
+#include "contacts/RecordEditLock.h"
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
@@ -441,17 +442,8 @@ void TCustomerEntry::EditButtonClick(bool clicked)
     engine::Table &t = customers();
     m_editPosition = EditCust->currentIndex();
     const QString code = field(t, "Customer").asString();
-    try {
-        t.edit();
-    } catch (const EDBISAMEngineError &e) {
-        engine::logCaughtFailure(lcContacts(), "Locking a customer for editing");
-        if (e.ErrorCode == engine::RecordLocked)
-            Dialogs::showMessage(
-                QStringLiteral("This record is being edited by another\ruser and cannot be edited at this time."));
-        else
-            Dialogs::showMessage(QStringLiteral("Cannot lock record for editing"));
+    if (!lockRecordForEditing(t, "Locking a customer for editing"))
         return;
-    }
     m_existingRow = true;
     setEditLayout(true);
     CurrencyEdit->setCurrentIndex(CurrencyEdit->findText(field(t, "Currency").asString()));

@@ -14,6 +14,27 @@
 using namespace engine;
 using namespace testtables;
 
+namespace {
+// The error code of another user's exclusive open of the table (0: given).
+int openedExclusively(Database &other, const QString &name)
+{
+    Table t(other, name);
+    t.setExclusive(true);
+    return errorCode([&] {
+        t.open();
+        t.close();
+    });
+}
+
+TableDef otherTable()
+{
+    TableDef other;
+    other.name = QStringLiteral("Other");
+    other.fields = {fixture::field(QStringLiteral("N"), FieldType::Integer)};
+    return other;
+}
+}
+
 // Transactions and pessimistic locks between sessions and processes.
 class TestLocks : public QObject
 {
@@ -216,19 +237,9 @@ private Q_SLOTS:
     {
         ENGINE_FIXTURE(fx);
         addPeople(fx->db(), {{1, "a", {}}});
-        TableDef other;
-        other.name = QStringLiteral("Other");
-        other.fields = {fixture::field(QStringLiteral("N"), FieldType::Integer)};
-        create(fx->db(), other);
+        create(fx->db(), otherTable());
         fx->otherUser().session().setLockRetryCount(0);
-        const auto openedExclusively = [&](const QString &name) {
-            Table t(fx->otherUser(), name);
-            t.setExclusive(true);
-            return errorCode([&] {
-                t.open();
-                t.close();
-            });
-        };
+        const auto openedExclusively = [&](const QString &name) { return ::openedExclusively(fx->otherUser(), name); };
         const QStringList names{QStringLiteral("People"), QStringLiteral("Other")};
         for (const bool commit : {true, false}) {
             fx->db().startTransaction();
@@ -261,23 +272,13 @@ private Q_SLOTS:
     {
         ENGINE_FIXTURE(fx);
         addPeople(fx->db(), {{1, "a", {}}});
-        TableDef other;
-        other.name = QStringLiteral("Other");
-        other.fields = {fixture::field(QStringLiteral("N"), FieldType::Integer)};
-        create(fx->db(), other);
+        create(fx->db(), otherTable());
         fx->otherUser().session().setLockRetryCount(0);
         fx->session().setLockRetryCount(0);
         Table theirsOther(fx->otherUser(), QStringLiteral("Other"));
         theirsOther.setExclusive(true);
         theirsOther.open();
-        const auto openedExclusively = [&](const QString &name) {
-            Table t(fx->otherUser(), name);
-            t.setExclusive(true);
-            return errorCode([&] {
-                t.open();
-                t.close();
-            });
-        };
+        const auto openedExclusively = [&](const QString &name) { return ::openedExclusively(fx->otherUser(), name); };
 
         fx->db().startTransaction();
         fx->db().holdTables({QStringLiteral("People"), QStringLiteral("Other"), QStringLiteral("Missing")});

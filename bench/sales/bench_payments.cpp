@@ -19,6 +19,7 @@
 //                        holds 100,000 other open invoices
 // Items per second are payments per second (wall-clock time). Report the
 // ratios PostPayments/RawPayments and PostPaymentsFull/PostPayments of one run.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
@@ -496,22 +497,16 @@ BENCHMARK(BM_PostPaymentsFullSqlite)->Name("BM_PostPaymentsFull/sqlite")->Unit(b
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
-        benchmark::RegisterBenchmark("BM_PostPayments/pg", BM_PostPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PostPaymentsEach/pg", BM_PostPaymentsEachPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_RawPayments/pg", BM_RawPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PostPaymentsFull/pg", BM_PostPaymentsFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    }
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    postedSqlite.reset();
-    postedPg.reset();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv,
+        [] {
+            benchmark::RegisterBenchmark("BM_PostPayments/pg", BM_PostPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_PostPaymentsEach/pg", BM_PostPaymentsEachPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_RawPayments/pg", BM_RawPaymentsPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_PostPaymentsFull/pg", BM_PostPaymentsFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        },
+        [] {
+            postedSqlite.reset();
+            postedPg.reset();
+        });
 }

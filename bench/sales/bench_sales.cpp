@@ -15,6 +15,7 @@
 //                        posted ones with new transaction numbers)
 // Items per second are invoices per second (wall-clock time). Report the
 // ratios PostInvoices/RawInvoices and PostInvoicesFull/PostInvoices of one run.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
@@ -466,21 +467,15 @@ BENCHMARK(BM_PostInvoicesFullSqlite)->Name("BM_PostInvoicesFull/sqlite")->Unit(b
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
-        benchmark::RegisterBenchmark("BM_PostInvoices/pg", BM_PostInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_RawInvoices/pg", BM_RawInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PostInvoicesFull/pg", BM_PostInvoicesFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    }
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    postedSqlite.reset();
-    postedPg.reset();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv,
+        [] {
+            benchmark::RegisterBenchmark("BM_PostInvoices/pg", BM_PostInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_RawInvoices/pg", BM_RawInvoicesPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_PostInvoicesFull/pg", BM_PostInvoicesFullPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        },
+        [] {
+            postedSqlite.reset();
+            postedPg.reset();
+        });
 }

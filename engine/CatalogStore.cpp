@@ -203,7 +203,9 @@ void ensure(Connection &c)
 
 QString structureVersionSql()
 {
-    return QStringLiteral("SELECT \"version\" FROM %1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName));
+    static const QString sql =
+        QStringLiteral("SELECT \"version\" FROM %1 WHERE \"id\" = 1").arg(quoteIdentifier(versionName));
+    return sql;
 }
 
 qint64 structureVersion(Connection &c)

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Catalog.h"
 
+#include <memory>
 #include <optional>
 
 // The engine's own metadata table, present in every database: one row per
@@ -10,12 +11,16 @@
 namespace engine {
 
 class Connection;
+struct DefinitionTexts;
 
 struct StoredTable {
     qint64 id = 0;                    // the table's lock space and index-name stem
     TableInfo info;
     std::vector<QString> indexNames;  // physical name of each info.indexes entry (empty: none needed)
     int nextIndexNumber = 1;
+    // Statements made from this definition; set by the database that hands
+    // it out, and dropped from any copy whose definition is changed.
+    std::shared_ptr<DefinitionTexts> texts;
 };
 
 namespace catalog {

@@ -2,6 +2,7 @@
 #include "engine/CatalogFormat.h"
 #include "engine/Connection.h"
 #include "engine/Dataset.h"
+#include "engine/DefinitionTexts.h"
 #include "engine/EngineError.h"
 #include "engine/Logging.h"
 #include "engine/Session.h"
@@ -253,8 +254,11 @@ const std::optional<StoredTable> &Database::cachedTable(const QString &name)
 {
     const QString key = physicalName(name);
     auto it = m_tableCache.find(key);
-    if (it == m_tableCache.end())
+    if (it == m_tableCache.end()) {
         it = m_tableCache.insert(key, catalog::load(connection(), name));
+        if (it->has_value())
+            (*it)->texts = std::make_shared<DefinitionTexts>();
+    }
     return *it;
 }
 
@@ -383,12 +387,12 @@ QString tableInUse(const StoredTable &t)
 }
 }
 
-std::optional<StoredTable> Database::knownTable(const QString &name) const
+const StoredTable *Database::knownTable(const QString &name) const
 {
     if (m_tableCacheVersion == 0)
-        return std::nullopt;
+        return nullptr;
     const auto it = m_tableCache.constFind(physicalName(name));
-    return it == m_tableCache.cend() ? std::nullopt : *it;
+    return it == m_tableCache.cend() || !it->has_value() ? nullptr : &**it;
 }
 
 bool Database::holdsLock(qint64 space, qint64 key, bool exclusive) const
@@ -411,11 +415,11 @@ void Database::holdTables(const QStringList &names)
         return;
     std::vector<std::pair<qint64, qint64>> wanted;
     for (const QString &name : names) {
-        std::optional<StoredTable> t = knownTable(name);
-        if (!t)
-            t = findTable(name);
-        if (t && !holdsLock(t->id, tableLockKey, false))
-            wanted.emplace_back(t->id, tableLockKey);
+        const StoredTable *known = knownTable(name);
+        const std::optional<StoredTable> t = known ? std::optional<StoredTable>() : findTable(name);
+        const qint64 id = known ? known->id : t ? t->id : 0;
+        if (id != 0 && !holdsLock(id, tableLockKey, false))
+            wanted.emplace_back(id, tableLockKey);
     }
     if (wanted.empty())
         return;
@@ -438,7 +442,7 @@ void Database::holdTables(const QStringList &names)
 StoredTable Database::lockTable(const QString &name, bool exclusive)
 {
     connection();
-    std::optional<StoredTable> cached = knownTable(name);
+    const StoredTable *cached = knownTable(name);
     if (!cached) {
         StoredTable t = table(name);   // the structure version and the definition, read now
         cached = knownTable(name);
@@ -448,33 +452,39 @@ StoredTable Database::lockTable(const QString &name, bool exclusive)
             return t;
         }
     }
-    const StoredTable known = *cached;
-    if (!m_structureChanged && holdsLock(known.id, tableLockKey, exclusive)) {
+    const qint64 id = cached->id;
+    if (!m_structureChanged && holdsLock(id, tableLockKey, exclusive)) {
         // Every structure change takes the table exclusively, so nobody has
         // changed it since this database's hold began, when the definition
         // was checked: only the hold is counted.
-        tryAcquireLock(known.id, tableLockKey, exclusive);
-        return known;
+        tryAcquireLock(id, tableLockKey, exclusive);
+        return *cached;
     }
     // The definition read before holds while the structure version is the
     // one it was read under.
-    const qint64 version = acquireLockReading(known.id, tableLockKey, exclusive, TableInUse, tableInUse(known),
-                                              catalog::structureVersionSql());
-    if (version == m_tableCacheVersion)
-        return known;
+    qint64 version = 0;
+    const QString versionSql = catalog::structureVersionSql();
+    if (!tryAcquireLock(id, tableLockKey, exclusive, &versionSql, &version)) {
+        const QString inUse = tableInUse(*cached);
+        version = acquireLockReading(id, tableLockKey, exclusive, TableInUse, inUse, versionSql);
+    }
+    if (version == m_tableCacheVersion) {
+        if (const StoredTable *still = knownTable(name))
+            return *still;
+    }
     std::optional<StoredTable> fresh;
     try {
         m_tableCache.clear();
         m_tableCacheVersion = version;
         fresh = cachedTable(name);
     } catch (...) {
-        releaseLock(known.id, tableLockKey, exclusive);
+        releaseLock(id, tableLockKey, exclusive);
         throw;
     }
-    if (fresh && fresh->id == known.id)
+    if (fresh && fresh->id == id)
         return *fresh;
     // Another table by that name now, or none.
-    releaseLock(known.id, tableLockKey, exclusive);
+    releaseLock(id, tableLockKey, exclusive);
     if (!fresh)
         raise(TableMissing, QStringLiteral("Table %1 does not exist in the database %2").arg(name, m_name));
     acquireLock(fresh->id, tableLockKey, exclusive, TableInUse, tableInUse(*fresh));

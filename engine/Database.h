@@ -130,7 +130,8 @@ private:
     void checkTableCache();
     const std::optional<StoredTable> &cachedTable(const QString &name);
     // The definition cached under the current structure version, or none.
-    std::optional<StoredTable> knownTable(const QString &name) const;
+    // The cached definition (valid until the cache changes), nullptr when none.
+    const StoredTable *knownTable(const QString &name) const;
     bool holdsLock(qint64 space, qint64 key, bool exclusive) const;
 
     struct LockCount {

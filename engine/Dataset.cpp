@@ -3,6 +3,7 @@
 #include "engine/Connection.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
+#include "engine/DefinitionTexts.h"
 #include "engine/EngineError.h"
 #include "engine/RowCursor.h"
 #include "engine/Session.h"
@@ -71,8 +72,6 @@ void Dataset::open()
         return;
     Database &db = resolveDatabase();
     db.open();
-    m_insertTable = nullptr;
-    m_insertTexts.clear();
     doOpen(db);
     m_db = &db;
     db.attachDataset(this);
@@ -385,10 +384,23 @@ Field *Dataset::findField(const QString &name) const
     // A program asks for the same few names again and again, written alike.
     if (Field *known = m_fieldsByName.value(name))
         return known;
+    QHash<QString, int> *shared = sharedFieldNames();
+    if (shared) {
+        const auto it = shared->constFind(name);
+        if (it != shared->cend() && *it < m_dataFieldCount) {
+            Field *f = m_fields[size_t(*it)].get();
+            m_fieldsByName.insert(name, f);
+            return f;
+        }
+    }
     const QString n = name.trimmed();
     for (const auto &f : m_fields) {
-        if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0) {
+        // Case-blind equality folds letter by letter: the lengths agree first.
+        const QString &candidate = f->definition().name;
+        if (candidate.size() == n.size() && candidate.compare(n, Qt::CaseInsensitive) == 0) {
             m_fieldsByName.insert(name, f.get());
+            if (shared && f->index() < m_dataFieldCount)
+                shared->insert(name, f->index());
             return f.get();
         }
     }
@@ -725,7 +737,8 @@ void Dataset::post()
         qint64 autoValue = 0;
         QVariantList params;
         params.reserve(m_dataFieldCount);
-        quint64 present = 0;   // which columns the statement names (the first 64 are told apart)
+        std::vector<int> named;   // the columns the statement names, in order
+        named.reserve(size_t(m_dataFieldCount));
         for (int i = 0; i < m_dataFieldCount; ++i) {
             const int column = target->columnOfField[size_t(i)];
             if (column < 0)
@@ -743,10 +756,9 @@ void Dataset::post()
             if (!values.at(i).isValid())
                 continue;
             params << (def.type == FieldType::Memo ? storedMemo(values.at(i), c.kind()) : values.at(i));
-            if (i < 64)
-                present |= quint64(1) << i;
+            named.push_back(column);
         }
-        const QString insert = insertStatement(*target, values, present);
+        const QString insert = writeStatement(t, named, true);
         if (c.kind() == BackendKind::Sqlite) {
             // SQLite's RETURNING builds a temporary table per statement; its
             // last row id is at hand without one.
@@ -765,7 +777,7 @@ void Dataset::post()
             }
         }
     } else {
-        QStringList sets;
+        std::vector<int> named;   // the columns set, in order
         QVariantList params{recordId};
         for (int i = 0; i < m_dataFieldCount; ++i) {
             const int column = target->columnOfField[size_t(i)];
@@ -773,12 +785,10 @@ void Dataset::post()
                 continue;
             const FieldDef &def = t.info.fields[size_t(column)];
             params << (def.type == FieldType::Memo ? storedMemo(values.at(i), c.kind()) : values.at(i));
-            sets << QStringLiteral("%1 = $%2").arg(sqlName(t.info.fields[size_t(column)].name)).arg(params.size());
+            named.push_back(column);
         }
-        if (!sets.isEmpty()) {
-            const qint64 n = c.execSingle(QStringLiteral("UPDATE %1 SET %2 WHERE \"recordid\" = $1")
-                                              .arg(quoteIdentifier(t.info.physicalName), sets.join(QStringLiteral(", "))),
-                                          params);
+        if (!named.empty()) {
+            const qint64 n = c.execSingle(writeStatement(t, named, false), params);
             if (n == 0)
                 raise(RecordChanged, QStringLiteral("The record has been deleted by another user"));
         }
@@ -800,33 +810,47 @@ void Dataset::post()
         afterPost(*this);
 }
 
-QString Dataset::insertStatement(const WriteTarget &target, const QVariantList &values, quint64 present)
+QString Dataset::writeStatement(const StoredTable &t, const std::vector<int> &columns, bool insert)
 {
-    // Rows of one dataset mostly name the same columns: the text is made once.
-    const bool cacheable = m_dataFieldCount <= 64;
-    if (cacheable && target.table == m_insertTable && m_insertTexts.contains(present))
-        return m_insertTexts.value(present);
-    const StoredTable &t = *target.table;
-    QStringList cols;
-    QStringList marks;
-    for (int i = 0; i < m_dataFieldCount; ++i) {
-        const int column = target.columnOfField[size_t(i)];
-        if (column < 0 || !values.at(i).isValid())
-            continue;
-        cols << sqlName(t.info.fields[size_t(column)].name);
-        marks << QStringLiteral("$%1").arg(cols.size());
+    // Rows of a table mostly name the same columns: each text is made once
+    // per definition (columns named in table order, as datasets name them).
+    quint64 mask = 0;
+    bool keep = t.texts != nullptr;
+    int last = -1;
+    for (int column : columns) {
+        keep = keep && column < maskedColumns && column > last;
+        last = column;
+        if (keep)
+            mask |= quint64(1) << column;
+    }
+    QHash<quint64, QString> *known = keep ? (insert ? &t.texts->inserts : &t.texts->updates) : nullptr;
+    if (known) {
+        const auto it = known->constFind(mask);
+        if (it != known->cend())
+            return *it;
     }
     const QString table = quoteIdentifier(t.info.physicalName);
-    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                             .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (cacheable) {
-        if (target.table != m_insertTable) {
-            m_insertTexts.clear();
-            m_insertTable = target.table;
-        }
-        m_insertTexts.insert(present, sql);
+    QStringList names;
+    QStringList marks;
+    // An update's first value is the row number ($1).
+    const int first = insert ? 1 : 2;
+    for (int column : columns) {
+        names << sqlName(t.info.fields[size_t(column)].name);
+        marks << QStringLiteral("$%1").arg(first + marks.size());
     }
+    QString sql;
+    if (insert) {
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList sets;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            sets << names.at(i) + QStringLiteral(" = ") + marks.at(i);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"recordid\" = $1").arg(table, sets.join(QStringLiteral(", ")));
+    }
+    if (known)
+        known->insert(mask, sql);
     return sql;
 }
 

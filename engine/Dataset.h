@@ -152,6 +152,9 @@ protected:
     // Whether open() may leave the first page unread until a row is wanted
     // (a table opened only to append never reads one).
     virtual bool deferFirstRead() const { return false; }
+    // Field positions by the name asked for, as written, shared with every
+    // dataset whose data fields are the same (nullptr: none to share).
+    virtual QHash<QString, int> *sharedFieldNames() const { return nullptr; }
 
     // Editing support: where posted rows go. columnOfField[i] is the table
     // field written from data field i (-1: not written).
@@ -203,7 +206,8 @@ private:
     // lockCurrentRecord() and rereadCurrent(); raises with no lock held.
     bool lockAndRereadCurrent();
     QVariantList preparedValues(bool inserting);
-    QString insertStatement(const WriteTarget &target, const QVariantList &values, quint64 present);
+    // The INSERT or UPDATE (by "recordid" = $1) naming these columns of t, in this order.
+    static QString writeStatement(const StoredTable &t, const std::vector<int> &columns, bool insert);
 
     QString m_sessionName;
     QString m_databaseName;
@@ -233,8 +237,6 @@ private:
     std::vector<bool> m_changed;   // data fields set since the edit began
     qint64 m_bufferRecordId = 0;
     std::vector<DataSource *> m_sources;
-    const StoredTable *m_insertTable = nullptr;
-    QHash<quint64, QString> m_insertTexts;
 };
 
 inline bool isEditing(const Dataset &d) { return isEditing(d.state()); }

@@ -143,6 +143,19 @@ void Table::doClose()
 
 void Table::buildOrder()
 {
+    // The same order over the same definition is made once per database.
+    const BackendKind kind = m_target.db->connection().kind();
+    DefinitionTexts *texts = m_table.texts.get();
+    QString planKey;
+    if (texts) {
+        const QChar gap(0x1f);
+        planKey = m_indexName + gap + m_indexFieldNames + gap + m_fieldNames.join(gap) + gap + QString::number(int(kind));
+        const auto known = texts->orders.constFind(planKey);
+        if (known != texts->orders.cend()) {
+            usePlan(*known);
+            return;
+        }
+    }
     const TableInfo &info = m_table.info;
     QStringList names;
     bool nocase = false;
@@ -178,7 +191,6 @@ void Table::buildOrder()
     if (names.isEmpty())
         names << QStringLiteral("RecordID");
 
-    const BackendKind kind = m_target.db->connection().kind();
     m_key.clear();
     m_keySource.clear();
     int extra = 1 + int(m_columns.size());
@@ -223,6 +235,27 @@ void Table::buildOrder()
     m_quotedName = quoteIdentifier(info.physicalName);
     m_orderUp = keyOrder(m_key, false, kind);
     m_orderDown = keyOrder(m_key, true, kind);
+    if (texts)
+        texts->orders.insert(planKey, OrderPlan{m_key, m_keySource, m_indexColumns, m_selectList, m_quotedName,
+                                                m_orderUp, m_orderDown});
+}
+
+QHash<QString, int> *Table::sharedFieldNames() const
+{
+    // Only a dataset that shows every field of the table, in table order,
+    // has the definition's field positions.
+    return m_open && m_fieldNames.isEmpty() && m_table.texts ? &m_table.texts->fieldsAsked : nullptr;
+}
+
+void Table::usePlan(const OrderPlan &plan)
+{
+    m_key = plan.key;
+    m_keySource = plan.keySource;
+    m_indexColumns = plan.indexColumns;
+    m_selectList = plan.selectList;
+    m_quotedName = plan.quotedName;
+    m_orderUp = plan.orderUp;
+    m_orderDown = plan.orderDown;
 }
 
 int Table::indexKeyCount() const { return m_indexColumns; }
@@ -287,6 +320,7 @@ Row Table::rowFrom(RowSet &rows) const
     row.values.reserve(qsizetype(m_columns.size()));
     for (size_t i = 0; i < m_columns.size(); ++i)
         row.values << fromStoredValue(rows.value(int(i) + 1), fields[size_t(m_columns[i])].type);
+    row.keys.reserve(qsizetype(m_keySource.size()));
     for (const KeySource &s : m_keySource) {
         if (s.field >= 0)
             row.keys << row.values.at(s.field);
@@ -477,16 +511,29 @@ QVariant Table::doLookup(const QStringList &keyFields, const QVariantList &keyVa
         conds << (isNullValue(v) ? sqlName(def->name) + QStringLiteral(" IS NULL")
                                  : sqlName(def->name) + QStringLiteral(" = ") + p.add(v));
     }
-    std::vector<Row> rows = fetch(conds.join(QStringLiteral(" AND ")), p, false, 1);
-    if (rows.empty())
-        return QVariant();
-    QVariantList result;
+    // Only the fields asked for are read, from the first row in the
+    // dataset's order; a field the dataset does not show gives no value.
+    std::vector<const FieldDef *> wanted;
+    QStringList cols;
     for (const QString &n : resultFields) {
         const FieldDef *def = m_table.info.field(n);
-        const auto shown = def ? std::find(m_columns.begin(), m_columns.end(), int(def - m_table.info.fields.data()))
-                               : m_columns.end();
-        result << (shown != m_columns.end() ? rows.front().values.at(int(shown - m_columns.begin())) : QVariant());
+        const bool shown = def && std::find(m_columns.begin(), m_columns.end(), int(def - m_table.info.fields.data()))
+                                      != m_columns.end();
+        wanted.push_back(shown ? def : nullptr);
+        if (shown)
+            cols << sqlName(def->name);
     }
+    if (cols.isEmpty())
+        cols << QStringLiteral("\"recordid\"");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                            .arg(cols.join(QStringLiteral(", ")), m_quotedName, conds.join(QStringLiteral(" AND ")), m_orderUp);
+    auto rs = openDatabase()->connection().selectRepeated(sql, p.values);
+    if (!rs->next())
+        return QVariant();
+    QVariantList result;
+    int column = 0;
+    for (const FieldDef *def : wanted)
+        result << (def ? fromStoredValue(rs->value(column++), def->type) : QVariant());
     return result.size() == 1 ? result.first() : QVariant(result);
 }
 
@@ -692,6 +739,7 @@ void Table::afterWrite(qint64 recordId, const Row &written, bool)
         Row row;
         row.recordId = recordId;
         row.values = written.values;
+        row.keys.reserve(qsizetype(m_keySource.size()));
         for (const KeySource &s : m_keySource)
             row.keys << (s.field >= 0 ? row.values.at(s.field) : QVariant(recordId));
         m_cursor.setCurrent(std::move(row));

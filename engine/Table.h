@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/CatalogStore.h"
 #include "engine/Dataset.h"
+#include "engine/DefinitionTexts.h"
 #include "engine/KeysetSql.h"
 #include "engine/RowCursor.h"
 
@@ -137,6 +138,8 @@ private:
     int indexKeyCount() const;
     // Caller values converted to the types of the leading key columns.
     QVariantList typedKey(const QVariantList &values) const;
+    void usePlan(const OrderPlan &plan);
+    QHash<QString, int> *sharedFieldNames() const override;
     QString selectList() const;
     QString makeSelectList() const;
     // WHERE text of the filter and range, with their values in params.
@@ -167,11 +170,7 @@ private:
     KeysetCursor m_cursor{*this};
     std::vector<KeyColumn> m_key;
     int m_indexColumns = 0;           // key columns that come from the index (before recordid)
-    // Where each key column's value comes from: a data field (field >= 0), an
-    // extra result column (column >= 0), else recordid.
-    // The column's type converts values read from an extra column.
-    struct KeySource { int field = -1; int column = -1; FieldType type = FieldType::String; };
-    std::vector<KeySource> m_keySource;
+    std::vector<KeySource> m_keySource;   // where each key column's value comes from
     QString m_selectList;
     QString m_quotedName;
     QString m_orderUp;

@@ -68,6 +68,7 @@ void Table::addIndex(const IndexDef &index)
         m_table.info.indexes = fresh.info.indexes;
         m_table.indexNames = fresh.indexNames;
         m_table.nextIndexNumber = fresh.nextIndexNumber;
+        m_table.texts = fresh.texts;
         buildOrder();
     }
 }

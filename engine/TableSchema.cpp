@@ -216,6 +216,7 @@ void renameTable(Connection &c, StoredTable &t, const QString &newName)
                    .arg(quoteIdentifier(t.info.physicalName), quoteIdentifier(newPhysical)));
     }
     StoredTable renamed = t;
+    renamed.texts.reset();
     renamed.info.logicalName = name;
     renamed.info.physicalName = newPhysical;
     catalog::update(c, renamed);
@@ -226,6 +227,7 @@ void renameTable(Connection &c, StoredTable &t, const QString &newName)
 void addIndex(Connection &c, StoredTable &t, const IndexDef &index)
 {
     StoredTable changed = t;
+    changed.texts.reset();
     // A table ordered by its row number may be given a primary index of its
     // own: it takes the row number's place (the rows must be unique on it).
     const IndexDef *primary = changed.info.primaryIndex();
@@ -254,6 +256,7 @@ void addIndex(Connection &c, StoredTable &t, const IndexDef &index)
 void addField(Connection &c, StoredTable &t, const FieldDef &field)
 {
     StoredTable changed = t;
+    changed.texts.reset();
     changed.info.fields.push_back(field);
     checkFields(t.info.logicalName, changed.info.fields);
     WriteScope scope(c);
@@ -308,6 +311,7 @@ namespace engine::schema {
 
 void recreateIndexes(Connection &c, StoredTable &t)
 {
+    t.texts.reset();
     t.indexNames.assign(t.info.indexes.size(), QString());
     for (size_t i = 0; i < t.info.indexes.size(); ++i)
         createIndex(c, t, i);

@@ -64,6 +64,9 @@ SqliteConnection::SqliteConnection(const QString &folder)
             m_handle->locks()->releaseExclusive();
     }
     m_handle->run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // The pages a company's windows and postings come back to stay in memory
+    // (up to 32 MB, taken only as pages are read).
+    m_handle->run(QStringLiteral("PRAGMA cache_size=-32768"));
     registerSqliteFunctions(m_handle->db());
 }
 

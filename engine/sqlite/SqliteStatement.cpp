@@ -103,6 +103,7 @@ Statement *Handle::prepare(const QString &sql)
 void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
 {
     sqlite3_stmt *st = s->stmt;
+    s->texts.clear();
     for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
         const int n = s->paramNumbers[i];
         static const QVariant none;
@@ -138,10 +139,13 @@ void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
                 break;
             }
             case QMetaType::QString: {
-                // UTF-16 straight from the QString; SQLite stores UTF-8.
+                // Made UTF-8 once and kept with the statement, which SQLite
+                // stores without another copy.
                 const QString &t = *static_cast<const QString *>(v.constData());
-                const void *data = t.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(t.utf16());
-                rc = sqlite3_bind_text16(st, i + 1, data, int(t.size() * 2), SQLITE_TRANSIENT);
+                s->texts.push_back(t.toUtf8());
+                const QByteArray &utf8 = s->texts.back();
+                rc = sqlite3_bind_text64(st, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                                         SQLITE_UTF8);
                 break;
             }
             default: {

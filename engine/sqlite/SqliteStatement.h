@@ -24,6 +24,8 @@ struct Statement {
     // result has more rows, so a row set that has read that many is done.
     bool described = false;
     qint64 limit = 0;
+    // The UTF-8 texts bound last: SQLite reads them in place until the next bind.
+    std::vector<QByteArray> texts;
 };
 
 // An open SQLite database and its cache of prepared statements. Shared by the

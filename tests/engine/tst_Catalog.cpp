@@ -1,4 +1,5 @@
 #include "engine/Catalog.h"
+#include "engine/Connection.h"
 #include "engine/EngineError.h"
 #include "engine/Table.h"
 #include "tests/engine/EngineFixture.h"
@@ -255,6 +256,56 @@ private Q_SLOTS:
         Table theirs(fx->otherUser(), QStringLiteral("Held"));
         QCOMPARE(errorCode([&] { theirs.addIndex(fixture::index(QStringLiteral("Other"), QStringLiteral("LastName"))); }),
                  int(TableInUse));
+    }
+
+    // Rows are written and read through statements made from the table's
+    // definition as it is now: after another user replaced the table with one
+    // of other fields in another order, and after this user renamed it.
+    void statementsFollowTheDefinition_data() { EngineFixture::addBackendRows(); }
+    void statementsFollowTheDefinition()
+    {
+        ENGINE_FIXTURE(fx);
+        auto twoFields = [](const QString &first, const QString &second) {
+            TableDef d;
+            d.name = QStringLiteral("Pairs");
+            d.fields = {field(first, FieldType::String, 10), field(second, FieldType::String, 10)};
+            d.indexes = {fixture::index(QStringLiteral("ByKey"), QStringLiteral("Key"))};
+            return d;
+        };
+        auto write = [&](const QString &table, const QString &key, const QString &value) {
+            Table t(fx->db(), table);
+            t.setIndexName(QStringLiteral("ByKey"));
+            t.open();
+            t.append();
+            t.fieldByName(QStringLiteral("Key")).setValue(key);
+            t.fieldByName(QStringLiteral("Value")).setValue(value);
+            t.post();
+            QCOMPARE(t.lookup(QStringLiteral("Key"), key, QStringLiteral("Value")), QVariant(value));
+        };
+        create(fx->db(), twoFields(QStringLiteral("Key"), QStringLiteral("Value")));
+        write(QStringLiteral("Pairs"), QStringLiteral("k1"), QStringLiteral("v1"));
+
+        Table theirs(fx->otherUser(), QStringLiteral("Pairs"));
+        theirs.deleteTable();
+        theirs.definition() = twoFields(QStringLiteral("Value"), QStringLiteral("Key"));
+        theirs.createTable();
+        write(QStringLiteral("Pairs"), QStringLiteral("k2"), QStringLiteral("v2"));
+        // As stored, read without the engine's statements.
+        auto stored = fx->otherUser().connection().select(QStringLiteral("SELECT \"value\", \"key\" FROM \"pairs\""));
+        QVERIFY(stored->next());
+        QCOMPARE(stored->value(0).toString(), QStringLiteral("v2"));
+        QCOMPARE(stored->value(1).toString(), QStringLiteral("k2"));
+        QVERIFY(!stored->next());
+        stored.reset();
+
+        Table(fx->db(), QStringLiteral("Pairs")).renameTable(QStringLiteral("Moved"));
+        write(QStringLiteral("Moved"), QStringLiteral("k3"), QStringLiteral("v3"));
+        Table moved(fx->otherUser(), QStringLiteral("Moved"));
+        moved.setIndexName(QStringLiteral("ByKey"));
+        moved.open();
+        QCOMPARE(moved.recordCount(), qint64(2));
+        moved.last();
+        QCOMPARE(moved.fieldByName(QStringLiteral("Value")).asString(), QStringLiteral("v3"));
     }
 
     void createDeleteAndExists_data() { EngineFixture::addBackendRows(); }

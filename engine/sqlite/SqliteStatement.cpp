@@ -108,11 +108,21 @@ void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
         const int n = s->paramNumbers[i];
         static const QVariant none;
         const QVariant &v = n <= params.size() ? params.at(n - 1) : none;
+        const int type = v.metaType().id();
         int rc;
-        if (!v.isValid() || v.isNull()) {
+        // The common types are read in place, without Qt's conversions.
+        if (type == QMetaType::Int) {
+            rc = sqlite3_bind_int64(st, i + 1, *static_cast<const int *>(v.constData()));
+        } else if (type == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(st, i + 1, *static_cast<const qint64 *>(v.constData()));
+        } else if (type == QMetaType::Double) {
+            rc = sqlite3_bind_double(st, i + 1, *static_cast<const double *>(v.constData()));
+        } else if (type == QMetaType::Bool) {
+            rc = sqlite3_bind_int(st, i + 1, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+        } else if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(st, i + 1);
         } else {
-            switch (v.metaType().id()) {
+            switch (type) {
             case QMetaType::Bool:
                 rc = sqlite3_bind_int(st, i + 1, v.toBool() ? 1 : 0);
                 break;

@@ -545,15 +545,17 @@ void Dataset::loadBuffer()
             m_eof = !cursor().hasRow();
         }
     }
-    std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
-    m_bufferRecordId = 0;
-    if (isActive() && cursor().hasRow()) {
-        const Row &r = cursor().current();
-        for (int i = 0; i < m_dataFieldCount && i < r.values.size(); ++i)
-            m_buffer[i] = r.values.at(i);
-        m_bufferRecordId = r.recordId;
-        calculateFields();
+    const Row *r = isActive() && cursor().hasRow() ? &cursor().current() : nullptr;
+    // Each value is set once: the row's, else none.
+    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+        if (r && i < m_dataFieldCount && i < r->values.size())
+            m_buffer[i] = r->values.at(i);
+        else if (m_buffer.at(i).isValid())
+            m_buffer[i] = QVariant();
     }
+    m_bufferRecordId = r ? r->recordId : 0;
+    if (r)
+        calculateFields();
     std::fill(m_changed.begin(), m_changed.end(), false);
 }
 
@@ -643,17 +645,17 @@ void Dataset::insert()
     m_appending = false;
     if (!canModify())
         raise(ReadOnlyTable, QStringLiteral("This dataset cannot be modified"));
-    std::fill(m_buffer.begin(), m_buffer.end(), QVariant());
-    for (int i = 0; i < m_dataFieldCount; ++i) {
-        const QVariant d = m_fields[size_t(i)]->defaultValue();
-        if (d.isValid())
-            m_buffer[i] = toFieldValue(d, m_fields[size_t(i)]->dataType());
+    // Each value is set once: the field's default, else none.
+    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+        const FieldDef *def = i < m_dataFieldCount ? &m_fields[size_t(i)]->definition() : nullptr;
+        if (def && def->defaultValue.isValid())
+            m_buffer[i] = toFieldValue(def->defaultValue, def->type);
+        else if (m_buffer.at(i).isValid())
+            m_buffer[i] = QVariant();
     }
     m_bufferRecordId = 0;
-    std::fill(m_changed.begin(), m_changed.end(), false);
     for (int i = 0; i < m_dataFieldCount; ++i)
-        if (m_buffer.at(i).isValid())
-            m_changed[size_t(i)] = true;
+        m_changed[size_t(i)] = m_buffer.at(i).isValid();
     m_modified = false;
     setState(DatasetState::Insert);
     if (onNewRecord) {

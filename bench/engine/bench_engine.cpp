@@ -157,33 +157,44 @@ void BM_AppendEngine(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * bigRows);
 }
 
+// The same rows through a raw sqlite3 prepared insert, into a table the
+// engine made from the same definition in the same folder database, one per
+// round as the engine side has it (the engine's connection stays open and idle).
 void BM_AppendRawSqlite(benchmark::State &state)
 {
+    Database &place = *sqlitePlace.db;
     sqlite3 *db = nullptr;
-    sqlite3_open(QDir(folder->path()).filePath(QStringLiteral("raw.db")).toUtf8().constData(), &db);
+    sqlite3_open(QDir(folder->path()).filePath(QStringLiteral("vantorell.db")).toUtf8().constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_exec(db,
-                     "DROP TABLE IF EXISTS t; CREATE TABLE t (recordid INTEGER PRIMARY KEY AUTOINCREMENT, id INTEGER, "
-                     "name VARCHAR(40), amount DOUBLE, paid BOOLEAN); CREATE UNIQUE INDEX ti ON t (id); "
-                     "CREATE INDEX tn ON t (name)",
-                     nullptr, nullptr, nullptr);
+        const QString name = QStringLiteral("RawAppend%1").arg(++appendRound);
+        Table made(place, name);
+        made.definition() = ledger(name);
+        made.createTable();
+        const QByteArray insert = QStringLiteral("INSERT INTO \"%1\" (id, name, amount, paid) VALUES (?, ?, ?, ?)")
+                                      .arg(name.toLower()).toUtf8();
         state.ResumeTiming();
         sqlite3_stmt *st = nullptr;
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO t (id, name, amount, paid) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr);
+        bool failed = false;
         for (int i = 1; i <= bigRows; ++i) {
-            const QByteArray name = QByteArrayLiteral("Customer");
+            const QByteArray customer = QByteArrayLiteral("Customer");
             sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, customer.constData(), int(customer.size()), SQLITE_TRANSIENT);
             sqlite3_bind_double(st, 3, i * 0.25);
             sqlite3_bind_int(st, 4, i % 2 == 0);
-            sqlite3_step(st);
+            failed = failed || sqlite3_step(st) != SQLITE_DONE;
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        failed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK || failed;
+        state.PauseTiming();
+        if (failed)
+            state.SkipWithError(sqlite3_errmsg(db));
+        made.deleteTable();
+        state.ResumeTiming();
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * bigRows);

@@ -13,6 +13,8 @@
 //   BM_PostInvoicesFull/X   1,000 invoices into a company that already holds
 //                        100,000 invoices (its rows made by copying 1,000
 //                        posted ones with new transaction numbers)
+//   BM_RawInvoicesFull/sqlite  BM_RawInvoices/sqlite into such a company: how
+//                        much of the slower rate is the larger files' own
 // Items per second are invoices per second (wall-clock time). Report the
 // ratios PostInvoices/RawInvoices and PostInvoicesFull/PostInvoices of one run.
 #include "bench/support/BenchMain.h"
@@ -195,18 +197,58 @@ const QByteArray lookupSql[] = {
 
 QByteArray forPostgres(QByteArray sql) { return sql.replace("?1", "$1"); }
 
+// A company holding 100,000 invoices: 1,000 posted, then their rows copied
+// 99 times with transaction numbers moved past the others, the counters
+// moved past them all, and planner statistics gathered.
+void fillToHundredThousand(engine::Database &db)
+{
+    const Invoicing::PostingSettings s = settings();
+    for (int i = 0; i < invoices; ++i)
+        Invoicing::postInvoice(db, s, draft(900000 + i));
+    engine::Connection &c = db.connection();
+    std::vector<qint64> lastPosted;
+    for (const InvoiceTable &t : invoiceTables) {
+        auto r = c.select(QStringLiteral("SELECT MAX(\"recordid\") FROM \"%1\"").arg(physical(t.suffix)));
+        lastPosted.push_back(r->next() ? r->value(0).toLongLong() : 0);
+    }
+    for (int copy = 1; copy < 100; ++copy) {
+        engine::TransactionGuard guard(db);
+        for (size_t k = 0; k < std::size(invoiceTables); ++k) {
+            const InvoiceTable &t = invoiceTables[k];
+            const QStringList cols = columnsOf(db, t.suffix);
+            QStringList values = cols;
+            values.replaceInStrings(QRegularExpression(QStringLiteral("^\"transaction\"$")),
+                                    QStringLiteral("\"transaction\" + %1").arg(copy * 200000));
+            c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" WHERE \"recordid\" <= %4")
+                       .arg(physical(t.suffix), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
+                       .arg(lastPosted[k]));
+        }
+        guard.commit();
+    }
+    c.exec(QStringLiteral("UPDATE \"bensf\" SET \"high tran number\" = 200000"));
+    c.exec(QStringLiteral("UPDATE \"benrf\" SET \"high tran number\" = 200000"));
+    c.exec(QStringLiteral("ANALYZE"));
+}
+
 // Raw SQLite: the same file settings as the engine (WAL, synchronous FULL,
 // BEGIN IMMEDIATE per invoice), the engine's SQL functions registered (the
 // engine's tables may have indexes that use them).
-void BM_RawInvoicesSqlite(benchmark::State &state)
+// With `full`, the target company first holds 100,000 invoices as
+// BM_PostInvoicesFull's does, and the rows written get transaction numbers
+// past the copies' own.
+void rawInvoicesSqlite(benchmark::State &state, bool full)
 {
     if (!postedSqlite) {
         state.SkipWithError("BM_PostInvoices/sqlite must run first");
         return;
     }
-    Company target(false, QStringLiteral("raw"));
+    Company target(false, full ? QStringLiteral("rawfull") : QStringLiteral("raw"));
+    if (full)
+        fillToHundredThousand(*target.db);
+    const qint64 transactionShift = full ? 100000 : 0;
     // The stored rows, read before the clock runs.
     struct Source { QByteArray insert; std::vector<std::vector<QVariant>> rows; int perInvoice; };
+    const QString transactionColumn = QStringLiteral("\"transaction\"");
     std::vector<Source> sources;
     {
         sqlite3 *from = nullptr;
@@ -218,9 +260,14 @@ void BM_RawInvoicesSqlite(benchmark::State &state)
                                           .arg(cols.join(QStringLiteral(", ")), physical(t.suffix)).toUtf8();
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(from, select.constData(), -1, &st, nullptr);
+            const qsizetype shifted = transactionShift != 0 ? cols.indexOf(transactionColumn) : -1;
             while (sqlite3_step(st) == SQLITE_ROW) {
                 std::vector<QVariant> row;
                 for (int i = 0; i < cols.size(); ++i) {
+                    if (i == shifted && sqlite3_column_type(st, i) != SQLITE_NULL) {
+                        row.emplace_back(sqlite3_column_double(st, i) + double(transactionShift));
+                        continue;
+                    }
                     switch (sqlite3_column_type(st, i)) {
                     case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
                     case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, i)); break;
@@ -313,6 +360,9 @@ void BM_RawInvoicesSqlite(benchmark::State &state)
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * total);
 }
+
+void BM_RawInvoicesSqlite(benchmark::State &state) { rawInvoicesSqlite(state, false); }
+void BM_RawInvoicesFullSqlite(benchmark::State &state) { rawInvoicesSqlite(state, true); }
 
 void BM_PostInvoicesSqlite(benchmark::State &state)
 {
@@ -411,39 +461,6 @@ void BM_RawInvoicesPg(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * total);
 }
 
-// A company holding 100,000 invoices: 1,000 posted, then their rows copied
-// 99 times with transaction numbers moved past the others, the counters
-// moved past them all, and planner statistics gathered.
-void fillToHundredThousand(engine::Database &db)
-{
-    const Invoicing::PostingSettings s = settings();
-    for (int i = 0; i < invoices; ++i)
-        Invoicing::postInvoice(db, s, draft(900000 + i));
-    engine::Connection &c = db.connection();
-    std::vector<qint64> lastPosted;
-    for (const InvoiceTable &t : invoiceTables) {
-        auto r = c.select(QStringLiteral("SELECT MAX(\"recordid\") FROM \"%1\"").arg(physical(t.suffix)));
-        lastPosted.push_back(r->next() ? r->value(0).toLongLong() : 0);
-    }
-    for (int copy = 1; copy < 100; ++copy) {
-        engine::TransactionGuard guard(db);
-        for (size_t k = 0; k < std::size(invoiceTables); ++k) {
-            const InvoiceTable &t = invoiceTables[k];
-            const QStringList cols = columnsOf(db, t.suffix);
-            QStringList values = cols;
-            values.replaceInStrings(QRegularExpression(QStringLiteral("^\"transaction\"$")),
-                                    QStringLiteral("\"transaction\" + %1").arg(copy * 200000));
-            c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" WHERE \"recordid\" <= %4")
-                       .arg(physical(t.suffix), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
-                       .arg(lastPosted[k]));
-        }
-        guard.commit();
-    }
-    c.exec(QStringLiteral("UPDATE \"bensf\" SET \"high tran number\" = 200000"));
-    c.exec(QStringLiteral("UPDATE \"benrf\" SET \"high tran number\" = 200000"));
-    c.exec(QStringLiteral("ANALYZE"));
-}
-
 void postIntoFull(benchmark::State &state, bool postgres)
 {
     Company full(postgres, QStringLiteral("full"));
@@ -464,6 +481,7 @@ void BM_PostInvoicesFullPg(benchmark::State &state) { postIntoFull(state, true);
 BENCHMARK(BM_PostInvoicesSqlite)->Name("BM_PostInvoices/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawInvoicesSqlite)->Name("BM_RawInvoices/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PostInvoicesFullSqlite)->Name("BM_PostInvoicesFull/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawInvoicesFullSqlite)->Name("BM_RawInvoicesFull/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -576,7 +576,7 @@ void TEditorForm::PlainText1Click()
 
 QString TEditorForm::BodyText() const
 {
-    return m_plainText ? Editor->toPlainText() : Editor->toHtml();
+    return m_plainText ? Editor->toPlainText() : Editor->storedHtml();
 }
 
 int TEditorForm::Priority() const

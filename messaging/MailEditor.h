@@ -45,9 +45,24 @@ public:
     // also shows pictures named by a path on disk; those never go out, so
     // a forwarded mail cannot pull the user's own files into what is sent.
     bool ownsPicture(const QString &name) const;
+    // Puts a picture into the text at the cursor, under a new name of its
+    // own (addPicture).
+    void insertPicture(const QImage &image);
+    // The text as Qt's rich-text HTML, the pictures added with addPicture
+    // written into it as data: URLs: the body as it is stored, which brings
+    // those pictures back when it is loaded again.
+    QString storedHtml() const;
+
+protected:
+    // A picture on the clipboard, or image files dropped on the text, go
+    // into the text as pictures (rich text only); anything else is pasted
+    // as QTextEdit pastes it.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     QSet<QString> m_pictures;
+    int m_lastPicture = 0;
 };
 
 // The message composer: header boxes, the body, a priority and file

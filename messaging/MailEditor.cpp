@@ -321,7 +321,10 @@ void TEditorForm::buildMenus()
     QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
     QAction *send = file->addAction(QStringLiteral("Send Message"));
     send->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    // The key works wherever the focus is in the window, not only while the
+    // menu is open.
     send->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(send);
     connect(send, &QAction::triggered, this, guard([this] { SendClick(); }));
     connect(file->addAction(QStringLiteral("Send Later")), &QAction::triggered, this, guard([this] { SendLaterClick(); }));
     file->addSeparator();

@@ -14,6 +14,7 @@
 #include "platform/Guarded.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +321,36 @@ private Q_SLOTS:
             QVERIFY(form);
             form->close();
         }
+    }
+
+    // Alt+S sends from wherever the focus is in the composer (here the
+    // send stops at its first check: no recipient).
+    void sendKey_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("body") << "Editor";
+        QTest::newRow("subject") << "Edit4";
+        QTest::newRow("to") << "Edit1";
+    }
+    void sendKey()
+    {
+        QFETCH(QString, focus);
+        MailWindowFixture box;
+        QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {QStringLiteral("Text")}, {}, false});
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto *target = form->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).textContains(QStringLiteral("You must specify some recipients"));
+            QTest::keyClick(target, Qt::Key_S, Qt::AltModifier);
+        }
+        QVERIFY(form);
+        form->Editor->document()->setModified(false);
+        form->close();
     }
 
     // Attachments from a caller: entries with the picked-file caption, the

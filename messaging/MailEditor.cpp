@@ -299,6 +299,9 @@ void TEditorForm::build()
     outer->addWidget(StatusBar);
 
     buildMenus();
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!qobject_cast<QMenu *>(w) && !qobject_cast<QMenuBar *>(w))
+            w->installEventFilter(this);
 
     connect(SendButton, &QToolButton::clicked, this, guard([this] { SendClick(); }));
     connect(AttachButton, &QToolButton::clicked, this, guard([this] { AttachClick(); }));
@@ -380,6 +383,29 @@ void TEditorForm::buildMenus()
                         m_pickTag = b->property("Tag").toInt();
                 fillContactsMenu();
             }));
+}
+
+bool TEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::AltModifier)
+        return QWidget::eventFilter(watched, event);
+    auto *menuBar = findChild<QMenuBar *>(QStringLiteral("MainMenu"));
+    const QKeySequence pressed(Qt::ALT | Qt::Key(key->key()));
+    for (QAction *menu : menuBar->actions()) {
+        if (!menu->isVisible() || !menu->isEnabled() || QKeySequence::mnemonic(menu->text()) != pressed)
+            continue;
+        // The override keeps the key from the shortcuts; the press opens
+        // the menu.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            menuBar->setActiveAction(menu);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TEditorForm::FormCreate()

@@ -173,6 +173,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Alt with the letter of one of the window's menus opens that menu
+    // while the focus is in the window, also where the main window's menu
+    // bar has a menu with the same letter (File): left to Qt, the two
+    // would cancel out and the letter would be typed into the box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -15,6 +15,11 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,6 +356,49 @@ private Q_SLOTS:
         QVERIFY(form);
         form->Editor->document()->setModified(false);
         form->close();
+    }
+
+    // In the main window's work area, Alt with a menu's letter opens the
+    // composer's own menu while the focus is in the composer, also File,
+    // whose letter the main window's menu bar has as well; nothing is typed.
+    void menuKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("file") << int(Qt::Key_F) << "&File";
+        QTest::newRow("insert") << int(Qt::Key_I) << "&Insert";
+    }
+    void menuKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        MailWindowFixture box;
+        QMainWindow main;
+        QMenu *mainFile = main.menuBar()->addMenu(QStringLiteral("&File"));
+        mainFile->addAction(QStringLiteral("Open Company"));
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(900, 700);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        EditorHooks.showWindow = [area](QWidget *w) { area->addSubWindow(w)->show(); };
+        QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {}, {}, false});
+        form->Editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->Editor);
+        QMenu *own = nullptr;
+        for (QAction *a : form->findChild<QMenuBar *>(QStringLiteral("MainMenu"))->actions())
+            if (a->text() == menu)
+                own = a->menu();
+        QVERIFY(own);
+        QTest::keyClick(form->Editor, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(own->isVisible());
+        QVERIFY(!mainFile->isVisible());
+        QCOMPARE(form->Editor->toPlainText(), QString());
+        own->hide();
+        form->Editor->document()->setModified(false);
+        form->close();
+        EditorHooks = {};
     }
 
     // Attachments from a caller: entries with the picked-file caption, the

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -321,6 +322,28 @@ void TMainMailForm::build()
     connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { ReplyClick(false); }));
     connect(SpeedButton5, &QToolButton::clicked, this, guard([this] { ReplyClick(true); }));
     connect(SpeedButton6, &QToolButton::clicked, this, guard([this] { ForwardClick(); }));
+    // The bar's buttons take no focus: keys reach them from anywhere in the
+    // window (closing is the frame's own Ctrl+F4).
+    const std::pair<QToolButton *, QKeySequence> keys[] = {
+        {SpeedButton3, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {SpeedButton4, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {SpeedButton5, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {SpeedButton6, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {SpeedButton8, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {DeleteBtn, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {GetHdrsBtn, QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {GetBody, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {SpeedButton9, QKeySequence(Qt::Key_F9)},
+    };
+    for (const auto &[button, key] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, [b = button] {
+            if (b->isEnabled() && b->isVisible())
+                b->click();
+        });
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
+    }
     // A row of an outgoing folder opens in the composer.
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] {
         if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())

@@ -399,10 +399,19 @@ bool TEditorForm::eventFilter(QObject *watched, QEvent *event)
             continue;
         // The override keeps the key from the shortcuts; the press opens
         // the menu.
-        if (event->type() == QEvent::ShortcutOverride)
+        if (event->type() == QEvent::ShortcutOverride) {
             event->accept();
-        else
-            menuBar->setActiveAction(menu);
+            return true;
+        }
+        menuBar->setActiveAction(menu);
+        // As a menu opened from the keyboard: its first command is
+        // highlighted, so Return runs it.
+        if (QMenu *popup = menu->menu())
+            for (QAction *item : popup->actions())
+                if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                    popup->setActiveAction(item);
+                    break;
+                }
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -341,9 +341,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, focus);
         MailWindowFixture box;
+        QMainWindow main;
+        main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Open Company"));
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(900, 700);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        EditorHooks.showWindow = [area](QWidget *w) { area->addSubWindow(w)->show(); };
         QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {QStringLiteral("Text")}, {}, false});
-        QApplication::setActiveWindow(form);
-        QVERIFY(QTest::qWaitForWindowActive(form));
         auto *target = form->findChild<QWidget *>(focus);
         QVERIFY(target);
         target->setFocus();
@@ -393,6 +400,7 @@ private Q_SLOTS:
         QVERIFY(own);
         QTest::keyClick(form->Editor, Qt::Key(key), Qt::AltModifier);
         QTRY_VERIFY(own->isVisible());
+        QCOMPARE(own->activeAction(), own->actions().constFirst());
         QVERIFY(!mainFile->isVisible());
         QCOMPARE(form->Editor->toPlainText(), QString());
         own->hide();

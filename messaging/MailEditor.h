@@ -45,8 +45,8 @@ public:
     // also shows pictures named by a path on disk; those never go out, so
     // a forwarded mail cannot pull the user's own files into what is sent.
     bool ownsPicture(const QString &name) const;
-    // Puts a picture into the text at the cursor, under a new name of its
-    // own (addPicture).
+    // Puts a picture into the text at the cursor (addPicture), named by a
+    // data: URL of its content.
     void insertPicture(const QImage &image);
     // The text as Qt's rich-text HTML, the pictures added with addPicture
     // written into it as data: URLs: the body as it is stored, which brings
@@ -62,7 +62,6 @@ protected:
 
 private:
     QSet<QString> m_pictures;
-    int m_lastPicture = 0;
 };
 
 // The message composer: header boxes, the body, a priority and file

@@ -49,10 +49,14 @@ QList<QImage> picturesOf(const QMimeData *source)
 
 void MailTextEdit::insertPicture(const QImage &image)
 {
-    QString name;
-    do
-        name = QStringLiteral("picture%1.png").arg(++m_lastPicture);
-    while (m_pictures.contains(name));
+    // The picture is named by its own content (a data: URL): a copy of it
+    // pasted into another composer, or a stored body loaded again, brings
+    // the picture itself, never another one that has the same name there.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString name = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     addPicture(name, image);
     QTextImageFormat format;
     format.setName(name);
@@ -99,7 +103,8 @@ QString MailTextEdit::storedHtml() const
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid() && fragment.charFormat().isImageFormat()
-                && m_pictures.contains(fragment.charFormat().toImageFormat().name()))
+                && m_pictures.contains(fragment.charFormat().toImageFormat().name())
+                && !fragment.charFormat().toImageFormat().name().startsWith(QLatin1String("data:")))
                 found.append(Found{fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
         }
     }

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
 namespace {
 
@@ -232,21 +233,82 @@ private Q_SLOTS:
         }
     }
 
-    // A pasted picture stays with the stored body: sent later and opened
-    // again from the Outbox, the message is built with it once more.
-    void pastedPictureKeptWhenStored()
+    // A pasted picture copied from one composer into another that has a
+    // pasted picture of its own goes out there as itself: the second
+    // message carries both pictures, each with its own colours.
+    void pictureCopiedBetweenComposers()
     {
+        TEditorForm &first = composer();
+        QImage red(12, 6, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        QApplication::clipboard()->setImage(red);
+        first.Editor->paste();
+
+        auto *second = new TEditorForm();
+        second->setAttribute(Qt::WA_DeleteOnClose);
+        second->Edit1->setText(QStringLiteral("bob@example.com"));
+        QImage blue(10, 5, QImage::Format_RGB32);
+        blue.fill(qRgb(0, 0, 255));
+        QApplication::clipboard()->setImage(blue);
+        second->Editor->paste();
+        first.Editor->selectAll();
+        first.Editor->copy();
+        second->Editor->moveCursor(QTextCursor::End);
+        second->Editor->paste();
+        QCOMPARE(picturesInText(*second->Editor->document()).size(), 2);
+        QVERIFY(guarded([&] { second->BuildMessage(); }));
+        mime::MailMessage m;
+        QVERIFY(m.load(second->Built.bytes));
+        QList<QSize> sizes;
+        QList<QRgb> colours;
+        for (int k = 1; k <= 2; ++k) {
+            const int part = m.findContentId(QStringLiteral("<image%1.gif>").arg(k));
+            QVERIFY2(part >= 0, qPrintable(QString::number(k)));
+            QImage gif;
+            QVERIFY(gif.loadFromData(m.parts().at(part).content, "GIF"));
+            sizes << gif.size();
+            colours << gif.pixel(1, 1);
+        }
+        QCOMPARE(sizes, (QList<QSize>{QSize(10, 5), QSize(12, 6)}));
+        QCOMPARE(colours, (QList<QRgb>{qRgb(0, 0, 255), qRgb(255, 0, 0)}));
+        second->Editor->document()->setModified(false);
+        second->close();
+    }
+
+    // A picture of the composer's own stays with the stored body, pasted or
+    // added under a name of its own: sent later and opened again from the
+    // Outbox, the message is built with it once more.
+    void pictureKeptWhenStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pasted") << QString();
+        QTest::newRow("added as logo.png") << "logo.png";
+    }
+    void pictureKeptWhenStored()
+    {
+        QFETCH(QString, name);
         TEditorForm &form = composer();
-        QApplication::clipboard()->setImage(twoColours(20, 6));
-        form.Editor->paste();
+        if (name.isEmpty()) {
+            QApplication::clipboard()->setImage(twoColours(20, 6));
+            form.Editor->paste();
+        } else {
+            form.Editor->addPicture(name, twoColours(20, 6));
+            QTextImageFormat picture;
+            picture.setName(name);
+            form.Editor->textCursor().insertImage(picture);
+        }
         QVERIFY(guarded([&] { form.SendLaterClick(); }));
         QTRY_VERIFY(m_form.isNull());
 
+        // The row just stored: the newest in the Outbox.
+        int docNum = 0;
         engine::Table box(m_box->db(), mailbox::TableName);
         box.open();
-        QVERIFY(box.locate(QStringLiteral("Folder"), QStringLiteral("Outbox")));
-        const int docNum = box.fieldByName(QStringLiteral("DocNum")).asInteger();
+        for (box.first(); !box.eof(); box.next())
+            if (box.fieldByName(QStringLiteral("Folder")).asString() == QLatin1String("Outbox"))
+                docNum = std::max(docNum, box.fieldByName(QStringLiteral("DocNum")).asInteger());
         box.close();
+        QVERIFY(docNum > 0);
         QPointer<TEditorForm> again = OpenStoredMessage(docNum);
         m_form = again;
         QCOMPARE(picturesInText(*again->Editor->document()).size(), 1);

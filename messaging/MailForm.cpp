@@ -135,6 +135,17 @@ QToolButton *barButton(QWidget *parent, QHBoxLayout *row, const char *name, cons
     return b;
 }
 
+// Return (and Enter) on a list does what a double-click on it does.
+template <class Handler>
+void onReturn(QAbstractItemView *list, const Handler &handler)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), list);
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, list, handler);
+    }
+}
+
 // A tool panel of the left pane: a caption bar with a menu button and a
 // close button above its content.
 QWidget *toolPanel(QWidget *parent, const QString &caption, QMenu *menu, QWidget *content, QToolButton **closeButton)
@@ -344,11 +355,14 @@ void TMainMailForm::build()
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
     }
-    // A row of an outgoing folder opens in the composer.
-    connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] {
+    // A row of an outgoing folder opens in the composer, on a double-click
+    // or on Return.
+    const auto openRow = guard([this] {
         if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())
             OpenStoredMessage(Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger());
-    }));
+    });
+    connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, openRow);
+    onReturn(JvDBGrid1, openRow);
     connect(SpeedButton7, &QToolButton::clicked, this, guard([] { Help::showContext(501600); }));
     connect(ExplainButton, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
     connect(ShowAttmt, &QToolButton::clicked, this, guard([this] { pnlAttachments->setVisible(!pnlAttachments->isVisible()); }));
@@ -416,6 +430,10 @@ QWidget *TMainMailForm::buildLeftPane()
     ContactsList->setModel(ContactsModel);
     connect(ContactsList, &QTreeView::doubleClicked, this,
             guard([this](const QModelIndex &index) { ContactsListDblClick(index); }));
+    onReturn(ContactsList, guard([this] {
+        if (ContactsList->currentIndex().isValid())
+            ContactsListDblClick(ContactsList->currentIndex());
+    }));
     PopupMenu1 = new QMenu(this);
     const char *sorts[] = {"Sort by name", "Sort by email", "Sort by type"};
     for (int tag = 0; tag < 3; ++tag) {

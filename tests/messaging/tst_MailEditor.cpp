@@ -629,8 +629,15 @@ private Q_SLOTS:
 
     // A double click on a row of an outgoing folder opens it in a composer;
     // on a row of an incoming folder it does not.
+    void openedFromMailWindow_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("Return") << true;
+    }
     void openedFromMailWindow()
     {
+        QFETCH(bool, byKey);
         MailWindowFixture box;
         const QByteArray raw = "From: ann@example.com\r\nTo: bob@example.com\r\nSubject: Draft one\r\n"
                                "Content-Type: text/plain\r\n\r\nBody\r\n";
@@ -639,11 +646,20 @@ private Q_SLOTS:
         TMainMailForm &mail = box.open();
         for (const QString &folder : {QStringLiteral("Inbox"), QStringLiteral("Drafts")}) {
             box.select(folder);
+            EditorForm = nullptr;
             const QModelIndex cell = mail.JvDBGrid1->model()->index(0, 1);
             QVERIFY(cell.isValid());
             const QPoint at = mail.JvDBGrid1->visualRect(cell).center();
             QTest::mouseClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            if (byKey) {
+                mail.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&mail));
+                mail.JvDBGrid1->setFocus();
+                QTRY_VERIFY(mail.JvDBGrid1->hasFocus());
+                QTest::keyClick(mail.JvDBGrid1, Qt::Key_Return);
+            } else {
+                QTest::mouseDClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            }
             QTest::qWait(50);
             if (folder == QLatin1String("Inbox")) {
                 QVERIFY(!EditorForm);

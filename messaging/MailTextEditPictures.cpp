@@ -45,6 +45,21 @@ QList<QImage> picturesOf(const QMimeData *source)
     return out;
 }
 
+// Whether a paste or a drop brings a picture; asked on every move of a drag,
+// so it looks at the files' first bytes only.
+bool bringsPictures(const QMimeData *source)
+{
+    if (!source)
+        return false;
+    if (source->hasImage())
+        return true;
+    if (source->hasUrls())
+        for (const QUrl &url : source->urls())
+            if (url.isLocalFile() && QImageReader(url.toLocalFile()).canRead())
+                return true;
+    return false;
+}
+
 }
 
 void MailTextEdit::insertPicture(const QImage &image)
@@ -65,8 +80,7 @@ void MailTextEdit::insertPicture(const QImage &image)
 
 bool MailTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (acceptRichText() && !isReadOnly() && source
-        && (source->hasImage() || (source->hasUrls() && !picturesOf(source).isEmpty())))
+    if (acceptRichText() && !isReadOnly() && bringsPictures(source))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }

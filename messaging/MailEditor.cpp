@@ -299,6 +299,9 @@ void TEditorForm::build()
     outer->addWidget(StatusBar);
 
     buildMenus();
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!qobject_cast<QMenu *>(w) && !qobject_cast<QMenuBar *>(w))
+            w->installEventFilter(this);
 
     connect(SendButton, &QToolButton::clicked, this, guard([this] { SendClick(); }));
     connect(AttachButton, &QToolButton::clicked, this, guard([this] { AttachClick(); }));
@@ -321,7 +324,10 @@ void TEditorForm::buildMenus()
     QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
     QAction *send = file->addAction(QStringLiteral("Send Message"));
     send->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    // The key works wherever the focus is in the window, not only while the
+    // menu is open.
     send->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(send);
     connect(send, &QAction::triggered, this, guard([this] { SendClick(); }));
     connect(file->addAction(QStringLiteral("Send Later")), &QAction::triggered, this, guard([this] { SendLaterClick(); }));
     file->addSeparator();
@@ -377,6 +383,38 @@ void TEditorForm::buildMenus()
                         m_pickTag = b->property("Tag").toInt();
                 fillContactsMenu();
             }));
+}
+
+bool TEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::AltModifier)
+        return QWidget::eventFilter(watched, event);
+    auto *menuBar = findChild<QMenuBar *>(QStringLiteral("MainMenu"));
+    const QKeySequence pressed(Qt::ALT | Qt::Key(key->key()));
+    for (QAction *menu : menuBar->actions()) {
+        if (!menu->isVisible() || !menu->isEnabled() || QKeySequence::mnemonic(menu->text()) != pressed)
+            continue;
+        // The override keeps the key from the shortcuts; the press opens
+        // the menu.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        menuBar->setActiveAction(menu);
+        // As a menu opened from the keyboard: its first command is
+        // highlighted, so Return runs it.
+        if (QMenu *popup = menu->menu())
+            for (QAction *item : popup->actions())
+                if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                    popup->setActiveAction(item);
+                    break;
+                }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TEditorForm::FormCreate()
@@ -576,7 +614,7 @@ void TEditorForm::PlainText1Click()
 
 QString TEditorForm::BodyText() const
 {
-    return m_plainText ? Editor->toPlainText() : Editor->toHtml();
+    return m_plainText ? Editor->toPlainText() : Editor->storedHtml();
 }
 
 int TEditorForm::Priority() const

@@ -45,6 +45,20 @@ public:
     // also shows pictures named by a path on disk; those never go out, so
     // a forwarded mail cannot pull the user's own files into what is sent.
     bool ownsPicture(const QString &name) const;
+    // Puts a picture into the text at the cursor (addPicture), named by a
+    // data: URL of its content.
+    void insertPicture(const QImage &image);
+    // The text as Qt's rich-text HTML, the pictures added with addPicture
+    // written into it as data: URLs: the body as it is stored, which brings
+    // those pictures back when it is loaded again.
+    QString storedHtml() const;
+
+protected:
+    // A picture on the clipboard, or image files dropped on the text, go
+    // into the text as pictures (rich text only); anything else is pasted
+    // as QTextEdit pastes it.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     QSet<QString> m_pictures;
@@ -158,6 +172,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Alt with the letter of one of the window's menus opens that menu
+    // while the focus is in the window, also where the main window's menu
+    // bar has a menu with the same letter (File): left to Qt, the two
+    // would cancel out and the letter would be typed into the box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -132,6 +133,17 @@ QToolButton *barButton(QWidget *parent, QHBoxLayout *row, const char *name, cons
     b->setMinimumHeight(32);
     row->addWidget(b);
     return b;
+}
+
+// Return (and Enter) on a list does what a double-click on it does.
+template <class Handler>
+void onReturn(QAbstractItemView *list, const Handler &handler)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), list);
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, list, handler);
+    }
 }
 
 // A tool panel of the left pane: a caption bar with a menu button and a
@@ -321,11 +333,36 @@ void TMainMailForm::build()
     connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { ReplyClick(false); }));
     connect(SpeedButton5, &QToolButton::clicked, this, guard([this] { ReplyClick(true); }));
     connect(SpeedButton6, &QToolButton::clicked, this, guard([this] { ForwardClick(); }));
-    // A row of an outgoing folder opens in the composer.
-    connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] {
+    // The bar's buttons take no focus: keys reach them from anywhere in the
+    // window (closing is the frame's own Ctrl+F4).
+    const std::pair<QToolButton *, QKeySequence> keys[] = {
+        {SpeedButton3, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {SpeedButton4, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {SpeedButton5, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {SpeedButton6, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {SpeedButton8, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {DeleteBtn, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {GetHdrsBtn, QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {GetBody, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {SpeedButton9, QKeySequence(Qt::Key_F9)},
+    };
+    for (const auto &[button, key] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, [b = button] {
+            if (b->isEnabled() && b->isVisible())
+                b->click();
+        });
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
+    }
+    // A row of an outgoing folder opens in the composer, on a double-click
+    // or on Return.
+    const auto openRow = guard([this] {
         if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())
             OpenStoredMessage(Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger());
-    }));
+    });
+    connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, openRow);
+    onReturn(JvDBGrid1, openRow);
     connect(SpeedButton7, &QToolButton::clicked, this, guard([] { Help::showContext(501600); }));
     connect(ExplainButton, &QToolButton::clicked, this, guard([] { Help::enterWhatsThisMode(); }));
     connect(ShowAttmt, &QToolButton::clicked, this, guard([this] { pnlAttachments->setVisible(!pnlAttachments->isVisible()); }));
@@ -393,6 +430,10 @@ QWidget *TMainMailForm::buildLeftPane()
     ContactsList->setModel(ContactsModel);
     connect(ContactsList, &QTreeView::doubleClicked, this,
             guard([this](const QModelIndex &index) { ContactsListDblClick(index); }));
+    onReturn(ContactsList, guard([this] {
+        if (ContactsList->currentIndex().isValid())
+            ContactsListDblClick(ContactsList->currentIndex());
+    }));
     PopupMenu1 = new QMenu(this);
     const char *sorts[] = {"Sort by name", "Sort by email", "Sort by type"};
     for (int tag = 0; tag < 3; ++tag) {

@@ -50,6 +50,9 @@ MailGrid::MailGrid(TMainMailForm *form, QWidget *parent) : DbGrid(parent), m_for
     horizontalHeader()->setHighlightSections(false);
     setItemDelegate(new MailGridDelegate(this));
     setReadOnly(true);
+    // Whole rows are picked: Tab and Shift+Tab leave the grid rather than
+    // walk its cells (each a move to the next message).
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     QPalette p = palette();
     p.setColor(QPalette::AlternateBase, QColor(0xd7, 0xe4, 0xf2));   // the inactive caption's gradient colour

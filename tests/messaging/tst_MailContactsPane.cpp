@@ -132,6 +132,15 @@ private Q_SLOTS:
         w.ComposeTo = [&to](const QString &address) { to = address; };
         w.ContactsListDblClick(m.index(4, 0));
         QCOMPARE(to, QStringLiteral("zulu"));
+        // Return on an entry writes to it as a double-click does.
+        to.clear();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.ContactsList->setCurrentIndex(m.index(1, 0));
+        w.ContactsList->setFocus();
+        QTRY_VERIFY(w.ContactsList->hasFocus());
+        QTest::keyClick(w.ContactsList, Qt::Key_Return);
+        QCOMPARE(to, QStringLiteral("baker@example.com"));
         QVERIFY(!m.index(4, 0).data(Qt::ToolTipRole).isValid());
 
         w.SortContacts(1);   // by address: a user without one comes first

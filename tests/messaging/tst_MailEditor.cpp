@@ -14,6 +14,12 @@
 #include "platform/Guarded.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +328,87 @@ private Q_SLOTS:
         }
     }
 
+    // Alt+S sends from wherever the focus is in the composer (here the
+    // send stops at its first check: no recipient).
+    void sendKey_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("body") << "Editor";
+        QTest::newRow("subject") << "Edit4";
+        QTest::newRow("to") << "Edit1";
+    }
+    void sendKey()
+    {
+        QFETCH(QString, focus);
+        MailWindowFixture box;
+        QMainWindow main;
+        main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Open Company"));
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(900, 700);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        EditorHooks.showWindow = [area](QWidget *w) { area->addSubWindow(w)->show(); };
+        QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {QStringLiteral("Text")}, {}, false});
+        auto *target = form->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).textContains(QStringLiteral("You must specify some recipients"));
+            QTest::keyClick(target, Qt::Key_S, Qt::AltModifier);
+        }
+        QVERIFY(form);
+        form->Editor->document()->setModified(false);
+        form->close();
+    }
+
+    // In the main window's work area, Alt with a menu's letter opens the
+    // composer's own menu while the focus is in the composer, also File,
+    // whose letter the main window's menu bar has as well; nothing is typed.
+    void menuKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("file") << int(Qt::Key_F) << "&File";
+        QTest::newRow("insert") << int(Qt::Key_I) << "&Insert";
+    }
+    void menuKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        MailWindowFixture box;
+        QMainWindow main;
+        QMenu *mainFile = main.menuBar()->addMenu(QStringLiteral("&File"));
+        mainFile->addAction(QStringLiteral("Open Company"));
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(900, 700);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        EditorHooks.showWindow = [area](QWidget *w) { area->addSubWindow(w)->show(); };
+        QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {}, {}, false});
+        form->Editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->Editor);
+        QMenu *own = nullptr;
+        for (QAction *a : form->findChild<QMenuBar *>(QStringLiteral("MainMenu"))->actions())
+            if (a->text() == menu)
+                own = a->menu();
+        QVERIFY(own);
+        QTest::keyClick(form->Editor, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(own->isVisible());
+        QCOMPARE(own->activeAction(), own->actions().constFirst());
+        QVERIFY(!mainFile->isVisible());
+        QCOMPARE(form->Editor->toPlainText(), QString());
+        own->hide();
+        form->Editor->document()->setModified(false);
+        form->close();
+        EditorHooks = {};
+    }
+
     // Attachments from a caller: entries with the picked-file caption, the
     // row revealed 23 pixels taller; the Delete key removes the selected
     // entry and the last one hides the row; All Headers takes the Bcc row
@@ -542,8 +629,15 @@ private Q_SLOTS:
 
     // A double click on a row of an outgoing folder opens it in a composer;
     // on a row of an incoming folder it does not.
+    void openedFromMailWindow_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("Return") << true;
+    }
     void openedFromMailWindow()
     {
+        QFETCH(bool, byKey);
         MailWindowFixture box;
         const QByteArray raw = "From: ann@example.com\r\nTo: bob@example.com\r\nSubject: Draft one\r\n"
                                "Content-Type: text/plain\r\n\r\nBody\r\n";
@@ -552,11 +646,20 @@ private Q_SLOTS:
         TMainMailForm &mail = box.open();
         for (const QString &folder : {QStringLiteral("Inbox"), QStringLiteral("Drafts")}) {
             box.select(folder);
+            EditorForm = nullptr;
             const QModelIndex cell = mail.JvDBGrid1->model()->index(0, 1);
             QVERIFY(cell.isValid());
             const QPoint at = mail.JvDBGrid1->visualRect(cell).center();
             QTest::mouseClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            if (byKey) {
+                mail.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&mail));
+                mail.JvDBGrid1->setFocus();
+                QTRY_VERIFY(mail.JvDBGrid1->hasFocus());
+                QTest::keyClick(mail.JvDBGrid1, Qt::Key_Return);
+            } else {
+                QTest::mouseDClick(mail.JvDBGrid1->viewport(), Qt::LeftButton, {}, at);
+            }
             QTest::qWait(50);
             if (folder == QLatin1String("Inbox")) {
                 QVERIFY(!EditorForm);

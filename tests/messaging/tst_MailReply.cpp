@@ -6,10 +6,12 @@
 #include "messaging/MimeMessage.h"
 
 #include "engine/Table.h"
+#include "widgets/DbGrid.h"
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -208,6 +210,56 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("> Only the headers of this message were retrieved."),
                               QStringLiteral("> To download the message, click the GET MESSAGE button")}));
         closeComposer(form);
+    }
+
+    // The keyboard reaches the bar's buttons, which take no focus: with the
+    // focus in the message grid, each key opens the composer its button
+    // opens. In an outgoing folder the reply keys do nothing, as the
+    // buttons are off there.
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("cc");
+        QTest::newRow("Ctrl+N create") << int(Qt::Key_N) << int(Qt::ControlModifier) << "" << "";
+        QTest::newRow("Ctrl+R reply") << int(Qt::Key_R) << int(Qt::ControlModifier) << "Re: Re: Prices" << "";
+        QTest::newRow("Ctrl+Shift+R reply all")
+            << int(Qt::Key_R) << int(Qt::ControlModifier | Qt::ShiftModifier) << "Re: Re: Prices" << "Eve E <eve@example.com>";
+        QTest::newRow("Ctrl+F forward") << int(Qt::Key_F) << int(Qt::ControlModifier) << "Fw: Re: Prices" << "";
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, subject);
+        QFETCH(QString, cc);
+        TMainMailForm &w = *fx->window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        fx->select(QStringLiteral("Inbox"));
+        QVERIFY(w.Mailbox->locate(QStringLiteral("DocNum"), plainRow));
+        w.JvDBGrid1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.JvDBGrid1));
+        EditorForm = nullptr;
+        QTest::keyClick(w.JvDBGrid1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QPointer<TEditorForm> form = EditorForm;
+        QVERIFY(form);
+        QCOMPARE(form->Edit4->text(), subject);
+        QCOMPARE(form->Edit2->text(), cc);
+        closeComposer(form);
+
+        if (subject.isEmpty())
+            return;
+        fx->select(QStringLiteral("Drafts"));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.JvDBGrid1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.JvDBGrid1));
+        EditorForm = nullptr;
+        QTest::keyClick(w.JvDBGrid1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!EditorForm);
+        fx->select(QStringLiteral("Inbox"));
     }
 
     // An outgoing folder answers nothing: the buttons are off there.

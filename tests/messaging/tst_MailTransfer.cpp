@@ -192,9 +192,12 @@ class TestMailTransfer : public QObject
 private Q_SLOTS:
     void init()
     {
+        // Every mailbox a case counts starts empty, whatever the classes
+        // run before left there.
         if (MailTestServer::configured()) {
             MailTestServer::clearMailbox(Alice);
             MailTestServer::clearMailbox(Bob);
+            MailTestServer::clearMailbox(QStringLiteral("carol"));
         }
     }
 

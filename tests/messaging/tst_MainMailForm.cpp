@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -352,6 +353,34 @@ private Q_SLOTS:
         QVERIFY(w.StartInInbox);
         QCOMPARE(w.FolderTree->currentItem()->text(0), QStringLiteral("Inbox"));
         QCOMPARE(w.SubjectValue->text(), QStringLiteral("first"));
+    }
+
+    // Tab leaves the message grid at once, both ways, and leaves the
+    // message shown alone: the grid picks whole rows, there are no cells to
+    // walk through.
+    void tabLeavesGrid_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void tabLeavesGrid()
+    {
+        QFETCH(bool, back);
+        MailWindowFixture fx;
+        fx.add(plainMessage("a@x.com", "b@x.com", "first"));
+        fx.add(plainMessage("a@x.com", "b@x.com", "second"));
+        TMainMailForm &w = fx.open();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        fx.select(QStringLiteral("Inbox"));
+        QWidget *grid = w.JvDBGrid1;
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        const QString shown = w.SubjectValue->text();
+        QTest::keyClick(grid, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(QApplication::focusWidget() != grid);
+        QCOMPARE(w.SubjectValue->text(), shown);
     }
 
     // The shared reference goes with the window.

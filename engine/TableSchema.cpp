@@ -171,8 +171,9 @@ StoredTable createTable(Connection &c, const TableDef &def)
     }
     t.indexNames.assign(t.info.indexes.size(), QString());
 
+    // The catalog is there: every connection makes it when it opens (a new
+    // file written by copyTable makes it first).
     WriteScope scope(c);
-    catalog::ensure(c);
     if (catalog::load(c, name) || physicalTableExists(c, t.info.physicalName))
         raise(InvalidOperation, QStringLiteral("The table %1 already exists").arg(name));
     catalog::insert(c, t);

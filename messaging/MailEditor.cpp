@@ -285,6 +285,11 @@ void TEditorForm::build()
         return index >= 0 ? IdMsgSend->parts().at(index).content : QByteArray();
     };
     outer->addWidget(Editor, 1);
+    // Tab walks the header rows as they stand: each recipient button, then
+    // its box, down to the subject, the attachments and the body.
+    const QWidget *const chain[] = {ComboBox1, ToButton, Edit1, CcButton, Edit2, BccButton, Edit3, Edit4, AttachList, Editor};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(const_cast<QWidget *>(chain[i - 1]), const_cast<QWidget *>(chain[i]));
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));

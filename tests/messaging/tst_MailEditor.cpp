@@ -409,6 +409,43 @@ private Q_SLOTS:
         EditorHooks = {};
     }
 
+    // Tab walks the header rows in the order they stand: each recipient
+    // button before its own box, the subject after the Bcc box, then the
+    // attachments and the body; Shift+Tab walks back the same way.
+    void tabFollowsTheRows()
+    {
+        MailWindowFixture box;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {}, {path}, false});
+        QApplication::setActiveWindow(form->window());
+        QVERIFY(QTest::qWaitForWindowActive(form->window()));
+        const QStringList rows = {QStringLiteral("ComboBox1"), QStringLiteral("ToButton"), QStringLiteral("Edit1"),
+                                  QStringLiteral("CcButton"), QStringLiteral("Edit2"), QStringLiteral("BccButton"),
+                                  QStringLiteral("Edit3"), QStringLiteral("Edit4"), QStringLiteral("AttachList"),
+                                  QStringLiteral("Editor")};
+        form->ComboBox1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->ComboBox1);
+        QStringList forth{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forth << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(forth, rows);
+        QStringList back{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back.prepend(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(back, rows);
+        form->Editor->document()->setModified(false);
+        form->close();
+    }
+
     // Attachments from a caller: entries with the picked-file caption, the
     // row revealed 23 pixels taller; the Delete key removes the selected
     // entry and the last one hides the row; All Headers takes the Bcc row

@@ -88,7 +88,10 @@ function(vantorell_test name)
   endif()
   target_link_libraries(${name} PRIVATE Qt6::Test test_support ${ARG_DEPS})
   vantorell_warnings(${name})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  # Named through the include path (test_support gives the source root), so
+  # the generated header is the same text in every clone of the tree and the
+  # compiler cache serves one clone's entries to another.
+  target_precompile_headers(${name} PRIVATE <tests/support/TestPch.h>)
   set(results ${PROJECT_BINARY_DIR}/test-results)
   file(MAKE_DIRECTORY ${results})
   set(classes "")

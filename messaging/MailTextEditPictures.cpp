@@ -1,19 +1,16 @@
 // The composer's body and its pictures: pasting or dropping a picture into
 // the text, and writing the pictures with the text when the body is stored.
 #include "messaging/MailEditor.h"
+#include "messaging/OutgoingMessageBody.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
-
-#include <memory>
 
 namespace {
 
@@ -104,40 +101,16 @@ QString MailTextEdit::storedHtml() const
 {
     if (m_pictures.isEmpty())
         return toHtml();
-    // The pictures are renamed in a copy of the document, after the walk
-    // over its fragments (renaming merges fragments).
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    struct Found {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
-    QList<Found> found;
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().isImageFormat()
-                && m_pictures.contains(fragment.charFormat().toImageFormat().name())
-                && !fragment.charFormat().toImageFormat().name().startsWith(QLatin1String("data:")))
-                found.append(Found{fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
-        }
-    }
-    QHash<QString, QString> dataUrls;
-    for (Found &f : found) {
-        const QString name = f.format.name();
-        if (!dataUrls.contains(name)) {
-            const QImage image = document()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            dataUrls.insert(name, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
-        }
-        f.format.setName(dataUrls.value(name));
-        QTextCursor cursor(copy.get());
-        cursor.setPosition(f.position);
-        cursor.setPosition(f.position + f.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(f.format);
-    }
+    // Pasted pictures are kept in the stored HTML as data: URLs of PNG.
+    const auto copy = mime::withPicturesRenamed(*document(), [this](const QString &name) {
+        if (!m_pictures.contains(name) || name.startsWith(QLatin1String("data:")))
+            return QString();
+        const QImage image = document()->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    });
     return copy->toHtml();
 }

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QUrl>
 
 #include <gif_lib.h>
@@ -98,16 +99,11 @@ QByteArray gifOf(const QImage &image)
     return out;
 }
 
-OutgoingBody outgoingBody(const QTextDocument &document, const std::function<bool(const QString &name)> &accept)
+std::unique_ptr<QTextDocument> withPicturesRenamed(const QTextDocument &document,
+                                                   const std::function<QString(const QString &name)> &rename)
 {
-    OutgoingBody body;
-    QString plain = document.toPlainText();
-    plain.remove(QChar::ObjectReplacementCharacter);
-    plain.replace(QChar::Nbsp, u' ');
-    body.plainText = plain;
-
-    // The pictures are renamed in a copy of the document, which then gives
-    // the HTML.
+    // The fragments are collected first and renamed after the walk, since
+    // renaming merges fragments.
     std::unique_ptr<QTextDocument> copy(document.clone());
     struct Found {
         int position;
@@ -122,30 +118,41 @@ OutgoingBody outgoingBody(const QTextDocument &document, const std::function<boo
                 found.append(Found{fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
         }
     }
-    QHash<QString, QString> renamed;   // source name -> cid reference; empty: unreadable
+    QHash<QString, QString> renamed;
     for (Found &f : found) {
         const QString name = f.format.name();
-        if (!renamed.contains(name)) {
-            const QByteArray gif = (accept && !accept(name))
-                                       ? QByteArray()
-                                       : gifOf(imageOf(document.resource(QTextDocument::ImageResource, QUrl(name))));
-            if (gif.isEmpty()) {
-                renamed.insert(name, QString());
-            } else {
-                const int number = int(body.pictures.size()) + 1;
-                body.pictures.append(OutgoingPicture{number, gif});
-                renamed.insert(name, QStringLiteral("cid:image%1.gif").arg(number));
-            }
-        }
-        const QString reference = renamed.value(name);
-        if (reference.isEmpty())
+        auto at = renamed.constFind(name);
+        if (at == renamed.constEnd())
+            at = renamed.insert(name, rename(name));
+        if (at->isEmpty())
             continue;
-        f.format.setName(reference);
+        f.format.setName(*at);
         QTextCursor cursor(copy.get());
         cursor.setPosition(f.position);
         cursor.setPosition(f.position + f.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(f.format);
     }
+    return copy;
+}
+
+OutgoingBody outgoingBody(const QTextDocument &document, const std::function<bool(const QString &name)> &accept)
+{
+    OutgoingBody body;
+    QString plain = document.toPlainText();
+    plain.remove(QChar::ObjectReplacementCharacter);
+    plain.replace(QChar::Nbsp, u' ');
+    body.plainText = plain;
+
+    const auto copy = withPicturesRenamed(document, [&](const QString &name) {
+        const QByteArray gif =
+            (accept && !accept(name)) ? QByteArray()
+                                      : gifOf(imageOf(document.resource(QTextDocument::ImageResource, QUrl(name))));
+        if (gif.isEmpty())
+            return QString();   // unreadable or refused: the reference stays
+        const int number = int(body.pictures.size()) + 1;
+        body.pictures.append(OutgoingPicture{number, gif});
+        return QStringLiteral("cid:image%1.gif").arg(number);
+    });
     body.html = copy->toHtml();
     return body;
 }

@@ -2,6 +2,7 @@
 #include "messaging/OutgoingMessage.h"
 
 #include <functional>
+#include <memory>
 
 class QImage;
 class QTextDocument;
@@ -21,6 +22,12 @@ struct OutgoingBody {
 // name accept refuses, keeps its reference as it was and gets no part.
 OutgoingBody outgoingBody(const QTextDocument &document,
                           const std::function<bool(const QString &name)> &accept = {});
+
+// A copy of the document with its pictures renamed: rename is asked once for
+// each picture name and gives the new name, or an empty text to leave the
+// picture as it is.
+std::unique_ptr<QTextDocument> withPicturesRenamed(const QTextDocument &document,
+                                                   const std::function<QString(const QString &name)> &rename);
 
 // A picture as GIF (giflib): at most 256 colours, transparent pixels laid
 // on white. Empty for a null picture.

@@ -90,6 +90,13 @@ void setSender()
     TolvaVars::OrganizationName = QStringLiteral("Acme Ltd");
 }
 
+// Writes a file whole; false when it cannot be written.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A port on loopback where nothing listens.
 int closedPort()
 {
@@ -417,10 +424,7 @@ private Q_SLOTS:
         MailWindowFixture box;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        QVERIFY(writeFile(path, "x"));
         QPointer<TEditorForm> form = openComposer({{}, {}, {}, QStringLiteral("Hi"), {}, {path}, false});
         QApplication::setActiveWindow(form->window());
         QVERIFY(QTest::qWaitForWindowActive(form->window()));
@@ -455,10 +459,7 @@ private Q_SLOTS:
         MailWindowFixture box;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(12636, 'x'));
-        f.close();
+        QVERIFY(writeFile(path, QByteArray(12636, 'x')));
         QPointer<TEditorForm> plain = openComposer();
         const int baseHeight = plain->AddressPanel->height();
         QVERIFY(plain->AttachList->isHidden());
@@ -501,10 +502,7 @@ private Q_SLOTS:
         MailWindowFixture box;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("gone.pdf"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        QVERIFY(writeFile(path, "x"));
         QPointer<TEditorForm> form = openComposer({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Invoice"),
                                                    {}, {path}, false});
         QVERIFY(QFile::remove(path));
@@ -619,10 +617,7 @@ private Q_SLOTS:
         MailWindowFixture box;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("letter.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Dear customer,\nthank you.\n");
-        f.close();
+        QVERIFY(writeFile(path, "Dear customer,\nthank you.\n"));
         EditorStartFile = path;
         for (int i = 0; i < 2; ++i) {
             QPointer<TEditorForm> form = openComposer({QStringLiteral("bob@example.com"), {}, {}, {}, {}, {}, false});

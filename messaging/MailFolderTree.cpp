@@ -1,5 +1,10 @@
 #include "messaging/MailFolderTree.h"
 
+#include "messaging/Logging.h"
+
+#include "engine/Values.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
@@ -117,7 +122,33 @@ FolderTree FolderTree::load(const QString &fileName)
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return builtIn();
-    return parse(QString::fromUtf8(file.readAll()));
+    // Written as UTF-8 here; by the desktop program in its code page.
+    return parse(engine::bytesAsText(file.readAll()));
+}
+
+QString FolderTree::setAsideIfDamaged(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        throw FolderFileError(QStringLiteral("Unable to read %1: %2").arg(fileName, file.errorString()).toStdString());
+    try {
+        parse(engine::bytesAsText(file.readAll()));
+        return QString();
+    } catch (const FolderFileError &) {
+    }
+    file.close();
+    const QString aside =
+        fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = aside;
+    for (int i = 2; QFile::exists(target); ++i)
+        target = aside + u'-' + QString::number(i);
+    if (!QFile::rename(fileName, target))
+        throw FolderFileError(QStringLiteral("Unable to set the damaged folder file %1 aside as %2")
+                                  .arg(fileName, target)
+                                  .toStdString());
+    return target;
 }
 
 QString FolderTree::text() const
@@ -131,6 +162,16 @@ QString FolderTree::text() const
 bool FolderTree::save(const QString &fileName) const
 {
     QSaveFile file(fileName);
+    if (QFile::exists(fileName)) {
+        try {
+            const QString aside = setAsideIfDamaged(fileName);
+            if (!aside.isEmpty())
+                qCWarning(lcMessaging).noquote() << "The folder file" << fileName << "could not be read; kept as" << aside;
+        } catch (const FolderFileError &e) {
+            qCWarning(lcMessaging).noquote() << e.what();
+            return false;
+        }
+    }
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(text().toUtf8());

@@ -53,12 +53,21 @@ public:
     // level deeper than the one before raises FolderFileError with
     // "Invalid level (N) for item "TEXT"".
     static FolderTree parse(const QString &text);
-    // The tree of the file when it exists, else the built-in tree.
+    // The tree of the file when it exists, else the built-in tree. The file
+    // is read as UTF-8, or as Windows-1252 when it is not UTF-8 (a file the
+    // desktop program wrote).
     static FolderTree load(const QString &fileName);
     // The file's text for this tree.
     QString text() const;
-    // Writes text() to the file; false when it cannot be written.
+    // Writes text() to the file (UTF-8); false when it cannot be written. A
+    // file there that cannot be read as a tree is first set aside
+    // (setAsideIfDamaged), never overwritten.
     bool save(const QString &fileName) const;
+    // Renames a folder file that cannot be read as a tree to fileName +
+    // ".damaged-" + the moment; its new name, or empty when the file is
+    // missing or sound. Raises FolderFileError when it cannot be read or
+    // renamed.
+    static QString setAsideIfDamaged(const QString &fileName);
 
     // Works the kinds out from the names (every comparison case-blind),
     // the root excluded: a required name gives its kind; a node below a

@@ -208,26 +208,28 @@ void TMainMailForm::showFolderRows(QTreeWidgetItem *node)
 
 void TMainMailForm::rebuildColumns(int kind)
 {
+    auto *grid = static_cast<MailGrid *>(JvDBGrid1);
+    // Wide enough for the date and its time in the window's font.
+    const int received = grid->dateColumnWidth(110);
     QList<DbGridColumn> columns{{QStringLiteral("PRI"), QStringLiteral(" "), 22, true},
                                 {QStringLiteral("ATI"), QStringLiteral(" "), 25, true}};
     QString mark;
     if (!mailbox::isOutgoingKind(kind)) {
         columns << DbGridColumn{QStringLiteral("From"), QString(), 155, true}
                 << DbGridColumn{QStringLiteral("Subject"), QString(), 280, true}
-                << DbGridColumn{QStringLiteral("Received"), QString(), 110, true}
+                << DbGridColumn{QStringLiteral("Received"), QString(), received, true}
                 << DbGridColumn{QStringLiteral("To"), QString(), 155, true}
                 << DbGridColumn{QStringLiteral("Account"), QString(), 155, true};
         if (kind == mailbox::DeletedItemsKind)
-            columns << DbGridColumn{QStringLiteral("Sent"), QString(), 110, true};
+            columns << DbGridColumn{QStringLiteral("Sent"), QString(), received, true};
         mark = QStringLiteral("From");
     } else {
         columns << DbGridColumn{QStringLiteral("To"), QString(), 155, true}
                 << DbGridColumn{QStringLiteral("Subject"), QString(), 280, true}
-                << DbGridColumn{QStringLiteral("Sent"), QString(), 116, true}
+                << DbGridColumn{QStringLiteral("Sent"), QString(), grid->dateColumnWidth(116), true}
                 << DbGridColumn{QStringLiteral("Account"), QString(), 155, true};
         mark = QStringLiteral("To");
     }
-    auto *grid = static_cast<MailGrid *>(JvDBGrid1);
     const int shown = int(columns.size());
     grid->setShownColumns(shown);
     for (const char *hidden : {"Read", "Retrrieved", "Delete"})

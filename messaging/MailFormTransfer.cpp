@@ -20,6 +20,7 @@
 #include "core/CRMData.h"
 #include "core/EventsUpDate.h"
 #include "core/TolvaVars.h"
+#include "engine/Database.h"
 #include "engine/Field.h"
 #include "engine/Logging.h"
 #include "engine/Table.h"
@@ -241,15 +242,24 @@ void TMainMailForm::RetrieveHeaders(int count)
     const QString account = POP->host;
     // Messages the user deleted while not connected go first; the numbers
     // they had in this session stay theirs (deleted ones are not listed).
+    mailtransfer::FetchedRecord record(db, owner, account, POP->username);
     std::set<int> deleted;
-    mailtransfer::deleteMarkedOnServer(db, *POP, owner, account, deleted);
+    mailtransfer::deleteMarkedOnServer(db, *POP, owner, account, record, deleted);
     mailtransfer::purgeHeaderOnlyRows(db, owner);
     if (selectedFolderText().compare(QLatin1String("Inbox"), Qt::CaseInsensitive) == 0)
         Mailbox->refresh();
+    // A message stored (or deleted) in an earlier session whose deletions
+    // the server did not carry out is deleted now, not listed again.
+    const std::vector<QByteArray> identities = mailtransfer::sessionIdentities(*POP, count);
+    record.keepOnly(identities);
     const QString remembered = statusText(1);
     for (int n = 1; n <= count; ++n) {
         if (deleted.count(n))
             continue;
+        if (record.contains(identities[std::size_t(n - 1)])) {
+            POP->deleteMessage(n);
+            continue;
+        }
         ShowStatus(QStringLiteral("Message %1 of %2").arg(n).arg(count));
         QCoreApplication::processEvents();
         const QByteArray headers = POP->retrieveHeaders(n);
@@ -293,16 +303,24 @@ void TMainMailForm::GetBodyClick()
         // The number is of the session that listed it: the message is
         // confirmed by its headers first.
         const std::optional<int> n = mailtransfer::confirmNumber(*POP, listed, stored);
+        const QByteArray identity = n ? POP->identityOf(*n) : QByteArray();
         if (!n) {
             qCInfo(lcMessaging) << "Get Message: the message of row" << docNum
                                 << "is no longer on the server; the row stays as it is";
         } else if (const std::optional<QByteArray> raw = POP->retrieve(*n)) {
             engine::Database &db = mailtransfer::startupDatabase();
+            mailtransfer::FetchedRecord record(db, TolvaVars::UserMailAddress, POP->host, POP->username);
             bool storedNow = false;
             {
                 const QScopedValueRollback hold(HoldCurrentMessage, true);
                 CurrentMessage->load(*raw);
+                // Stored and remembered together: should its deletion not
+                // be carried out, the next session deletes it unstored.
+                engine::TransactionGuard transaction(db);
                 storedNow = mailtransfer::completeHeaderRow(db, docNum, *raw);
+                if (storedNow)
+                    record.add(identity);
+                transaction.commit();
             }
             if (storedNow) {
                 POP->deleteMessage(*n);
@@ -346,9 +364,21 @@ void TMainMailForm::DeleteBtnClick()
         const QByteArray stored = Mailbox->fieldByName(QStringLiteral("Message")).asBytes();
         try {
             // Gone from the server already: the row goes all the same.
-            if (const std::optional<int> n = mailtransfer::confirmNumber(*POP, listed, stored))
+            engine::Database &db = mailtransfer::startupDatabase();
+            const std::optional<int> n = mailtransfer::confirmNumber(*POP, listed, stored);
+            {
+                // The message is remembered as deleted, so that it does not
+                // come back should the server not carry the deletion out.
+                mailtransfer::FetchedRecord record(db, TolvaVars::UserMailAddress, POP->host, POP->username);
+                const QByteArray identity = n ? POP->identityOf(*n) : QByteArray();
+                engine::TransactionGuard transaction(db);
+                if (n)
+                    record.add(identity);
+                mailtransfer::deleteRow(db, docNum);
+                transaction.commit();
+            }
+            if (n)
                 POP->deleteMessage(*n);
-            mailtransfer::deleteRow(mailtransfer::startupDatabase(), docNum);
         } catch (...) {
             engine::logCaughtFailure(lcMessaging(), "Deleting a message on the server");
             failure = std::current_exception();
@@ -401,18 +431,32 @@ void TMainMailForm::SpeedButton9Click()
         try {
             pop.connectToServer();
             SetConnected(true);
+            mailtransfer::FetchedRecord record(db, owner, pop.host, pop.username);
             std::set<int> deleted;
-            mailtransfer::deleteMarkedOnServer(db, pop, owner, pop.host, deleted);
+            mailtransfer::deleteMarkedOnServer(db, pop, owner, pop.host, record, deleted);
             const int count = pop.messageCount();
+            const std::vector<QByteArray> identities = mailtransfer::sessionIdentities(pop, count);
+            record.keepOnly(identities);
             mime::MailMessage message;
             for (int n = 1; n <= count; ++n) {
                 QCoreApplication::processEvents();
                 if (deleted.count(n))
                     continue;
+                const QByteArray &identity = identities[std::size_t(n - 1)];
+                if (record.contains(identity)) {
+                    // Stored by a session whose deletions were not carried out.
+                    pop.deleteMessage(n);
+                    continue;
+                }
                 const std::optional<QByteArray> raw = pop.retrieve(n);
                 if (!raw)
                     continue;   // refused: it stays on the server
-                mailtransfer::storeWholeMessage(db, owner, pop.host, *raw);
+                {
+                    engine::TransactionGuard transaction(db);
+                    mailtransfer::storeWholeMessage(db, owner, pop.host, *raw);
+                    record.add(identity);
+                    transaction.commit();
+                }
                 // Stored: now it may go from the server.
                 pop.deleteMessage(n);
                 message.load(*raw);

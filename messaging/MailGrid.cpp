@@ -2,9 +2,18 @@
 #include "messaging/MailForm.h"
 #include "messaging/MailIcons.h"
 
+#include "engine/Values.h"
+#include "platform/DialogService.h"
 #include "platform/Guarded.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -43,8 +52,63 @@ protected:
 
 }
 
+MailColumnChooser::MailColumnChooser(const QList<Column> &columns, QWidget *parent)
+    : QDialog(parent), m_columns(columns)
+{
+    setWindowTitle(QStringLiteral("Select columns"));
+    auto *layout = new QVBoxLayout(this);
+    ColumnList = new QListWidget(this);
+    for (const Column &c : columns) {
+        auto *item = new QListWidgetItem(ColumnList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
+    }
+    layout->addWidget(ColumnList);
+    RealNames = new QCheckBox(QStringLiteral("[With the real field name]"), this);
+    layout->addWidget(RealNames);
+    auto *buttons = new QDialogButtonBox(this);
+    OkButton = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    OkButton->setDefault(true);
+    layout->addWidget(buttons);
+    connect(RealNames, &QCheckBox::toggled, this, [this] { showNames(); });
+    connect(OkButton, &QPushButton::clicked, this, [this] { guarded([this] { okClick(); }); });
+    showNames();
+}
+
+QList<bool> MailColumnChooser::visible() const
+{
+    QList<bool> out;
+    for (int i = 0; i < ColumnList->count(); ++i)
+        out << (ColumnList->item(i)->checkState() == Qt::Checked);
+    return out;
+}
+
+void MailColumnChooser::showNames()
+{
+    for (int i = 0; i < ColumnList->count(); ++i) {
+        const Column &c = m_columns.at(i);
+        const QString title = c.title.trimmed().isEmpty() ? c.fieldName : c.title;
+        ColumnList->item(i)->setText(RealNames->isChecked() ? c.fieldName : title);
+    }
+}
+
+void MailColumnChooser::okClick()
+{
+    if (!visible().contains(true)) {
+        Dialogs::messageDlg(QStringLiteral("At least one column must be visible!"), mtError, mbOK);
+        return;
+    }
+    accept();
+}
+
 MailGrid::MailGrid(TMainMailForm *form, QWidget *parent) : DbGrid(parent), m_form(form)
 {
+    m_titleArrow = new QToolButton(this);
+    m_titleArrow->setArrowType(Qt::DownArrow);
+    m_titleArrow->setAutoRaise(true);
+    m_titleArrow->setFocusPolicy(Qt::NoFocus);
+    m_titleArrow->setToolTip(QStringLiteral("Select columns"));
+    connect(m_titleArrow, &QToolButton::clicked, this, [this] { guarded([this] { chooseColumns(); }); });
     setHorizontalHeader(new MailGridHeader(this));
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -60,7 +124,8 @@ MailGrid::MailGrid(TMainMailForm *form, QWidget *parent) : DbGrid(parent), m_for
     setToolTip(QStringLiteral("Double-click to open"));
     verticalHeader()->setDefaultSectionSize(16);
     verticalHeader()->setMinimumSectionSize(16);
-    verticalHeader()->hide();
+    // The indicator column: its title cell holds the title arrow.
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QChar(0x25B6)) + 6);
     horizontalHeader()->setFixedHeight(17);
     setWordWrap(false);
     setShowGrid(true);
@@ -73,6 +138,39 @@ int MailGrid::columnOf(const QString &field) const
         if (columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+void MailGrid::updateGeometries()
+{
+    DbGrid::updateGeometries();
+    // Over the corner cell, where the titles meet the indicator column.
+    const int frame = frameWidth();
+    m_titleArrow->setGeometry(frame, frame, verticalHeader()->width(), horizontalHeader()->height());
+    m_titleArrow->raise();
+}
+
+void MailGrid::chooseColumns()
+{
+    const QList<DbGridColumn> columns = gridModel()->columns();
+    QList<MailColumnChooser::Column> choices;
+    for (int c = 0; c < m_shownColumns && c < int(columns.size()); ++c)
+        choices << MailColumnChooser::Column{columns.at(c).title, columns.at(c).fieldName, !isColumnHidden(c)};
+    MailColumnChooser chooser(choices, this);
+    if (Dialogs::showModal(chooser) != mrOk)
+        return;
+    const QList<bool> visible = chooser.visible();
+    for (int c = 0; c < int(visible.size()); ++c)
+        setColumnHidden(c, !visible.at(c));
+}
+
+int MailGrid::dateColumnWidth(int minimum) const
+{
+    // The widest text a date column shows, after the cell's 5-pixel margin.
+    const QString sample = engine::variantText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)));
+    QFont bold = font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(sample) + 5 + 2 + 6;
+    return std::max(minimum, needed);
 }
 
 void MailGrid::keyPressEvent(QKeyEvent *event)

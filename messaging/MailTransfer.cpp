@@ -14,6 +14,7 @@
 #include "engine/Field.h"
 #include "engine/Query.h"
 #include "engine/Session.h"
+#include "engine/Table.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -168,8 +169,120 @@ std::optional<int> confirmNumber(mailnet::Pop3Client &pop, int n, const QByteArr
     return std::nullopt;
 }
 
+namespace {
+
+// Makes the record's table when it is missing (another user may make it
+// at the same moment).
+void makeFetchedTable(engine::Database &db)
+{
+    if (db.tableExists(FetchedRecord::TableName))
+        return;
+    engine::TableDef def;
+    def.name = FetchedRecord::TableName;
+    def.description = QStringLiteral("Messages of the mail servers already stored or deleted");
+    const auto field = [&](const char *name, engine::FieldType type, int size = 0) {
+        engine::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.type = type;
+        f.size = size;
+        def.fields.push_back(f);
+    };
+    field("Owner", engine::FieldType::String, 100);
+    field("Host", engine::FieldType::String, 100);
+    field("Login", engine::FieldType::String, 100);
+    field("Identity", engine::FieldType::String, 100);
+    field("Stored", engine::FieldType::DateTime);
+    engine::IndexDef mailbox;
+    mailbox.name = QStringLiteral("Mailbox");
+    mailbox.fields = QStringLiteral("Owner;Host;Login");
+    def.indexes.push_back(mailbox);
+    try {
+        engine::Table table(db, FetchedRecord::TableName);
+        table.definition() = def;
+        table.createTable();
+    } catch (...) {
+        if (!db.tableExists(FetchedRecord::TableName))
+            throw;
+    }
+}
+
+const QString FetchedMailbox = QStringLiteral("(Owner = :Owner) and (Host = :Host) and (Login = :Login)");
+
+void setMailboxParams(engine::Query &q, const QString &owner, const QString &host, const QString &login)
+{
+    q.params().setValue(QStringLiteral("Owner"), owner);
+    q.params().setValue(QStringLiteral("Host"), host);
+    q.params().setValue(QStringLiteral("Login"), login);
+}
+
+}
+
+FetchedRecord::FetchedRecord(engine::Database &db, const QString &owner, const QString &host, const QString &login)
+    : m_db(db), m_owner(owner.toLower()), m_host(host.toLower()), m_login(login)
+{
+    makeFetchedTable(db);
+    engine::Query q(db);
+    q.setSql({QStringLiteral("Select Identity from MailFetched"), QStringLiteral("where ") + FetchedMailbox});
+    setMailboxParams(q, m_owner, m_host, m_login);
+    q.open();
+    const engine::CloseAtEnd closing(q);
+    for (q.first(); !q.eof(); q.next())
+        m_known.insert(q.fieldByName(QStringLiteral("Identity")).asString().toLatin1());
+}
+
+bool FetchedRecord::contains(const QByteArray &identity) const
+{
+    return m_known.count(identity) > 0;
+}
+
+void FetchedRecord::add(const QByteArray &identity)
+{
+    if (contains(identity))
+        return;
+    engine::Query q(m_db);
+    q.setSql({QStringLiteral("Insert into MailFetched (Owner, Host, Login, Identity, Stored)"),
+              QStringLiteral("values (:Owner, :Host, :Login, :Identity, :Stored)")});
+    setMailboxParams(q, m_owner, m_host, m_login);
+    q.params().setValue(QStringLiteral("Identity"), QString::fromLatin1(identity));
+    q.params().setValue(QStringLiteral("Stored"), QDateTime::currentDateTime());
+    q.execSQL();
+    m_known.insert(identity);
+}
+
+void FetchedRecord::keepOnly(const std::vector<QByteArray> &onServer)
+{
+    const std::set<QByteArray> listed(onServer.begin(), onServer.end());
+    std::vector<QByteArray> gone;
+    for (const QByteArray &identity : m_known)
+        if (!listed.count(identity))
+            gone.push_back(identity);
+    for (const QByteArray &identity : gone) {
+        engine::Query q(m_db);
+        q.setSql({QStringLiteral("Delete from MailFetched"),
+                  QStringLiteral("where ") + FetchedMailbox + QStringLiteral(" and (Identity = :Identity)")});
+        setMailboxParams(q, m_owner, m_host, m_login);
+        q.params().setValue(QStringLiteral("Identity"), QString::fromLatin1(identity));
+        q.execSQL();
+        m_known.erase(identity);
+    }
+}
+
+std::vector<QByteArray> sessionIdentities(mailnet::Pop3Client &pop, int count)
+{
+    std::vector<QByteArray> out(std::size_t(std::max(count, 0)));
+    if (pop.supportsUidl()) {
+        for (const mailnet::Pop3Client::UidEntry &e : pop.uidList())
+            if (e.number >= 1 && e.number <= count)
+                out[std::size_t(e.number - 1)] = e.uid;
+    }
+    for (int n = 1; n <= count; ++n)
+        if (out[std::size_t(n - 1)].isEmpty())
+            out[std::size_t(n - 1)] = pop.identityOf(n);
+    return out;
+}
+
 void deleteMarkedOnServer(engine::Database &db, mailnet::Pop3Client &pop, const QString &owner,
-                          const QString &account, std::set<int> &deleted)
+                          const QString &account, FetchedRecord &record, std::set<int> &deleted)
 {
     auto marked = rows(db, OwnerIs + QStringLiteral(" and ([Delete] = True) and (Lower(Account) = Lower(:Account))"));
     marked->params().setValue(QStringLiteral("Owner"), owner);
@@ -182,10 +295,17 @@ void deleteMarkedOnServer(engine::Database &db, mailnet::Pop3Client &pop, const 
         const std::optional<int> n =
             confirmNumber(pop, listed, marked->fieldByName(QStringLiteral("Message")).asBytes());
         if (n && !deleted.count(*n)) {
+            {
+                engine::TransactionGuard transaction(db);
+                record.add(pop.identityOf(*n));
+                marked->deleteRecord();
+                transaction.commit();
+            }
             pop.deleteMessage(*n);
             deleted.insert(*n);
+        } else {
+            marked->deleteRecord();
         }
-        marked->deleteRecord();
     }
 }
 
@@ -405,8 +525,7 @@ QStringList envelopeRecipients(const mime::MailMessage &m)
     if (out.isEmpty())
         out = addressesOf(m.toText());
     out << addressesOf(m.ccText()) << addressesOf(m.bccText());
-    out.removeDuplicates();
-    return out;
+    return mailnet::SmtpSender::envelopeOf(out);
 }
 
 MailMessageInfo activityInfo(const mime::MailMessage &m)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace engine {
 class Database;
@@ -78,13 +79,49 @@ engine::Database &startupDatabase();
 // messages. std::nullopt when it is no longer on the server.
 std::optional<int> confirmNumber(mailnet::Pop3Client &pop, int n, const QByteArray &storedMessage);
 
+// The messages of one mailbox on a server (the user's address, the host,
+// the log-in) that the user is done with: each stored into MailBox, or
+// deleted by the user, and to be deleted on the server. POP3 carries
+// deletions out only at QUIT, so a session that breaks after a message was
+// stored leaves it on the server; the next session meets it again, finds it
+// here and deletes it without storing it a second time.
+//
+// A message is known by its identity in the session (Pop3Client::identityOf:
+// its UIDL, else a digest of its header section). The record is the table
+// MailFetched beside MailBox in the start-up directory, made on first use;
+// MailBox itself stays as it is.
+class FetchedRecord
+{
+public:
+    FetchedRecord(engine::Database &db, const QString &owner, const QString &host, const QString &login);
+    bool contains(const QByteArray &identity) const;
+    // Remembers a message; inside the caller's transaction when there is
+    // one, so that it is remembered exactly when its row is stored.
+    void add(const QByteArray &identity);
+    // Forgets the messages no longer on the server (onServer: the identity
+    // of every message the server lists now).
+    void keepOnly(const std::vector<QByteArray> &onServer);
+
+    static inline const QString TableName = QStringLiteral("MailFetched");
+
+private:
+    engine::Database &m_db;
+    QString m_owner, m_host, m_login;
+    std::set<QByteArray> m_known;
+};
+
+// The identity of every message of the session, message n at n - 1: one UIDL
+// when the server offers it, else the header digest of each (TOP n 0).
+std::vector<QByteArray> sessionIdentities(mailnet::Pop3Client &pop, int count);
+
 // Server deletions of a header fetch or Send & Receive: every row of the
-// owner from this server (Account, without regard to case) marked Delete has
-// its message deleted (DELE, once its number is confirmed) and then leaves
-// the table; a row whose message is no longer on the server leaves it too.
+// owner from this server (Account, without regard to case) marked Delete
+// leaves the table, its message remembered in record (both in one
+// transaction), and the message is then deleted (DELE, once its number is
+// confirmed); a row whose message is no longer on the server leaves it too.
 // The numbers deleted in this session go into deleted.
 void deleteMarkedOnServer(engine::Database &db, mailnet::Pop3Client &pop, const QString &owner,
-                          const QString &account, std::set<int> &deleted);
+                          const QString &account, FetchedRecord &record, std::set<int> &deleted);
 // Removes the owner's header-only rows that are not marked for deletion.
 void purgeHeaderOnlyRows(engine::Database &db, const QString &owner);
 // Appends the header-only row of message n (its header section and the size
@@ -117,7 +154,7 @@ void fileAsSent(engine::Database &db, int docNum, const QByteArray &sent, const 
 QByteArray withDate(const QByteArray &raw, const QDateTime &when);
 // The bare addresses of an address-list text ("Ann <a@x>, b@y").
 QStringList addressesOf(const QString &listText);
-// Everyone a message goes to: To, Cc and Bcc.
+// Everyone a message goes to: To, Cc and Bcc, each address once.
 QStringList envelopeRecipients(const mime::MailMessage &m);
 // What the activity logger reads of a message.
 MailMessageInfo activityInfo(const mime::MailMessage &m);

@@ -4,6 +4,8 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace mime {
@@ -163,10 +165,10 @@ MimePart partOf(GMimeObject *object, int parent)
         p.kind = PartKind::Attachment;
         if (GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
             p.content = objectBytes(GMIME_OBJECT(inner));
-        p.fileName = utf8(g_mime_object_get_content_disposition_parameter(object, "filename"));
+        p.fileName = safeFileName(utf8(g_mime_object_get_content_disposition_parameter(object, "filename")));
     } else if (GMIME_IS_PART(object)) {
         GMimePart *part = GMIME_PART(object);
-        p.fileName = utf8(g_mime_part_get_filename(part));
+        p.fileName = safeFileName(utf8(g_mime_part_get_filename(part)));
         p.content = decodedContent(part);
         if (isTextLeaf(object)) {
             p.kind = PartKind::Text;
@@ -190,6 +192,33 @@ void flatten(GMimeMultipart *multipart, int parent, QList<MimePart> &out)
     }
 }
 
+}
+
+QString safeFileName(const QString &received)
+{
+    if (received.isEmpty())
+        return received;
+    QString name = received;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(slash + 1);
+    name.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || c.category() == QChar::Other_Format;
+    });
+    qsizetype from = 0;
+    while (from < name.size() && (name.at(from) == u'.' || name.at(from).isSpace()))
+        ++from;
+    qsizetype to = name.size();
+    while (to > from && (name.at(to - 1) == u'.' || name.at(to - 1).isSpace()))
+        --to;
+    name = name.mid(from, to - from);
+    // At most 255 bytes, cut between characters.
+    while (name.toUtf8().size() > 255) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return name.isEmpty() ? QStringLiteral("attachment") : name;
 }
 
 QByteArray headerSection(const QByteArray &raw)

@@ -26,7 +26,7 @@ struct MimePart {
     QString contentType;      // "type/subtype" as the part gives it ("text/html")
     QString disposition;      // "inline", "attachment" or empty, as given
     QString contentId;        // the Content-ID header as it stands ("<logo@x>")
-    QString fileName;
+    QString fileName;         // the name given, made safe (safeFileName)
     int parentIndex = -1;
     QByteArray content;       // the decoded bytes (transfer encoding undone)
     QString text;             // text parts: the content in its character set
@@ -51,6 +51,13 @@ HeaderFields readHeaderFields(const QByteArray &raw);
 // The priority of X-Priority ("1" .. "5"), else of Importance or
 // X-MSMail-Priority ("high", "low"), as 0 Highest .. 4 Lowest; 2 otherwise.
 int priorityOf(const QByteArray &xPriority, const QByteArray &importance);
+
+// A file name received in a message reduced to a bare name that is safe to
+// save under: the last component of any path (after "/" or "\\"), without
+// control characters, without leading dots and blanks or trailing ones, at
+// most 255 bytes of UTF-8. A name that is nothing but such characters gives
+// "attachment"; an empty one stays empty.
+QString safeFileName(const QString &received);
 
 // The header section of raw: up to and including the line break that ends
 // the last header line (raw itself when it has no empty line).

@@ -331,18 +331,32 @@ void Pop3Client::connectToServer()
     }
 }
 
-void Pop3Client::disconnectFromServer()
+bool Pop3Client::disconnectFromServer()
 {
     if (!isConnected()) {
         abort();
-        return;
+        return true;
     }
     CallGuard guard(this);
-    const Reply r = command("QUIT");
+    Reply r;
+    try {
+        r = command("QUIT");
+    } catch (const EIdSocketError &e) {
+        // QUIT went out; whether the server carried the deletions out before
+        // the line went is not known. The session is over all the same.
+        qCWarning(lcMailNet).noquote() << "POP3" << host << port << "no reply to QUIT:" << e.what();
+        abort();
+        return false;
+    } catch (const MailTimeoutError &e) {
+        qCWarning(lcMailNet).noquote() << "POP3" << host << port << "no reply to QUIT:" << e.what();
+        abort();
+        return false;
+    }
     abort();
     if (!r.ok)
         throw MailReplyError(QStringLiteral("The mail server could not end the session: %1").arg(text(r.text)),
                              text(r.line));
+    return true;
 }
 
 Pop3Client::Stat Pop3Client::stat()

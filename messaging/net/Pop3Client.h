@@ -54,8 +54,11 @@ public:
     bool isConnected() const;
     // Sends QUIT (the server then carries out the session's deletions) and
     // closes. Does nothing when not connected. A refused QUIT (deletions not
-    // carried out) raises MailReplyError after the connection is closed.
-    void disconnectFromServer();
+    // carried out) raises MailReplyError after the connection is closed. A
+    // QUIT whose reply never comes (the line went after it was sent) ends the
+    // session too, without an error: false, since the server may or may not
+    // have carried the deletions out. True otherwise.
+    bool disconnectFromServer();
     // Closes at once without QUIT: the server forgets the session's deletions.
     // (Destroying an idle connected client sends QUIT without awaiting its
     // reply; one destroyed in the middle of a command ends without.)

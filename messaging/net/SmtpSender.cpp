@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 
@@ -148,11 +149,29 @@ QByteArray SmtpSender::transmittedForm(const QByteArray &message)
     return out;
 }
 
+QStringList SmtpSender::envelopeOf(const QStringList &recipients)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &r : recipients) {
+        const QString address = r.trimmed();
+        if (address.isEmpty())
+            continue;
+        const QString key = address.toCaseFolded();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out << address;
+    }
+    return out;
+}
+
 void SmtpSender::send(const QString &from, const QStringList &recipients, const QByteArray &message)
 {
     if (m_busy)
         throw MailError(QStringLiteral("The mail connection is busy with another message."));
-    if (recipients.isEmpty())
+    const QStringList envelope = envelopeOf(recipients);
+    if (envelope.isEmpty())
         throw MailError(QStringLiteral("The message has no recipient."));
     m_busy = true;
     const auto alive = m_alive;
@@ -173,7 +192,7 @@ void SmtpSender::send(const QString &from, const QStringList &recipients, const 
     const QByteArray pass = password.toUtf8();
     const QByteArray caFile = caCertificatesFile.toLocal8Bit();
     curl_slist *rcpt = nullptr;
-    for (const QString &r : recipients)
+    for (const QString &r : envelope)
         rcpt = curl_slist_append(rcpt, angleAddress(r).constData());
     const auto freeRcpt = qScopeGuard([&] { curl_slist_free_all(rcpt); });
     const long seconds = std::max(1L, long((timeoutMs + 999) / 1000));

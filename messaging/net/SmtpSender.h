@@ -50,9 +50,9 @@ public:
     // Milliseconds allowed for connecting and for each server reply.
     int timeoutMs = 60000;
 
-    // One transaction: MAIL FROM from, RCPT TO each recipient (every one must
-    // be accepted, else nothing is sent), DATA the message in its
-    // transmitted form.
+    // One transaction: MAIL FROM from, RCPT TO each recipient of the
+    // envelope (every one must be accepted, else nothing is sent), DATA the
+    // message in its transmitted form.
     void send(const QString &from, const QStringList &recipients, const QByteArray &message);
     // Ends the connection with QUIT, when there is one, while the user
     // interface keeps turning. (Destroying the sender with a connection open
@@ -62,6 +62,11 @@ public:
     // What goes on the wire for message: CR LF line ends and no Bcc header
     // field (its recipients get the message through the envelope only).
     static QByteArray transmittedForm(const QByteArray &message);
+    // The envelope of a recipient list: each address once (compared without
+    // regard to case, the first spelling kept, blanks around it dropped), in
+    // the order first named; empty entries left out. A recipient named in To
+    // and Bcc gets one copy.
+    static QStringList envelopeOf(const QStringList &recipients);
 
 private:
     struct Transfer;

@@ -94,6 +94,29 @@ private Q_SLOTS:
         if (failure.isEmpty()) // dot-stuffed, and without the Bcc field
             QCOMPARE(server.data(), QByteArray("Subject: hi\r\n\r\n..dot line\r\nend\r\n"));
     }
+
+    // A recipient named twice (in To and in Bcc, or in two spellings that
+    // differ in case) is one recipient of the envelope: one copy.
+    void eachRecipientOnce()
+    {
+        ScriptedServer server(greeting
+                              + "S: 250 scripted\nC: MAIL FROM:<dave@example.test>\nS: 250 ok\n"
+                                "C: RCPT TO:<bob@example.test>\nS: 250 ok\nC: RCPT TO:<erin@example.test>\nS: 250 ok\n"
+                                "C: DATA\nS: 354 go ahead\nC...\nS: 250 queued\nC: QUIT\nS: 221 bye\n");
+        SmtpSender smtp;
+        smtp.host = QStringLiteral("127.0.0.1");
+        smtp.port = server.port();
+        smtp.timeoutMs = 5000;
+        smtp.send(QStringLiteral("dave@example.test"),
+                  {QStringLiteral("bob@example.test"), QStringLiteral("erin@example.test"),
+                   QStringLiteral("Bob@Example.TEST"), QStringLiteral(" bob@example.test "),
+                   QStringLiteral("ERIN@example.test")},
+                  message);
+        smtp.close();
+        QCOMPARE(server.faults(), QStringList());
+        QCOMPARE(SmtpSender::envelopeOf({QStringLiteral("Ann@X.org"), QString(), QStringLiteral("ann@x.ORG")}),
+                 QStringList{QStringLiteral("Ann@X.org")});
+    }
 };
 
 VANTORELL_TEST(TestSmtpDialogue)

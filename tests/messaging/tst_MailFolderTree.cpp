@@ -1,6 +1,7 @@
 #include "messaging/MailFolderTree.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,71 @@ private Q_SLOTS:
         QCOMPARE(requiredKindOf(QStringLiteral("deleted items")), int(DeletedItemsKind));
         QCOMPARE(requiredKindOf(QStringLiteral("Folders")), -1);
         QVERIFY(isOutgoingKind(DraftsKind) && !isOutgoingKind(DeletedItemsKind) && !isOutgoingKind(RootKind));
+    }
+
+    // A file the desktop program wrote in its code page reads with the
+    // names as they were; a UTF-8 one (with or without a byte-order mark)
+    // as UTF-8.
+    void fileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray cp1252 = "Folders\r\n\tInbox\r\n\t\tR\xe9sum\xe9s\r\n\t\t\x80 Invoices\r\n";
+        const QStringList expected{"Folders", "Inbox", QStringLiteral("Résumés"), QStringLiteral("€ Invoices")};
+        QTest::newRow("Windows-1252") << cp1252 << expected;
+        QTest::newRow("UTF-8") << QStringLiteral("Folders\r\n\tInbox\r\n\t\tRésumés\r\n\t\t€ Invoices\r\n").toUtf8()
+                               << expected;
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << "\xef\xbb\xbf" + QStringLiteral("Folders\r\n\tInbox\r\n\t\tRésumés\r\n\t\t€ Invoices\r\n").toUtf8()
+            << expected;
+    }
+    void fileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(FolderFileName);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QStringList read;
+        for (const FolderNode *n : FolderTree::load(file).nodes())
+            read << n->text;
+        QCOMPARE(read, names);
+        // Written back and read again: the same names.
+        QVERIFY(FolderTree::load(file).save(file));
+        read.clear();
+        for (const FolderNode *n : FolderTree::load(file).nodes())
+            read << n->text;
+        QCOMPARE(read, names);
+    }
+
+    // A damaged file is set aside, byte for byte, before a tree is written
+    // in its place; a sound one is simply replaced.
+    void damagedFileKept()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(FolderFileName);
+        const QByteArray damaged = "Folders\r\n\tInbox\r\n\t\t\tLost\r\n\tCustomers\r\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        QVERIFY_THROWS_EXCEPTION(FolderFileError, FolderTree::load(file));
+        const FolderTree tree = FolderTree::builtIn();
+        QVERIFY(tree.save(file));
+        QCOMPARE(FolderTree::load(file).text(), tree.text());
+        const QStringList aside = QDir(dir.path()).entryList({FolderFileName + QStringLiteral(".damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(dir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        // A sound file is replaced, nothing more set aside.
+        QVERIFY(FolderTree::parse(QStringLiteral("Folders\r\n\tInbox\r\n")).save(file));
+        QCOMPARE(QDir(dir.path()).entryList({FolderFileName + QStringLiteral(".damaged-*")}).size(), 1);
+        QCOMPARE(FolderTree::load(file).text(), QStringLiteral("Folders\r\n\tInbox\r\n"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "messaging/net/IpWatcher.h"
 #include "messaging/net/Pop3Client.h"
 #include "tests/contacts/ContactsFixture.h"
+#include "tests/mailnet/CuttingProxy.h"
 #include "tests/mailnet/MailTestServer.h"
 #include "tests/mailnet/ScriptedServer.h"
 #include "tests/messaging/MailWindowFixture.h"
@@ -20,6 +21,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 #include <QTcpServer>
 #include <QTimeZone>
@@ -546,6 +548,7 @@ private Q_SLOTS:
                               "C: CAPA\nS: +OK\nS: USER\nS: UIDL\nS: TOP\nS: .\n"
                               "C: USER alice\nS: +OK\nC: PASS pw\nS: +OK\n"
                               "C: STAT\nS: +OK 2 400\n"
+                              "C: UIDL\nS: +OK\nS: 1 u-first\nS: 2 u-cut\nS: .\n"
                               "C: RETR 1\nS: +OK\n" + lines + "S: .\n"
                               "C: DELE 1\nS: +OK\n"
                               "C: RETR 2\nS: +OK\nS: From: b@example.com\nS~ Subject: cut\nX\n");
@@ -601,6 +604,120 @@ private Q_SLOTS:
         QCOMPARE(w.Mailbox->recordCount(), 1);
     }
 
+    // Send & Receive with the line cut at each step of its session, then a
+    // clean retry: every message ends up stored once, none is lost, none is
+    // left on the server. A message stored by a session whose deletions the
+    // server never carried out is met again and deleted unstored. Only a
+    // lost reply to QUIT is not a failure to report.
+    void sendAndReceiveCut_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("verb");
+        const QList<QByteArray> session{"CAPA", "USER", "PASS", "STAT", "UIDL", "RETR 1", "DELE 1",
+                                        "RETR 2", "DELE 2", "RETR 3", "DELE 3", "QUIT"};
+        for (int k = 1; k <= int(session.size()); ++k)
+            QTest::addRow("reply to %s lost", session[k - 1].constData())
+                << int(CuttingProxy::Cut::LoseReply) << k << session[k - 1];
+        for (const int k : {4, 5, 8})
+            QTest::addRow("reply to %s cut half-way", session[k - 1].constData())
+                << int(CuttingProxy::Cut::HalfReply) << k << session[k - 1];
+        for (const int k : {9, 12})
+            QTest::addRow("%s never reaches the server", session[k - 1].constData())
+                << int(CuttingProxy::Cut::BeforeCommand) << k << session[k - 1];
+    }
+    void sendAndReceiveCut()
+    {
+        NEEDS_MAIL_SERVERS();
+        QFETCH(int, cut);
+        QFETCH(int, command);
+        QFETCH(QByteArray, verb);
+        const QStringList subjects{"m1", "m2", "m3"};
+        for (const QString &subject : subjects)
+            MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", subject.toLatin1()));
+        TransferFixture fx;
+        CuttingProxy proxy(MailTestServer::pop3Port(), CuttingProxy::Cut(cut), command);
+        TolvaVars::UserPOPPort = proxy.port();
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        {
+            ScriptedDialogs dialogs;
+            if (verb != "QUIT")
+                dialogs.message(mtError, mrOk).text(ConnectionFailed);
+            w.SpeedButton9Click();
+        }
+        QVERIFY(proxy.cut());
+        QVERIFY2(proxy.commands().value(command - 1).startsWith(verb), proxy.commands().join(' ').constData());
+        QVERIFY(!w.transferActive());
+        QVERIFY(w.GetHdrsBtn->isEnabled());
+        QVERIFY(noneTwice(inboxSubjects(fx)));
+
+        TolvaVars::UserPOPPort = MailTestServer::pop3Port();
+        w.SpeedButton9Click();
+        QCOMPARE(inboxSubjects(fx), subjects);
+        for (const Row &r : rowsIn(fx, QStringLiteral("Inbox")))
+            QVERIFY(r.whole);
+        QCOMPARE(serverSubjects(Alice), QStringList());
+    }
+
+    // Get Message on the window's open session, the line cut at each of its
+    // steps, or the QUIT that ends the session later losing its reply; then
+    // a clean Send & Receive: each message stored once, whole, and gone from
+    // the server.
+    void getMessageCut_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("verb");
+        // Confirmed by its headers and known by its UIDL before RETR; the
+        // QUIT comes from the next command.
+        const QList<QByteArray> session{"CAPA", "USER", "PASS", "TOP 2 0", "UIDL 2", "RETR 2", "DELE 2", "QUIT"};
+        for (int k = 1; k <= int(session.size()); ++k)
+            QTest::addRow("reply to %s lost", session[k - 1].constData())
+                << int(CuttingProxy::Cut::LoseReply) << k << session[k - 1];
+        QTest::addRow("reply to RETR 2 cut half-way") << int(CuttingProxy::Cut::HalfReply) << 6 << QByteArray("RETR 2");
+        QTest::addRow("DELE 2 never reaches the server")
+            << int(CuttingProxy::Cut::BeforeCommand) << 7 << QByteArray("DELE 2");
+    }
+    void getMessageCut()
+    {
+        NEEDS_MAIL_SERVERS();
+        QFETCH(int, cut);
+        QFETCH(int, command);
+        QFETCH(QByteArray, verb);
+        MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "one"));
+        MailTestServer::putMessage(Alice, mail("b@example.com", "alice@example.test", "two"));
+        TransferFixture fx;
+        TMainMailForm &w = fx.openOnline();
+        fx.select(QStringLiteral("Inbox"));
+        w.GetHdrsBtnClick();
+        QCOMPARE(inboxSubjects(fx), (QStringList{"one", "two"}));
+
+        CuttingProxy proxy(MailTestServer::pop3Port(), CuttingProxy::Cut(cut), command);
+        TolvaVars::UserPOPPort = proxy.port();
+        fx.current(QStringLiteral("two"));
+        {
+            ScriptedDialogs dialogs;
+            if (verb != "QUIT")
+                dialogs.message(mtError, mrOk).text(ConnectionFailed);
+            w.GetBodyClick();
+        }
+        QCOMPARE(proxy.cut(), verb != "QUIT");
+        QVERIFY(noneTwice(inboxSubjects(fx)));
+
+        TolvaVars::UserPOPPort = MailTestServer::pop3Port();
+        w.SpeedButton9Click();   // ends the window's session with QUIT first
+        QVERIFY(proxy.cut());
+        QVERIFY2(proxy.commands().value(command - 1).startsWith(verb), proxy.commands().join(' ').constData());
+        QCOMPARE(inboxSubjects(fx), (QStringList{"one", "two"}));
+        for (const Row &r : rowsIn(fx, QStringLiteral("Inbox")))
+            QVERIFY(r.whole);
+        QCOMPARE(serverSubjects(Alice), QStringList());
+        // A later fetch finds nothing to store again.
+        w.GetHdrsBtnClick();
+        QCOMPARE(inboxSubjects(fx), (QStringList{"one", "two"}));
+    }
+
     // Text helpers of sending: the Date put into a queued message, and the
     // addresses of a list's text.
     void sendingHelpers()
@@ -617,6 +734,19 @@ private Q_SLOTS:
     }
 
 private:
+    static QStringList inboxSubjects(MailBoxFixture &fx)
+    {
+        QStringList out;
+        for (const Row &r : rowsIn(fx, QStringLiteral("Inbox")))
+            out << r.sui;
+        out.sort();
+        return out;
+    }
+    static bool noneTwice(const QStringList &subjects)
+    {
+        return QSet<QString>(subjects.begin(), subjects.end()).size() == subjects.size();
+    }
+
     // The header-only rows of a fetch: numbered from 1, the size the
     // server lists, only the header section stored, from this server.
     void pop3SizesAndNumbers(const QList<Row> &rows, const QList<QByteArray> &messages)

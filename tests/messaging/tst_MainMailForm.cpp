@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -93,6 +95,96 @@ private Q_SLOTS:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"));
+    }
+
+    // An attachment named with a path that climbs out of the folder is
+    // listed, and proposed for saving, by its safe bare name only.
+    void attachmentNameMadeSafe()
+    {
+        MailWindowFixture fx;
+        QByteArray raw = MailSamples::richMessage();
+        raw.replace("filename=\"Invoice 12.pdf\"", "filename=\"../../../../home/user/.bashrc\"");
+        raw.replace("name=\"Invoice 12.pdf\"", "name=\"../../../../home/user/.bashrc\"");
+        fx.add(raw);
+        TMainMailForm &w = fx.open();
+        fx.select(QStringLiteral("Inbox"));
+        QCOMPARE(w.lvMessageParts->topLevelItemCount(), 1);
+        QCOMPARE(w.lvMessageParts->topLevelItem(0)->text(0), QStringLiteral("bashrc"));
+        w.lvMessageParts->topLevelItem(0)->setSelected(true);
+        const QString file = fx.dir() + QStringLiteral("/kept.pdf");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.saveFile(file).text(QStringLiteral("bashrc"));
+            w.SaveAttachmentsClick();
+        }
+        QVERIFY(QFile::exists(file));
+    }
+
+    // The title arrow opens the column chooser: it lists the columns by
+    // title or by field name, refuses to hide them all, and shows the ones
+    // ticked.
+    void columnChooser()
+    {
+        MailWindowFixture fx;
+        fx.add(plainMessage("a@example.com", fx.user().toUtf8(), "chosen"));
+        TMainMailForm &w = fx.open();
+        fx.select(QStringLiteral("Inbox"));
+        auto *grid = static_cast<MailGrid *>(w.JvDBGrid1);
+        QVERIFY(grid->titleArrow()->isVisible());
+        QStringList names;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<MailColumnChooser>([&](MailColumnChooser &d) {
+                d.RealNames->click();
+                for (int i = 0; i < d.ColumnList->count(); ++i) {
+                    names << d.ColumnList->item(i)->text();
+                    d.ColumnList->item(i)->setCheckState(Qt::Unchecked);
+                }
+                QTest::mouseClick(d.OkButton, Qt::LeftButton);   // refused: nothing ticked
+                if (d.result() == QDialog::Accepted)
+                    return mrOk;
+                d.ColumnList->item(3)->setCheckState(Qt::Checked);   // Subject
+                d.ColumnList->item(4)->setCheckState(Qt::Checked);   // Received
+                QTest::mouseClick(d.OkButton, Qt::LeftButton);
+                return d.result() == QDialog::Accepted ? mrOk : mrCancel;
+            });
+            dialogs.message(mtError, mrOk).text(QStringLiteral("At least one column must be visible!"));
+            QTest::mouseClick(grid->titleArrow(), Qt::LeftButton);
+        }
+        QCOMPARE(names, (QStringList{"PRI", "ATI", "From", "Subject", "Received", "To", "Account"}));
+        QStringList visible;
+        for (int c = 0; c < grid->gridModel()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                visible << grid->gridModel()->columnField(c);
+        QCOMPARE(visible, (QStringList{"Subject", "Received"}));
+        // Another folder shows its own columns again.
+        fx.select(QStringLiteral("Sent Items"));
+        QVERIFY(!grid->isColumnHidden(grid->columnOf(QStringLiteral("To"))));
+    }
+
+    // At 1024 by 768 with the default font, the date columns show the whole
+    // date and time of an unread (bold) row.
+    void dateColumnsShowTheTime()
+    {
+        MailWindowFixture fx;
+        fx.add(plainMessage("a@example.com", fx.user().toUtf8(), "dated"));
+        fx.add(plainMessage("b@example.com", fx.user().toUtf8(), "queued"), QStringLiteral("Outbox"));
+        TMainMailForm &w = fx.open();
+        w.resize(1024, 768);
+        auto *grid = static_cast<MailGrid *>(w.JvDBGrid1);
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (const auto &[folder, field] : {std::pair{"Inbox", "Received"}, std::pair{"Outbox", "Sent"}}) {
+            fx.select(QString::fromLatin1(folder));
+            QCOMPARE(grid->gridModel()->rowCount(), 1);
+            const int column = grid->columnOf(QString::fromLatin1(field));
+            QVERIFY(column >= 0);
+            const QString text = grid->gridModel()->index(0, column).data(Qt::DisplayRole).toString();
+            QVERIFY2(text.contains(u':'), qPrintable(text));   // the time is part of it
+            QVERIFY2(metrics.horizontalAdvance(text) + 5 + 2 <= grid->columnWidth(column),
+                     qPrintable(QStringLiteral("%1: %2 px for \"%3\"").arg(QLatin1String(field)).arg(grid->columnWidth(column)).arg(text)));
+        }
     }
 
     // A header-only row: the headers-only text, Get Message enabled, never

@@ -194,6 +194,47 @@ private Q_SLOTS:
         QFETCH(QByteArray, section);
         QCOMPARE(mime::headerSection(raw), section);
     }
+
+    // A received attachment name is reduced, once when the message is read,
+    // to a bare name that is safe to save under: every later use (save,
+    // forward, viewer) gets that one.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QByteArray("filename=\"Invoice 12.pdf\"") << "Invoice 12.pdf";
+        QTest::newRow("climbing path") << QByteArray("filename=\"../../../../home/user/.bashrc\"") << "bashrc";
+        QTest::newRow("Windows path") << QByteArray("filename=\"C:\\\\Windows\\\\win.ini\"") << "win.ini";
+        QTest::newRow("encoded path") << QByteArray("filename*=UTF-8''..%2F..%2Fetc%2Fpasswd") << "passwd";
+        QTest::newRow("control characters")
+            << QByteArray("filename*=UTF-8''evil%0D%0Aname%07.txt") << "evilname.txt";
+        QTest::newRow("direction override") << QByteArray("filename*=UTF-8''photo%E2%80%AEgpj.exe") << "photogpj.exe";
+        QTest::newRow("dots only") << QByteArray("filename=\"..\"") << "attachment";
+        QTest::newRow("folder only") << QByteArray("filename=\"docs/\"") << "attachment";
+        QTest::newRow("trailing dots and blanks") << QByteArray("filename=\" report.txt. . \"") << "report.txt";
+        QTest::newRow("too long") << QByteArray("filename=\"" + QByteArray(300, 'a') + ".txt\"")
+                                  << QString(255, u'a');
+    }
+    void attachmentNames()
+    {
+        QFETCH(QByteArray, disposition);
+        QFETCH(QString, name);
+        const QByteArray raw = "From: a@example.com\r\nSubject: names\r\nMIME-Version: 1.0\r\n"
+                               "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain\r\n\r\nSee attached\r\n"
+                               "--b\r\nContent-Type: application/octet-stream\r\n"
+                               "Content-Disposition: attachment; " + disposition + "\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\nSGVsbG8=\r\n--b--\r\n";
+        mime::MailMessage m;
+        QVERIFY(m.load(raw));
+        QCOMPARE(m.parts().size(), 2);
+        const mime::MimePart &part = m.parts().at(1);
+        QCOMPARE(part.kind, mime::PartKind::Attachment);
+        QCOMPARE(part.fileName, name);
+        QCOMPARE(part.content, QByteArray("Hello"));
+        QCOMPARE(m.findAttachment(name), 1);
+        QCOMPARE(mime::safeFileName(name), name);   // a safe name stays as it is
+    }
 };
 
 VANTORELL_TEST(TestMimeMessage)

@@ -247,14 +247,17 @@ void FetchedRecord::add(const QByteArray &identity)
     q.params().setValue(QStringLiteral("Stored"), QDateTime::currentDateTime());
     q.execSQL();
     m_known.insert(identity);
+    m_added.insert(identity);
 }
 
 void FetchedRecord::keepOnly(const std::vector<QByteArray> &onServer)
 {
     const std::set<QByteArray> listed(onServer.begin(), onServer.end());
     std::vector<QByteArray> gone;
+    // Those added in this session stay: a message deleted in it is no
+    // longer listed, but stays on the server until QUIT.
     for (const QByteArray &identity : m_known)
-        if (!listed.count(identity))
+        if (!listed.count(identity) && !m_added.count(identity))
             gone.push_back(identity);
     for (const QByteArray &identity : gone) {
         engine::Query q(m_db);
@@ -270,14 +273,22 @@ void FetchedRecord::keepOnly(const std::vector<QByteArray> &onServer)
 std::vector<QByteArray> sessionIdentities(mailnet::Pop3Client &pop, int count)
 {
     std::vector<QByteArray> out(std::size_t(std::max(count, 0)));
+    // A message deleted earlier in the session is not listed: its identity
+    // stays empty.
     if (pop.supportsUidl()) {
         for (const mailnet::Pop3Client::UidEntry &e : pop.uidList())
             if (e.number >= 1 && e.number <= count)
                 out[std::size_t(e.number - 1)] = e.uid;
+        return out;
     }
-    for (int n = 1; n <= count; ++n)
-        if (out[std::size_t(n - 1)].isEmpty())
+    for (int n = 1; n <= count; ++n) {
+        try {
             out[std::size_t(n - 1)] = pop.identityOf(n);
+        } catch (const mailnet::MailReplyError &) {
+            if (!pop.isConnected())
+                throw;
+        }
+    }
     return out;
 }
 

@@ -99,7 +99,8 @@ public:
     // one, so that it is remembered exactly when its row is stored.
     void add(const QByteArray &identity);
     // Forgets the messages no longer on the server (onServer: the identity
-    // of every message the server lists now).
+    // of every message the server lists now), except those added by this
+    // object (deleted in this session, so not listed).
     void keepOnly(const std::vector<QByteArray> &onServer);
 
     static inline const QString TableName = QStringLiteral("MailFetched");
@@ -108,10 +109,12 @@ private:
     engine::Database &m_db;
     QString m_owner, m_host, m_login;
     std::set<QByteArray> m_known;
+    std::set<QByteArray> m_added;
 };
 
 // The identity of every message of the session, message n at n - 1: one UIDL
-// when the server offers it, else the header digest of each (TOP n 0).
+// when the server offers it, else the header digest of each (TOP n 0); empty
+// for a message deleted earlier in the session.
 std::vector<QByteArray> sessionIdentities(mailnet::Pop3Client &pop, int count);
 
 // Server deletions of a header fetch or Send & Receive: every row of the

@@ -133,16 +133,16 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        QStringList read;
-        for (const FolderNode *n : FolderTree::load(file).nodes())
-            read << n->text;
-        QCOMPARE(read, names);
+        const auto namesOf = [](const FolderTree &tree) {
+            QStringList out;
+            for (const FolderNode *n : tree.nodes())
+                out << n->text;
+            return out;
+        };
+        QCOMPARE(namesOf(FolderTree::load(file)), names);
         // Written back and read again: the same names.
         QVERIFY(FolderTree::load(file).save(file));
-        read.clear();
-        for (const FolderNode *n : FolderTree::load(file).nodes())
-            read << n->text;
-        QCOMPARE(read, names);
+        QCOMPARE(namesOf(FolderTree::load(file)), names);
     }
 
     // A damaged file is set aside, byte for byte, before a tree is written

@@ -180,6 +180,7 @@ private Q_SLOTS:
             QCOMPARE(grid->gridModel()->rowCount(), 1);
             const int column = grid->columnOf(QString::fromLatin1(field));
             QVERIFY(column >= 0);
+            grid->gridModel()->fetchRows(0, 0);
             const QString text = grid->gridModel()->index(0, column).data(Qt::DisplayRole).toString();
             QVERIFY2(text.contains(u':'), qPrintable(text));   // the time is part of it
             QVERIFY2(metrics.horizontalAdvance(text) + 5 + 2 <= grid->columnWidth(column),

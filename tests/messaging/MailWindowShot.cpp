@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     TolvaVars::GradientStartColor = QColor(0xe3, 0xef, 0xff);
     TolvaVars::GradientEndColor = QColor(0x7b, 0xa4, 0xe0);
     TMainMailForm &w = fx.open();
-    w.resize(1000, 700);
+    w.resize(1024, 768);
     fx.select(QStringLiteral("Inbox"));
     QTest::qWait(300);
     w.grab().save(out + QStringLiteral("/mail-inbox.png"));

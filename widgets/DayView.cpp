@@ -113,7 +113,9 @@ void TJvTFDays::loadColumns()
 {
     if (!m_manager)
         return;
-    for (const Column &c : std::as_const(m_columns))
+    // A copy: what is read may signal Changed, which reads the columns again.
+    const QList<Column> columns = m_columns;
+    for (const Column &c : columns)
         m_manager->RequestSchedule(c.schedule, c.date, c.date);
 }
 

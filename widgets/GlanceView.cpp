@@ -53,8 +53,12 @@ void TJvTFGlanceView::RefreshView()
     m_cellsValid = false;
     m_days = daysFor(m_displayDate);
     if (m_manager && !m_days.isEmpty()) {
-        for (const QString &s : std::as_const(m_schedules))
-            m_manager->RequestSchedule(s, m_days.first(), m_days.last());
+        // Copies: what is read may signal Changed, which refreshes this view
+        // again meanwhile.
+        const QStringList schedules = m_schedules;
+        const QDate first = m_days.first(), last = m_days.last();
+        for (const QString &s : schedules)
+            m_manager->RequestSchedule(s, first, last);
     }
     update();
 }

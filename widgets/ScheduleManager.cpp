@@ -90,7 +90,7 @@ void TJvTFScheduleManager::markRead(const QString &schedule, const QDate &from, 
         days.insert(d, m_generation);
 }
 
-void TJvTFScheduleManager::RequestSchedule(const QString &schedule, const QDate &from, const QDate &to)
+void TJvTFScheduleManager::RequestSchedule(QString schedule, QDate from, QDate to)
 {
     if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)
         return;
@@ -161,7 +161,7 @@ bool TJvTFScheduleManager::takeStored(TJvTFAppt *appt, const std::optional<Sched
     return true;
 }
 
-void TJvTFScheduleManager::RereadSchedule(const QString &schedule, const QDate &from, const QDate &to)
+void TJvTFScheduleManager::RereadSchedule(QString schedule, QDate from, QDate to)
 {
     if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)
         return;
@@ -210,8 +210,10 @@ QList<TJvTFAppt *> TJvTFScheduleManager::HeldAppointments(const QString &schedul
 
 QList<TJvTFAppt *> TJvTFScheduleManager::Appointments(const QString &schedule, const QDate &from, const QDate &to)
 {
-    RequestSchedule(schedule, from, to);
-    return HeldAppointments(schedule, from, to);
+    const QString name = schedule;
+    const QDate first = from, last = to;
+    RequestSchedule(name, first, last);
+    return HeldAppointments(name, first, last);
 }
 
 TJvTFAppt *TJvTFScheduleManager::FindAppt(const QString &apptID) const

@@ -69,7 +69,9 @@ public:
     QList<TJvTFAppt *> HeldAppointments(const QString &schedule, const QDate &from, const QDate &to) const;
     // Days not held are read; days held but read before the last
     // MarkAllStale() or ForgetDays() are read again (RereadSchedule).
-    void RequestSchedule(const QString &schedule, const QDate &from, const QDate &to);
+    // (Arguments are taken by value: what is read may signal Changed, and a
+    // view may then replace the list they came from.)
+    void RequestSchedule(QString schedule, QDate from, QDate to);
     // Whether the day has been read (and is not stale).
     bool IsLoaded(const QString &schedule, const QDate &day) const;
     // The schedule's days are read again when next asked for; what is held
@@ -84,7 +86,7 @@ public:
     // schedule leave it. An appointment changed here and not yet written, or
     // inside its edit bracket, is left as it is. Signals Changed() when
     // anything held changed.
-    void RereadSchedule(const QString &schedule, const QDate &from, const QDate &to);
+    void RereadSchedule(QString schedule, QDate from, QDate to);
     // Number of batches read so far.
     int BatchCount() const { return m_batches; }
 

@@ -73,8 +73,6 @@ class TestDiaryOtherUsers : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { TolvaVars::LogonUserID = QStringLiteral("ANN"); }
-
     void movingToADay_data() { CompanyTestDb::addBackendRows(); }
     // Bob shares appointments with Ann for tomorrow, which Ann's diary read
     // with the month when it opened, and changes and deletes ones she holds:
@@ -83,6 +81,7 @@ private Q_SLOTS:
     {
         DIARY_FIXTURE(fx);
         const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        TolvaVars::LogonUserID = QStringLiteral("ANN");
         CRMDATA_GUARD(insertAppt(fx->db(), "S1", at(13), at(14), {"ANN", "BOB"}, "Team lunch"));
         CRMDATA_GUARD(insertAppt(fx->db(), "S2", at(15), at(16), {"ANN", "BOB"}, "Budget talk"));
         CRMDATA_GUARD(insertAppt(fx->db(), "T1", at(9, 0, 1), at(10, 0, 1), {"ANN"}, "Ann's own"));
@@ -133,6 +132,7 @@ private Q_SLOTS:
     {
         DIARY_FIXTURE(fx);
         const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        TolvaVars::LogonUserID = QStringLiteral("ANN");
         TempFolders folders;
         TJvTFScheduleManager manager;
         DiaryStore store(*fx->dm->CRMDB);
@@ -156,6 +156,9 @@ private Q_SLOTS:
         diary = open();
         QVERIFY(QTest::qWaitForWindowExposed(diary.get()));
         QCOMPARE(dayTexts(*diary), QStringList{"First"});
+        // (Its own first coming to the front dealt with.)
+        QVERIFY(QTest::qWaitForWindowActive(diary.get()));
+        QTest::qWait(20);
 
         // Another window in front, then the diary again.
         CRMDATA_GUARD(bob.add(QDateTime(today, QTime(14, 0)), QDateTime(today, QTime(15, 0)), "Second", {"BOB", "ANN"}));
@@ -185,6 +188,8 @@ private Q_SLOTS:
         otherFrame->show();
         area.setActiveSubWindow(otherFrame);
         QTRY_COMPARE(dayTexts(*inFrame), (QStringList{"First", "Second"}));
+        QCOMPARE(area.activeSubWindow(), otherFrame);
+        QTest::qWait(50);   // the frames' first activations dealt with
         CRMDATA_GUARD(bob.add(QDateTime(today, QTime(16, 0)), QDateTime(today, QTime(17, 0)), "Third", {"BOB", "ANN"}));
         QTest::qWait(20);
         QCOMPARE(dayTexts(*inFrame).size(), 2);

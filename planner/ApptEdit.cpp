@@ -131,6 +131,13 @@ void TApptEdit::build()
     layout->addWidget(buttons);
     setTabOrder(Memo1, StartDate);
 
+    const struct { QWidget *w; int context; } contexts[] = {
+        {Memo1, 21001}, {JvColorComboBox1, 21002}, {JvColorComboBox2, 21003}, {StartDate, 21004},
+        {StartTime, 21005}, {EndDate, 21006}, {EndTime, 21007}, {AlarmEnabledCheck, 21008},
+        {AlarmAdvanceEdit, 21009}, {UpDown1, 21009}, {PersonalCheck, 21010}};
+    for (const auto &c : contexts)
+        Help::setWhatsThisContext(c.w, c.context);
+
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::showContext(HelpContext); });

@@ -8,6 +8,9 @@
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
 #include "planner/DiaryPrint.h"
+#include "planner/Logging.h"
+#include "engine/Logging.h"
+#include "reports/ReportModel.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -25,11 +28,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString TeamView = QStringLiteral("Team View");
@@ -75,6 +84,7 @@ void TDeskDiary::build()
     };
     QToolButton *close = button(Panel1, QStringLiteral("&Close"), QString());
     QToolButton *help = button(Panel1, QStringLiteral("&Help"), QString());
+    ExplainButton = button(Panel1, QStringLiteral("E&xplain"), QString());
     PriorButton = button(Panel1, QStringLiteral("< &Prior"), QStringLiteral(" Go to previous period"));
     NextButton = button(Panel1, QStringLiteral("&Next >"), QStringLiteral(" Go to next period"));
     GotoDatePicker = new QDateEdit(Panel1);
@@ -89,6 +99,7 @@ void TDeskDiary::build()
     JvClock1->setObjectName(QStringLiteral("JvClock1"));
     top->addWidget(close);
     top->addWidget(help);
+    top->addWidget(ExplainButton);
     top->addSpacing(12);
     top->addWidget(PriorButton);
     top->addWidget(NextButton);
@@ -154,6 +165,8 @@ void TDeskDiary::build()
             QWidget::close();
     });
     connect(help, &QToolButton::clicked, this, [] { Help::showContext(HelpContext); });
+    connect(ExplainButton, &QToolButton::clicked, this, [] { Help::enterWhatsThisMode(); });
+    Panel1->installEventFilter(this);
     connect(PriorButton, &QToolButton::clicked, this, safe([this] { PriorButtonClick(); }));
     connect(NextButton, &QToolButton::clicked, this, safe([this] { NextButtonClick(); }));
     connect(GotoDatePicker, &QDateEdit::dateChanged, this, safe([this] { GotoDatePickerChange(); }));
@@ -181,6 +194,20 @@ void TDeskDiary::build()
     connect(clock, &QTimer::timeout, this, tick);
     clock->start(1000);
     tick();
+    setHelpContexts();
+}
+
+void TDeskDiary::setHelpContexts()
+{
+    Help::setWhatsThisContext(GotoDatePicker, 201);
+    Help::setWhatsThisContext(ResourceCombo, 202);
+    Help::setWhatsThisContext(MonthCalendar1, 204);
+    Help::setWhatsThisContext(PageControl1, 205);
+    Help::setWhatsThisContext(JvTFWeeks1, 207);
+    Help::setWhatsThisContext(JvTFMonths1, 207);
+    Help::setWhatsThisContext(JvTFDays1, 208);
+    for (int i = 0; i < SideButtons.size(); ++i)
+        Help::setWhatsThisContext(SideButtons[i], 200010 + i);
 }
 
 void TDeskDiary::LoadSettings()
@@ -207,6 +234,14 @@ void TDeskDiary::LoadSettings()
 void TDeskDiary::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Inside the main window, the frame brought to the front among the
+    // other windows brings the diary to the front.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && frame != m_frame) {
+        if (m_frame)
+            disconnect(m_frame, nullptr, this, nullptr);
+        m_frame = frame;
+        connect(frame, &QMdiSubWindow::aboutToActivate, this, &TDeskDiary::broughtToFront);
+    }
     if (!m_shown) {
         m_shown = true;
         guarded([this] { FormShow(); });
@@ -241,6 +276,115 @@ void TDeskDiary::FormShow()
     ResourceComboChange();
     GotoDatePickerChange();
     guarded([this] { JvTFDays1->ScrollToTime(QTime::currentTime()); });
+    // The keys work in the day view from the start.
+    JvTFDays1->setFocus();
+}
+
+bool TDeskDiary::event(QEvent *event)
+{
+    // The program, with the diary in it, brought to the front.
+    if (event->type() == QEvent::WindowActivate && m_shown)
+        broughtToFront();
+    return QWidget::event(event);
+}
+
+void TDeskDiary::broughtToFront()
+{
+    if (m_readPending)
+        return;
+    m_readPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readPending = false;
+        try {
+            ReadOthersWrites();
+        } catch (...) {
+            engine::logCaughtFailure(lcPlanner(), "Reading other users' appointments for the diary brought to the front");
+        }
+    });
+}
+
+void TDeskDiary::ReadOthersWrites()
+{
+    if (!Manager)
+        return;
+    Manager->MarkAllStale();
+    refreshCurrentView();
+}
+
+void TDeskDiary::refreshCurrentView()
+{
+    switch (PageControl1->currentIndex()) {
+    case WeekPage: JvTFWeeks1->RefreshView(); break;
+    case MonthPage: JvTFMonths1->RefreshView(); break;
+    default: JvTFDays1->RefreshView(); break;
+    }
+}
+
+bool TDeskDiary::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (mouse->button() == Qt::LeftButton && Panel1->rect().contains(pos) && Panel1Surface(pos))
+            guarded([this] { Panel1Click(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TDeskDiary::Panel1Surface(const QPoint &pos) const
+{
+    if (Panel1->childAt(pos))
+        return false;
+    if (!Panel1->gradientVisible())
+        return true;
+    return !Panel1->rect().adjusted(1, 1, -1, -1).contains(pos);
+}
+
+void TDeskDiary::Panel1Click()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, PageControl1->count());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (Dialogs::showModal(dialog) != mrOk)
+        return;
+    PrintPages(printer);
+}
+
+void TDeskDiary::PrintPages(QPrinter &printer)
+{
+    const int count = PageControl1->count();
+    int first = 1, last = count;
+    switch (printer.printRange()) {
+    case QPrinter::Selection: first = last = PageControl1->currentIndex() + 1; break;
+    case QPrinter::PageRange:
+        first = std::max(printer.fromPage(), 1);
+        last = std::min(printer.toPage() > 0 ? printer.toPage() : count, count);
+        break;
+    default: break;
+    }
+    if (first > last)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw reports::ReportError(QStringLiteral("The diary cannot be printed on this device"));
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        QWidget *view = PageControl1->widget(page - 1);
+        // At (10, 10), made smaller when the page is too narrow or short.
+        const QRect paper = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QSize size = view->size();
+        const double scale = std::min({1.0, double(paper.width() - 10) / std::max(size.width(), 1),
+                                       double(paper.height() - 10) / std::max(size.height(), 1)});
+        painter.save();
+        painter.translate(10, 10);
+        painter.scale(scale, scale);
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+    }
+    painter.end();
 }
 
 void TDeskDiary::ResourceComboChange()
@@ -248,6 +392,8 @@ void TDeskDiary::ResourceComboChange()
     const QString schedule = ResourceCombo->currentText();
     if (schedule.isEmpty() || schedule == TeamView)
         return;
+    if (Manager)
+        Manager->MarkAllStale();
     JvTFDays1->SetLinear(schedule, GotoDatePicker->date());
     JvTFWeeks1->SetSchedules({schedule});
     JvTFMonths1->SetSchedules({schedule});
@@ -255,12 +401,19 @@ void TDeskDiary::ResourceComboChange()
 
 void TDeskDiary::GotoDatePickerChange()
 {
+    // Moving to a day shows what other users wrote meanwhile: the views read
+    // their days again as they move.
+    if (Manager)
+        Manager->MarkAllStale();
     const QDate date = GotoDatePicker->date();
     JvTFDays1->GotoDate(date);
     JvTFWeeks1->SetDisplayDate(date);
     JvTFMonths1->SetDisplayDate(date);
-    const QSignalBlocker block(MonthCalendar1);
-    MonthCalendar1->setSelectedDate(date);
+    {
+        const QSignalBlocker block(MonthCalendar1);
+        MonthCalendar1->setSelectedDate(date);
+    }
+    refreshCurrentView();
 }
 
 void TDeskDiary::MonthCalendar1SelChange()
@@ -295,9 +448,11 @@ void TDeskDiary::NextButtonClick()
 
 void TDeskDiary::PageControl1Change()
 {
+    // Add, edit, delete and print stay available on every page: outside
+    // the day view they say to switch to it.
     const bool day = PageControl1->currentIndex() == DayPage;
-    for (int i : {0, 1, 2, 6})
-        SideButtons[i]->setEnabled(day);
+    // Days held but read before the last move or activation are read again.
+    refreshCurrentView();
     if (day) {
         if (TJvTFAppt *appt = JvTFDays1->SelectedAppt())
             JvTFDays1->ScrollToAppt(appt);

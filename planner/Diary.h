@@ -10,6 +10,7 @@ class QCalendarWidget;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QPrinter;
 class QTabWidget;
 class QToolButton;
 class TJvTFAppt;
@@ -57,6 +58,22 @@ public:
     void JvTransparentButton8Click();   // settings
     void JvTFDays1DblClick();
     void GlanceDblClick(bool month);
+    // A click on the top bar's own surface: the print dialog for the
+    // window's pages, then the chosen ones printed (PrintPages).
+    void Panel1Click();
+    // Paints the chosen pages of the page control onto the printer, one a
+    // printer page (all of them, the active one for a selection, or the
+    // page range).
+    void PrintPages(QPrinter &printer);
+    // Whether a point of the top bar is its own surface: no control there,
+    // nor the gradient while it is shown (all but the bar's one-pixel border).
+    bool Panel1Surface(const QPoint &pos) const;
+
+    // What other users wrote meanwhile: every day held is read again when a
+    // view next asks for it, and the view in front asks at once. Done when
+    // the user moves to a day, when the diary is shown and when it is
+    // brought to the front.
+    void ReadOthersWrites();
 
     // The appointment editor (appt null: a new one from the day view's
     // selection), the sharing dialog, the team choice (true with the chosen
@@ -84,6 +101,7 @@ public:
     TJvTFWeeks *JvTFWeeks1 = nullptr;
     TJvTFMonths *JvTFMonths1 = nullptr;
     QCalendarWidget *MonthCalendar1 = nullptr;
+    QToolButton *ExplainButton = nullptr;
     QToolButton *PriorButton = nullptr;
     QToolButton *NextButton = nullptr;
     QList<QToolButton *> SideButtons;   // add, edit, delete, share, team on, team off, print, settings
@@ -94,12 +112,24 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void FormShow();
     void fillResources();
     bool onDayPage(const QString &refusal);
+    void setHelpContexts();
+    // The view in front asks for its days (those held fresh are not read).
+    void refreshCurrentView();
+    // Brought to the front: other users' writes are read once the event has
+    // been dealt with; a failure is logged, not shown (it would come back at
+    // every activation).
+    void broughtToFront();
+
+    bool m_readPending = false;
+    QObject *m_frame = nullptr;
 
     bool m_shown = false;
     QString m_rememberedDiary;

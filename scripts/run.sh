@@ -11,8 +11,11 @@ mkdir -p "$data"
 data=$(cd "$data" && pwd)
 # Set-up also makes the mailbox in the data folder when it is missing.
 VANTORELL_DATA="$data" "$root/scripts/setup.sh"
-# The embedded default: a first run connects locally (folder databases).
-[ -n "$(find "$data" -maxdepth 1 -iname Tolva.Ini)" ] || printf '[Client Settings]\r\nConnection=0\r\n' > "$data/Tolva.Ini"
+# A new data folder gets the installation's settings file (data-folder/):
+# the embedded default (a first run connects locally, to folder databases) and
+# readable diary colours, cream working hours and silver for the rest (the
+# program's own defaults are the colour numbers 11 and 8, nearly black).
+[ -n "$(find "$data" -maxdepth 1 -iname Tolva.Ini)" ] || cp "$root/scripts/data-folder/Tolva.Ini" "$data/Tolva.Ini"
 export VANTORELL_PROGRAM_DIR="$data" VANTORELL_INI_DIR="$data"
 cd "$data"
 exec "$BUILD_DIR/app/vantorell"

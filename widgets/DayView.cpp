@@ -103,11 +103,19 @@ void TJvTFDays::rebuildColumns()
     updateScrollBars();
 }
 
+void TJvTFDays::RefreshView()
+{
+    loadColumns();
+    invalidateLayout();
+}
+
 void TJvTFDays::loadColumns()
 {
     if (!m_manager)
         return;
-    for (const Column &c : std::as_const(m_columns))
+    // A copy: what is read may signal Changed, which reads the columns again.
+    const QList<Column> columns = m_columns;
+    for (const Column &c : columns)
         m_manager->RequestSchedule(c.schedule, c.date, c.date);
 }
 
@@ -277,6 +285,23 @@ void TJvTFDays::ScrollToTime(const QTime &time)
 {
     const int minutes = time.msecsSinceStartOfDay() / 60000;
     verticalScrollBar()->setValue(int(qint64(minutes - m_gridStart) * RowHeight / m_granularity));
+}
+
+void TJvTFDays::ScrollToRow(int row)
+{
+    const int top = row * RowHeight;
+    const int page = std::max(viewport()->height() - ColumnHeaderHeight(), RowHeight);
+    QScrollBar *bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + RowHeight > bar->value() + page)
+        bar->setValue(top + RowHeight - page);
+}
+
+int TJvTFDays::FirstVisibleRow() const
+{
+    const int row = (verticalScrollBar()->value() + RowHeight - 1) / RowHeight;
+    return std::clamp(row, 0, std::max(RowCount() - 1, 0));
 }
 
 void TJvTFDays::ScrollToAppt(TJvTFAppt *appt)
@@ -730,8 +755,22 @@ void TJvTFDays::keyPressEvent(QKeyEvent *event)
         BeginEditAppt();
         return;
     }
-    if (!HasSelection() || m_columns.isEmpty()) {
+    if (m_columns.isEmpty() || RowCount() <= 0) {
         QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Left
+                       || event->key() == Qt::Key_Right;
+    if (!HasSelection()) {
+        if (!arrow) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        // With nothing selected an arrow selects the first slot in view.
+        const int row = FirstVisibleRow();
+        SetSelection(0, row, 0, row);
+        SetSelectedAppt(apptInSlot(0, row));
+        ScrollToRow(row);
         return;
     }
     int col = m_selEndCol, row = m_selEndRow;
@@ -744,8 +783,21 @@ void TJvTFDays::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter: Q_EMIT DoubleClicked(); return;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
-    if (event->modifiers() & Qt::ShiftModifier)
+    if (event->modifiers() & Qt::ShiftModifier) {
         SetSelection(m_selStartCol, m_selStartRow, col, row);
-    else
+    } else {
         SetSelection(col, row, col, row);
+        SetSelectedAppt(apptInSlot(col, row));
+    }
+    ScrollToRow(row);
+}
+
+TJvTFAppt *TJvTFDays::apptInSlot(int col, int row) const
+{
+    const int from = m_gridStart + row * m_granularity, to = from + m_granularity;
+    for (const ScheduleLayout::DayItem &item : ColumnItems(col)) {
+        if (item.startMinute < to && item.endMinute > from)
+            return item.appt;
+    }
+    return nullptr;
 }

@@ -57,6 +57,9 @@ public:
     QDate Date() const { return m_date; }
     // Moves the view to the date, keeping its template and schedules.
     void GotoDate(const QDate &date);
+    // Asks the manager for the days in view (those it holds fresh are not
+    // read) and paints again.
+    void RefreshView();
     QList<Column> Columns() const { return m_columns; }
 
     // Rows: minutes per row, and the part of the day the grid covers (an end
@@ -93,6 +96,10 @@ public:
     void SetSelectedAppt(TJvTFAppt *appt);
 
     void ScrollToTime(const QTime &time);
+    // Scrolls as little as needed to show the row whole.
+    void ScrollToRow(int row);
+    // The first row shown whole below the column headers.
+    int FirstVisibleRow() const;
     void ScrollToAppt(TJvTFAppt *appt);
 
     // Geometry, in viewport coordinates at the current scroll position.
@@ -143,6 +150,8 @@ private:
     int columnWidth() const;
     int minutesToY(int minutes) const;
     bool mayChange(TJvTFAppt *appt) const;
+    // The first appointment of the column that takes up part of the row.
+    TJvTFAppt *apptInSlot(int col, int row) const;
     // Writes the appointment's change; on failure reads it back and rethrows.
     void applyChange(TJvTFAppt *appt, const std::function<void()> &change);
     void startEditTimer();

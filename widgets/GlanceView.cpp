@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <QTextLayout>
 #include <algorithm>
 
 TJvTFGlanceView::TJvTFGlanceView(int rows, QWidget *parent) : QWidget(parent), m_rows(rows)
@@ -52,8 +53,12 @@ void TJvTFGlanceView::RefreshView()
     m_cellsValid = false;
     m_days = daysFor(m_displayDate);
     if (m_manager && !m_days.isEmpty()) {
-        for (const QString &s : std::as_const(m_schedules))
-            m_manager->RequestSchedule(s, m_days.first(), m_days.last());
+        // Copies: what is read may signal Changed, which refreshes this view
+        // again meanwhile.
+        const QStringList schedules = m_schedules;
+        const QDate first = m_days.first(), last = m_days.last();
+        for (const QString &s : schedules)
+            m_manager->RequestSchedule(s, first, last);
     }
     update();
 }
@@ -117,14 +122,80 @@ QRect TJvTFGlanceView::CellRect(int index) const
     return QRect((index % 7) * w, top + (index / 7) * h, w, h);
 }
 
-int TJvTFGlanceView::linesFit(int index) const
-{
-    return std::max((CellRect(index).height() - titleHeight()) / lineHeight(), 0);
-}
-
 QString TJvTFGlanceView::cellTitle(const QDate &day) const
 {
     return QString::number(day.day());
+}
+
+QString TJvTFGlanceView::MoreMark(int count)
+{
+    return QStringLiteral("+%1").arg(count);
+}
+
+QStringList TJvTFGlanceView::apptRows(const TJvTFAppt &appt, const QDate &day, int width, int most) const
+{
+    const QFontMetrics fm = fontMetrics();
+    QString text = m_manager->DisplayText(appt).simplified();
+    if (ShowTimes) {
+        const QString times = ScheduleLayout::GlanceText(appt, QString(), day, true, Hour24).trimmed();
+        const QString whole = times + u' ' + text;
+        // The start and end when they leave room for a word of the text,
+        // else the start only; the time itself is never cut.
+        QString time = times;
+        if (fm.horizontalAdvance(whole) > width
+            && fm.horizontalAdvance(times + u' ' + text.section(u' ', 0, 0)) > width)
+            time = times.section(u'-', 0, 0);
+        text = text.isEmpty() ? time : time + u' ' + text;
+    }
+    QStringList rows;
+    if (width <= 0 || most <= 0)
+        return rows;
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (rows.size() == most - 1) {
+            rows << fm.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        rows << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return rows;
+}
+
+TJvTFGlanceView::CellContent TJvTFGlanceView::CellLayout(int index) const
+{
+    CellContent content;
+    if (index < 0 || index >= m_days.size() || !m_manager)
+        return content;
+    const QDate day = m_days.at(index);
+    const QList<TJvTFAppt *> appts = CellAppointments(day);
+    const QRect cell = CellRect(index);
+    const int width = cell.width() - 4 - 7;
+    int top = cell.top() + titleHeight();
+    int rowsLeft = std::max((cell.bottom() + 1 - top) / lineHeight(), 0);
+    for (TJvTFAppt *a : appts) {
+        if (rowsLeft <= 0)
+            break;
+        CellBlock block;
+        block.appt = a;
+        block.top = top;
+        block.rows = apptRows(*a, day, width, std::min(std::max(MaxRowsPerAppt, 1), rowsLeft));
+        if (block.rows.isEmpty())
+            break;
+        rowsLeft -= int(block.rows.size());
+        top += int(block.rows.size()) * lineHeight();
+        content.blocks.append(block);
+    }
+    content.more = int(appts.size() - content.blocks.size());
+    return content;
 }
 
 QStringList TJvTFGlanceView::CellLines(int index) const
@@ -133,15 +204,20 @@ QStringList TJvTFGlanceView::CellLines(int index) const
     if (index < 0 || index >= m_days.size() || !m_manager)
         return lines;
     const QDate day = m_days.at(index);
-    const QList<TJvTFAppt *> appts = CellAppointments(day);
-    const int fit = linesFit(index);
-    const bool cut = appts.size() > fit;
-    const int shown = cut ? std::max(fit - 1, 0) : int(appts.size());
-    for (int i = 0; i < shown; ++i)
-        lines << ScheduleLayout::GlanceText(*appts.at(i), m_manager->DisplayText(*appts.at(i)), day, ShowTimes, Hour24);
-    if (cut && fit > 0)
-        lines << QStringLiteral("+%1 more").arg(appts.size() - shown);
+    const CellContent content = CellLayout(index);
+    for (const CellBlock &b : content.blocks)
+        lines << ScheduleLayout::GlanceText(*b.appt, m_manager->DisplayText(*b.appt), day, ShowTimes, Hour24);
+    if (content.more > 0)
+        lines << MoreMark(content.more);
     return lines;
+}
+
+QSize TJvTFGlanceView::sizeHint() const
+{
+    // Room for a day's title and two rows in each cell, and a readable width.
+    const int cellHeight = titleHeight() + 2 * lineHeight();
+    return {7 * fontMetrics().horizontalAdvance(QStringLiteral("Wednesday 30 September")) * 2 / 3,
+            headerHeight() + std::max(m_rows, 1) * std::max(cellHeight, m_rows == 1 ? 8 * lineHeight() : 0)};
 }
 
 QDate TJvTFGlanceView::DateAt(const QPoint &pos) const
@@ -156,16 +232,13 @@ QDate TJvTFGlanceView::DateAt(const QPoint &pos) const
 TJvTFAppt *TJvTFGlanceView::ApptAt(const QPoint &pos) const
 {
     for (int i = 0; i < m_days.size(); ++i) {
-        const QRect cell = CellRect(i);
-        if (!cell.contains(pos))
+        if (!CellRect(i).contains(pos))
             continue;
-        const int line = (pos.y() - cell.top() - titleHeight()) / lineHeight();
-        if (pos.y() < cell.top() + titleHeight() || line < 0)
-            return nullptr;
-        const QList<TJvTFAppt *> appts = CellAppointments(m_days.at(i));
-        const int fit = linesFit(i);
-        const int shown = int(appts.size()) > fit ? std::max(fit - 1, 0) : int(appts.size());
-        return line < shown ? appts.at(line) : nullptr;
+        for (const CellBlock &b : CellLayout(i).blocks) {
+            if (pos.y() >= b.top && pos.y() < b.top + int(b.rows.size()) * lineHeight())
+                return b.appt;
+        }
+        return nullptr;
     }
     return nullptr;
 }
@@ -202,31 +275,39 @@ void TJvTFGlanceView::paintEvent(QPaintEvent *)
         p.fillRect(title.adjusted(1, 1, 0, 0), day == today ? pal.color(QPalette::Highlight).lighter(160)
                                                             : pal.color(QPalette::Button).lighter(105));
         p.setPen(pal.color(QPalette::ButtonText));
-        // The title as long as the cell allows: the day's long form, its
-        // short form, or only its number.
+        // The title as long as the cell allows beside the mark for what does
+        // not fit (at its left): the day's long form, its short form, or
+        // only its number.
+        const CellContent content = CellLayout(i);
         const QRect titleText = title.adjusted(3, 0, -3, 0);
+        QFont bold = p.font();
+        bold.setBold(true);
+        const QString mark = content.more > 0 ? MoreMark(content.more) : QString();
+        const int markWidth = mark.isEmpty() ? 0 : QFontMetrics(bold).horizontalAdvance(mark + u' ');
+        const int titleRoom = titleText.width() - markWidth;
         QString text = cellTitle(day);
-        if (fontMetrics().horizontalAdvance(text) > titleText.width())
+        if (fm.horizontalAdvance(text) > titleRoom)
             text = QLocale().toString(day, QStringLiteral("ddd d MMM"));
-        if (fontMetrics().horizontalAdvance(text) > titleText.width())
+        if (fm.horizontalAdvance(text) > titleRoom)
             text = QString::number(day.day());
         p.drawText(titleText, Qt::AlignRight | Qt::AlignVCenter, text);
-        const QList<TJvTFAppt *> appts = CellAppointments(day);
-        const QStringList lines = CellLines(i);
-        int y = title.bottom() + 1;
-        for (int l = 0; l < lines.size(); ++l) {
-            const QRect lineRect(cell.left() + 2, y, cell.width() - 4, lineHeight());
-            if (l < appts.size() && !(l == lines.size() - 1 && lines.size() < appts.size())) {
-                TJvTFAppt *a = appts.at(l);
-                p.fillRect(QRect(lineRect.left(), lineRect.top() + 1, 4, lineRect.height() - 2),
-                           a->Color.isValid() ? a->Color : QColor(Qt::white));
-                if (a->ID() == m_selectedAppt)
-                    p.fillRect(lineRect.adjusted(5, 0, 0, 0), pal.color(QPalette::Highlight).lighter(150));
-            }
+        if (!mark.isEmpty()) {
+            p.save();
+            p.setFont(bold);
+            p.setPen(pal.color(QPalette::Highlight));
+            p.drawText(titleText, Qt::AlignLeft | Qt::AlignVCenter, mark);
+            p.restore();
+        }
+        for (const CellBlock &b : content.blocks) {
+            const QRect block(cell.left() + 2, b.top, cell.width() - 4, int(b.rows.size()) * lineHeight());
+            p.fillRect(QRect(block.left(), block.top() + 1, 4, block.height() - 2),
+                       b.appt->Color.isValid() ? b.appt->Color : QColor(Qt::white));
+            if (b.appt->ID() == m_selectedAppt)
+                p.fillRect(block.adjusted(5, 0, 0, 0), pal.color(QPalette::Highlight).lighter(150));
             p.setPen(pal.color(QPalette::Text));
-            p.drawText(lineRect.adjusted(7, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(lines.at(l), Qt::ElideRight, lineRect.width() - 7));
-            y += lineHeight();
+            for (int r = 0; r < b.rows.size(); ++r)
+                p.drawText(QRect(block.left() + 7, block.top() + r * lineHeight(), block.width() - 7, lineHeight()),
+                           Qt::AlignLeft | Qt::AlignVCenter, b.rows.at(r));
         }
         p.setPen(pal.color(QPalette::Mid));
         p.drawRect(cell.adjusted(0, 0, -1, -1));
@@ -275,6 +356,7 @@ TJvTFMonths::TJvTFMonths(QWidget *parent) : TJvTFGlanceView(6, parent)
 {
     setObjectName(QStringLiteral("JvTFMonths1"));
     ShowTimes = false;
+    MaxRowsPerAppt = 1;
     RefreshView();
 }
 

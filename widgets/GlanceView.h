@@ -13,9 +13,11 @@ class TJvTFAppt;
 class TJvTFScheduleManager;
 
 // A glance view: a grid of day cells, each listing the appointments of the
-// view's schedules on that day in one line each (the glance texts), with
-// "+n more" when they do not fit. The week view (one row of seven days) and
-// the month view (six weeks) are its two shapes.
+// view's schedules on that day (the glance texts), as many as fit, and a
+// "+n" mark in the day's title for those that do not. An appointment's text
+// may run over up to MaxRowsPerAppt rows of its cell; its time is never cut
+// (a narrow cell shows the start time only). The week view (one row of seven
+// days) and the month view (six weeks) are its two shapes.
 class TJvTFGlanceView : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,25 @@ public:
     bool ShowTimes = true;
     bool Hour24 = false;
     int LineSpacing = 2;
+    int MaxRowsPerAppt = 3;
+
+    // What a cell shows at its present size: each appointment shown with
+    // the rows of text it takes and the top of its first row, and how many
+    // of the day's appointments did not fit.
+    struct CellBlock
+    {
+        TJvTFAppt *appt = nullptr;
+        QStringList rows;
+        int top = 0;
+    };
+    struct CellContent
+    {
+        QList<CellBlock> blocks;
+        int more = 0;
+    };
+    CellContent CellLayout(int index) const;
+    // The mark for the appointments that do not fit: "+n".
+    static QString MoreMark(int count);
 
     // The days in view, row by row.
     QList<QDate> Days() const { return m_days; }
@@ -46,7 +67,8 @@ public:
     TJvTFAppt *ApptAt(const QPoint &pos) const;
     // What a cell lists, by start.
     QList<TJvTFAppt *> CellAppointments(const QDate &day) const;
-    // The lines a cell shows at its present size ("+n more" last when cut).
+    // The glance texts of the appointments a cell shows at its present size,
+    // whole, one each, and the "+n" mark last when some do not fit.
     QStringList CellLines(int index) const;
 
     QDate SelectedDate() const { return m_selectedDate; }
@@ -62,6 +84,7 @@ protected:
     virtual QString cellTitle(const QDate &day) const;
     virtual bool dimmed(const QDate &) const { return false; }
     void paintEvent(QPaintEvent *event) override;
+    QSize sizeHint() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -70,8 +93,9 @@ protected:
 private:
     int titleHeight() const;
     int lineHeight() const;
-    int linesFit(int index) const;
     int headerHeight() const;
+    // The rows the appointment takes in a cell `width` wide, at most `most`.
+    QStringList apptRows(const TJvTFAppt &appt, const QDate &day, int width, int most) const;
     // The appointments of every day in view, sorted out in one pass and kept
     // until the view, its schedules or the held appointments change.
     void fillCells() const;

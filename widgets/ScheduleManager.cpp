@@ -64,7 +64,7 @@ void TJvTFScheduleManager::applyColors(TJvTFAppt *appt) const
 bool TJvTFScheduleManager::IsLoaded(const QString &schedule, const QDate &day) const
 {
     const auto it = m_loadedDays.constFind(schedule.toUpper());
-    return it != m_loadedDays.constEnd() && it->contains(day.toJulianDay());
+    return it != m_loadedDays.constEnd() && it->value(day.toJulianDay(), -1) >= m_generation;
 }
 
 void TJvTFScheduleManager::ForgetDays(const QString &schedule, const QDate &from, const QDate &to)
@@ -72,23 +72,52 @@ void TJvTFScheduleManager::ForgetDays(const QString &schedule, const QDate &from
     const auto it = m_loadedDays.find(schedule.toUpper());
     if (it == m_loadedDays.end())
         return;
-    for (qint64 d = from.toJulianDay(); d <= to.toJulianDay(); ++d)
-        it->remove(d);
+    for (auto day = it->begin(); day != it->end(); ++day) {
+        if (day.key() >= from.toJulianDay() && day.key() <= to.toJulianDay())
+            day.value() = -1;
+    }
 }
 
-void TJvTFScheduleManager::RequestSchedule(const QString &schedule, const QDate &from, const QDate &to)
+void TJvTFScheduleManager::MarkAllStale()
+{
+    ++m_generation;
+}
+
+void TJvTFScheduleManager::markRead(const QString &schedule, const QDate &from, const QDate &to)
+{
+    QHash<qint64, int> &days = m_loadedDays[schedule];
+    for (qint64 d = from.toJulianDay(); d <= to.toJulianDay(); ++d)
+        days.insert(d, m_generation);
+}
+
+void TJvTFScheduleManager::RequestSchedule(QString schedule, QDate from, QDate to)
 {
     if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)
         return;
     const QString name = schedule.toUpper();
-    // Each run of days not yet held is one batch.
+    // Each run of days not held, or held but stale, is one batch; a run with
+    // a stale day in it is read again whole.
+    // (What is read may signal Changed, and a view may read days of this
+    // range meanwhile: each day is looked up as it comes.)
     QDate runStart;
+    bool runStale = false;
     for (QDate d = from; d <= to.addDays(1); d = d.addDays(1)) {
-        const bool missing = d <= to && !IsLoaded(name, d);
-        if (missing && !runStart.isValid())
+        const auto days = m_loadedDays.constFind(name);
+        const int generation = d > to ? m_generation
+                               : days == m_loadedDays.constEnd() ? -2
+                                                                 : days->value(d.toJulianDay(), -2);
+        const bool wanted = generation < m_generation;
+        if (wanted && !runStart.isValid()) {
             runStart = d;
-        else if (!missing && runStart.isValid()) {
-            loadBatch(name, runStart, d.addDays(-1));
+            runStale = false;
+        }
+        if (wanted)
+            runStale = runStale || generation != -2;
+        else if (runStart.isValid()) {
+            if (runStale)
+                RereadSchedule(name, runStart, d.addDays(-1));
+            else
+                loadBatch(name, runStart, d.addDays(-1));
             runStart = QDate();
         }
     }
@@ -106,9 +135,66 @@ void TJvTFScheduleManager::loadBatch(const QString &schedule, const QDate &from,
         applyColors(appt);
         m_appts.insert(row.ApptID, appt);
     }
-    QSet<qint64> &days = m_loadedDays[schedule];
-    for (qint64 d = from.toJulianDay(); d <= to.toJulianDay(); ++d)
-        days.insert(d);
+    markRead(schedule, from, to);
+}
+
+bool TJvTFScheduleManager::replaceable(const TJvTFAppt *appt)
+{
+    return !appt->Modified() && !appt->Updating() && !appt->m_new;
+}
+
+bool TJvTFScheduleManager::takeStored(TJvTFAppt *appt, const std::optional<ScheduleApptData> &stored)
+{
+    ScheduleApptData data = stored ? *stored : appt->m_data;
+    if (!stored)
+        data.Schedules.clear();
+    // The same schedules in another order are no change.
+    QStringList held = appt->m_data.Schedules, now = data.Schedules;
+    held.sort();
+    now.sort();
+    if (held == now)
+        data.Schedules = appt->m_data.Schedules;
+    if (data == appt->m_data)
+        return false;
+    appt->m_data = std::move(data);
+    applyColors(appt);
+    return true;
+}
+
+void TJvTFScheduleManager::RereadSchedule(QString schedule, QDate from, QDate to)
+{
+    if (!m_store || schedule.isEmpty() || !from.isValid() || !to.isValid() || to < from)
+        return;
+    const QString name = schedule.toUpper();
+    const QList<ScheduleApptData> rows = m_store->LoadBatch(name, from, to);
+    ++m_batches;
+    bool changed = false;
+    QSet<QString> stored;
+    {
+        QScopedValueRollback<bool> loading(m_loading, true);
+        for (const ScheduleApptData &row : rows) {
+            stored.insert(row.ApptID);
+            TJvTFAppt *appt = m_appts.value(row.ApptID, nullptr);
+            if (!appt) {
+                appt = new TJvTFAppt(this, row);
+                applyColors(appt);
+                m_appts.insert(row.ApptID, appt);
+                changed = true;
+            } else if (replaceable(appt)) {
+                changed = takeStored(appt, row) || changed;
+            }
+        }
+        // Held in the schedule on those days, but no longer stored so: read
+        // one by one (moved away, taken out of the schedule, or deleted).
+        const QList<TJvTFAppt *> held = HeldAppointments(name, from, to);
+        for (TJvTFAppt *appt : held) {
+            if (!stored.contains(appt->ID()) && replaceable(appt))
+                changed = takeStored(appt, m_store->RefreshAppt(appt->ID())) || changed;
+        }
+    }
+    markRead(name, from, to);
+    if (changed)
+        Q_EMIT Changed();
 }
 
 QList<TJvTFAppt *> TJvTFScheduleManager::HeldAppointments(const QString &schedule, const QDate &from,
@@ -124,8 +210,10 @@ QList<TJvTFAppt *> TJvTFScheduleManager::HeldAppointments(const QString &schedul
 
 QList<TJvTFAppt *> TJvTFScheduleManager::Appointments(const QString &schedule, const QDate &from, const QDate &to)
 {
-    RequestSchedule(schedule, from, to);
-    return HeldAppointments(schedule, from, to);
+    const QString name = schedule;
+    const QDate first = from, last = to;
+    RequestSchedule(name, first, last);
+    return HeldAppointments(name, first, last);
 }
 
 TJvTFAppt *TJvTFScheduleManager::FindAppt(const QString &apptID) const
@@ -185,11 +273,8 @@ void TJvTFScheduleManager::RefreshAppt(TJvTFAppt *appt)
 {
     if (!appt || !m_store)
         return;
-    const std::optional<ScheduleApptData> data = m_store->RefreshAppt(appt->ID());
-    if (data)
-        appt->m_data = *data;
-    else
-        appt->m_data.Schedules.clear();   // deleted by someone else: in no diary now
+    // Deleted by someone else: in no diary now.
+    takeStored(appt, m_store->RefreshAppt(appt->ID()));
     appt->m_modified = false;
     applyColors(appt);
     Q_EMIT Changed();

@@ -67,11 +67,26 @@ public:
     QList<TJvTFAppt *> Appointments(const QString &schedule, const QDate &from, const QDate &to);
     // The same among what is held, without reading.
     QList<TJvTFAppt *> HeldAppointments(const QString &schedule, const QDate &from, const QDate &to) const;
-    void RequestSchedule(const QString &schedule, const QDate &from, const QDate &to);
+    // Days not held are read; days held but read before the last
+    // MarkAllStale() or ForgetDays() are read again (RereadSchedule).
+    // (Arguments are taken by value: what is read may signal Changed, and a
+    // view may then replace the list they came from.)
+    void RequestSchedule(QString schedule, QDate from, QDate to);
+    // Whether the day has been read (and is not stale).
     bool IsLoaded(const QString &schedule, const QDate &day) const;
     // The schedule's days are read again when next asked for; what is held
-    // stays (an appointment read again is the one held).
+    // stays the object it is and is brought up to date then.
     void ForgetDays(const QString &schedule, const QDate &from, const QDate &to);
+    // Every day read so far is read again when next asked for (other users
+    // may have written meanwhile): cheap, nothing is read here.
+    void MarkAllStale();
+    // Reads the schedule's days from..to again, whether held or not, to take
+    // in what other users wrote meanwhile: appointments added show, those
+    // changed are taken as stored, and those deleted or taken out of the
+    // schedule leave it. An appointment changed here and not yet written, or
+    // inside its edit bracket, is left as it is. Signals Changed() when
+    // anything held changed.
+    void RereadSchedule(QString schedule, QDate from, QDate to);
     // Number of batches read so far.
     int BatchCount() const { return m_batches; }
 
@@ -106,10 +121,19 @@ private:
     void applyColors(TJvTFAppt *appt) const;
     void loadBatch(const QString &schedule, const QDate &from, const QDate &to);
     void remove(TJvTFAppt *appt);
+    // Whether what is held may be replaced by what is stored.
+    static bool replaceable(const TJvTFAppt *appt);
+    // Takes the stored data (nothing: deleted, in no schedule now); true
+    // when it differed from what was held.
+    bool takeStored(TJvTFAppt *appt, const std::optional<ScheduleApptData> &stored);
 
     ScheduleStore *m_store = nullptr;
     QHash<QString, TJvTFAppt *> m_appts;                  // by identifier, owned
-    QHash<QString, QSet<qint64>> m_loadedDays;            // schedule -> Julian days
+    void markRead(const QString &schedule, const QDate &from, const QDate &to);
+    // schedule -> Julian day -> the generation it was read in; a day read
+    // before the current generation is stale.
+    QHash<QString, QHash<qint64, int>> m_loadedDays;
+    int m_generation = 0;
     int m_batches = 0;
     bool m_loading = false;
 };

@@ -2,6 +2,7 @@
 #include "core/TolvaVars.h"
 #include "platform/IniFile.h"
 #include "tests/support/TempFolders.h"
+#include "planner/ApptEdit.h"
 #include "planner/Diary.h"
 #include "planner/DiaryPrint.h"
 #include "tests/planner/DiaryTestSupport.h"
@@ -11,7 +12,21 @@
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QDateEdit>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabBar>
+#include <QWhatsThis>
+#include "widgets/GradientPanel.h"
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QRegularExpression>
@@ -404,6 +419,273 @@ private Q_SLOTS:
         // Bob's own site visit once the diary's check is gone: it moves.
         drag(cellPoint(1, QTime(10, 30)), 1);
         QCOMPARE(stored("B1", "StartTime").toTime(), QTime(10, 0));
+    }
+
+    // Explain enters the what's-this mode; the diary's controls and the
+    // appointment editor's fields carry their help contexts.
+    void explainAndHelpContexts()
+    {
+        TempFolders folders;
+        TJvTFScheduleManager manager;
+        TDeskDiary diary(nullptr, &manager);
+        diary.setAttribute(Qt::WA_DeleteOnClose, false);
+        diary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&diary));
+        QVERIFY(!QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(diary.ExplainButton, Qt::LeftButton);
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QWhatsThis::leaveWhatsThisMode();
+
+        const auto context = [](QWidget *w) { return w->property("helpContext").toInt(); };
+        QCOMPARE(context(diary.GotoDatePicker), 201);
+        QCOMPARE(context(diary.ResourceCombo), 202);
+        QCOMPARE(context(diary.MonthCalendar1), 204);
+        QCOMPARE(context(diary.PageControl1), 205);
+        QCOMPARE(context(diary.JvTFWeeks1), 207);
+        QCOMPARE(context(diary.JvTFMonths1), 207);
+        QCOMPARE(context(diary.JvTFDays1), 208);
+        QList<int> side;
+        for (QToolButton *b : diary.SideButtons)
+            side << context(b);
+        QCOMPARE(side, (QList<int>{200010, 200011, 200012, 200013, 200014, 200015, 200016, 200017}));
+        QVERIFY(!diary.JvTFDays1->whatsThis().isEmpty());
+
+        TApptEdit edit(&diary);
+        const QList<QPair<QWidget *, int>> fields = {
+            {edit.Memo1, 21001}, {edit.JvColorComboBox1, 21002}, {edit.JvColorComboBox2, 21003},
+            {edit.StartDate, 21004}, {edit.StartTime, 21005}, {edit.EndDate, 21006}, {edit.EndTime, 21007},
+            {edit.AlarmEnabledCheck, 21008}, {edit.AlarmAdvanceEdit, 21009}, {edit.UpDown1, 21009},
+            {edit.PersonalCheck, 21010}};
+        for (const auto &[field, number] : fields)
+            QCOMPARE(context(field), number);
+    }
+
+    // Off the day view, Add, Edit, Delete and Print stay available: the
+    // first three say to switch to the day view, Print does nothing.
+    void sideButtonsOffTheDayView()
+    {
+        TempFolders folders;
+        TJvTFScheduleManager manager;
+        TDeskDiary diary(nullptr, &manager);
+        diary.setAttribute(Qt::WA_DeleteOnClose, false);
+        diary.resize(1024, 768);
+        diary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&diary));
+        int edits = 0;
+        diary.OnEditAppt = [&](TDeskDiary *, TJvTFAppt *) { ++edits; };
+        QTabBar *tabs = diary.PageControl1->tabBar();
+        for (const int page : {int(TDeskDiary::WeekPage), int(TDeskDiary::MonthPage)}) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+            QCOMPARE(diary.PageControl1->currentIndex(), page);
+            for (const int b : {0, 1, 2, 6})
+                QVERIFY(diary.SideButtons[b]->isEnabled());
+            ScriptedDialogs dialogs;
+            dialogs.message(mtInformation, mrOk).text("Please switch to Day View to add an appointment");
+            dialogs.message(mtInformation, mrOk).text("Please switch to Day View to edit an appointment");
+            dialogs.message(mtInformation, mrOk).text("Please switch to Day View to delete an appointment");
+            for (const int b : {0, 1, 2, 6})
+                QTest::mouseClick(diary.SideButtons[b], Qt::LeftButton);
+            QTest::qWait(20);   // a print would come once the click is dealt with
+        }
+        QCOMPARE(edits, 0);
+    }
+
+    void printPagesFromTheTopBar_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0 << 3;
+        QTest::newRow("selection") << int(QPrinter::Selection) << 0 << 0 << 1;
+        QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << 2;
+        QTest::newRow("pages 3 to 9") << int(QPrinter::PageRange) << 3 << 9 << 1;
+    }
+    // A click on the top bar's own surface (with the gradient shown, only
+    // its one-pixel border) asks for the window's pages to print and prints
+    // each chosen page of the views on a page of its own.
+    void printPagesFromTheTopBar()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        TempFolders folders;
+        TJvTFScheduleManager manager;
+        TDeskDiary diary(nullptr, &manager);
+        diary.setAttribute(Qt::WA_DeleteOnClose, false);
+        diary.resize(1024, 768);
+        diary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&diary));
+        diary.GotoDatePicker->setDate(Day);
+        diary.PageControl1->setCurrentIndex(TDeskDiary::WeekPage);
+        GradientPanel *bar = diary.Panel1;
+        QVERIFY(bar->gradientVisible());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("pages.pdf");
+        // A point of the bar between its controls.
+        const QPoint free((diary.ResourceCombo->geometry().right() + diary.JvClock1->geometry().left()) / 2,
+                          bar->height() / 2);
+        QVERIFY(!bar->childAt(free));
+        {
+            // Inside the gradient, and on a control: no dialog.
+            ScriptedDialogs none;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, free);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, diary.JvClock1->geometry().center());
+        }
+        QList<int> offered;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<QPrintDialog>([&](QPrintDialog &shown) {
+                offered = {shown.minPage(), shown.maxPage(), int(shown.testOption(QAbstractPrintDialog::PrintSelection))};
+                QPrinter *printer = shown.printer();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(file);
+                printer->setPrintRange(QPrinter::PrintRange(range));
+                printer->setFromTo(from, to);
+                // Confirmed as it stands (OK would take the dialog's own
+                // choice of printer over the file set here).
+                shown.done(QDialog::Accepted);
+                return ModalResult(mrNone);
+            });
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 1));
+        }
+        // Pages 1 to 3 and the active page as a selection on offer.
+        QCOMPARE(offered, (QList<int>{1, 3, 1}));
+        QCOMPARE(ReportTest::pdfPages(file), pages);
+        // Themes off: the gradient is hidden, and the bar's free surface
+        // prints (here cancelled).
+        bar->setGradientVisible(false);
+        ScriptedDialogs dialogs;
+        dialogs.modal<QPrintDialog>([](QPrintDialog &) { return mrCancel; });
+        QTest::mouseClick(bar, Qt::LeftButton, {}, free);
+    }
+
+    // The keys work without a mouse-made selection: the day view has the
+    // focus when the diary opens, an arrow selects the first slot in view,
+    // the arrows move it (scrolling as needed) and pick up the appointment
+    // in the slot, Return opens it.
+    void keysWithoutTheMouse()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openDiaryCompany(*fx));
+        const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        CRMDATA_GUARD(fillTwoDiaries(fx->db()));
+        TempFolders folders;
+        Diary d(*fx->dm->CRMDB);
+        TJvTFDays *days = d.window->JvTFDays1;
+        d.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.window.get()));
+        QCOMPARE(QApplication::focusWidget(), days);
+        days->ScrollToTime(QTime(8, 0));
+        QVERIFY(!days->HasSelection());
+        QList<TJvTFAppt *> opened;
+        d.window->OnEditAppt = [&](TDeskDiary *, TJvTFAppt *appt) { opened << appt; };
+
+        QTest::keyClick(days, Qt::Key_Down);
+        QVERIFY(days->HasSelection());
+        QCOMPARE(days->SelStart(), at(8));
+        QCOMPARE(days->SelectedAppt(), d.manager.FindAppt("N1"));   // the overnight run ends at 8:30
+        QTest::keyClick(days, Qt::Key_Down);
+        QTest::keyClick(days, Qt::Key_Down);
+        QCOMPARE(days->SelStart(), at(9));
+        QCOMPARE(days->SelectedAppt(), d.manager.FindAppt("A1"));
+        QTest::keyClick(days, Qt::Key_Return);
+        QCOMPARE(opened, (QList<TJvTFAppt *>{d.manager.FindAppt("A1")}));
+
+        // Down past the bottom of the view scrolls the slot into sight.
+        for (int i = 0; i < 26; ++i)
+            QTest::keyClick(days, Qt::Key_Down);
+        QCOMPARE(days->SelStart(), at(22));
+        QVERIFY(days->FirstVisibleRow() > 16);
+        const QRect selected = days->CellRect(0, 44);
+        QVERIFY2(days->viewport()->rect().contains(selected), qPrintable(QString::number(selected.top())));
+        QTest::keyClick(days, Qt::Key_Return);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), nullptr);   // an empty slot: a new appointment
+    }
+
+    // The week view shows each appointment's time whole and its text over
+    // more rows when the cell is narrow; the month view at the diary's own
+    // size shows what fits and a "+n" mark for the rest.
+    void glanceTexts()
+    {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(openDiaryCompany(*fx));
+        const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        CRMDATA_GUARD(fillTwoDiaries(fx->db()));
+        for (int i = 0; i < 5; ++i)
+            CRMDATA_GUARD(insertAppt(fx->db(), QStringLiteral("X%1").arg(i), at(16 + i), at(16 + i, 30), {"ANN"},
+                                     QStringLiteral("Extra %1").arg(i)));
+        TempFolders folders;
+        Diary d(*fx->dm->CRMDB);
+        d.window->resize(d.window->sizeHint());
+        d.window->PageControl1->setCurrentIndex(TDeskDiary::WeekPage);
+        TJvTFWeeks *week = d.window->JvTFWeeks1;
+        QVERIFY(QTest::qWaitForWindowExposed(d.window.get()));
+        const int tuesday = int(week->Days().indexOf(Day));
+        const QFontMetrics fm = week->fontMetrics();
+        const int room = week->CellRect(tuesday).width() - 11;
+        bool sawLunch = false;
+        for (const TJvTFGlanceView::CellBlock &b : week->CellLayout(tuesday).blocks) {
+            for (const QString &row : b.rows)
+                QVERIFY2(fm.horizontalAdvance(row) <= room, qPrintable(row));
+            if (b.appt->ID() != "S1")
+                continue;
+            sawLunch = true;
+            QVERIFY2(b.rows.first().startsWith("1:00 PM"), qPrintable(b.rows.join('|')));
+            QVERIFY2(b.rows.join(' ').contains("Team lunch"), qPrintable(b.rows.join('|')));
+            // A click on the lunch's last row picks the lunch.
+            const QPoint lastRow(week->CellRect(tuesday).center().x(), b.top + int(b.rows.size()) * (fm.height() + 2) - 2);
+            QTest::mouseClick(week, Qt::LeftButton, {}, lastRow);
+            QCOMPARE(week->SelectedAppt(), d.manager.FindAppt("S1"));
+        }
+        QVERIFY(sawLunch);
+        d.window->grab().save(QStringLiteral("/tmp/diary2-week.png"));
+
+        d.window->PageControl1->setCurrentIndex(TDeskDiary::MonthPage);
+        TJvTFMonths *month = d.window->JvTFMonths1;
+        const int tenth = int(month->Days().indexOf(Day));
+        const TJvTFGlanceView::CellContent content = month->CellLayout(tenth);
+        // Ann's day holds ten appointments: some show, the rest are counted.
+        QCOMPARE(month->CellAppointments(Day).size(), 10);
+        QVERIFY2(!content.blocks.isEmpty(), qPrintable(QString::number(month->CellRect(tenth).height())));
+        QCOMPARE(int(content.blocks.size()) + content.more, 10);
+        QVERIFY(content.more > 0);
+        QCOMPARE(month->CellLines(tenth).last(), QStringLiteral("+%1").arg(content.more));
+        d.window->grab().save(QStringLiteral("/tmp/diary2-month.png"));
+        // Smaller than a row under the title: the mark alone counts them all.
+        month->resize(month->width(), 6 * month->fontMetrics().height() * 2);
+        QVERIFY(month->CellLayout(tenth).blocks.isEmpty());
+        QCOMPARE(month->CellLines(tenth), QStringList{"+10"});
+    }
+
+    // A new data folder's settings file (the one the run script puts there)
+    // gives the diary light working and other hours, under black text.
+    void newDataFolderColours()
+    {
+        TempFolders folders;
+        const QString shipped = qEnvironmentVariable("VANTORELL_SOURCE_DIR") + "/scripts/data-folder/Tolva.Ini";
+        QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+        QVERIFY(QFile::copy(shipped, folders.iniDir() + "/Tolva.Ini"));
+        TolvaVars::LogonUserID = QStringLiteral("ANN");
+        TJvTFScheduleManager manager;
+        TDeskDiary diary(nullptr, &manager);
+        diary.setAttribute(Qt::WA_DeleteOnClose, false);
+        diary.resize(1024, 768);
+        diary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&diary));
+        const QColor work = diary.JvTFDays1->PrimeColor, off = diary.JvTFDays1->OffColor;
+        QVERIFY2(work.lightness() >= 180 && off.lightness() >= 160, qPrintable(work.name() + off.name()));
+        QVERIFY(work != off);
+        diary.JvTFDays1->ScrollToTime(QTime(6, 0));
+        diary.grab().save(QStringLiteral("/tmp/diary3-new-data-folder.png"));
+
+        // Without the file, the colour numbers 11 and 8 as before.
+        QVERIFY(QFile::remove(folders.iniDir() + "/Tolva.Ini"));
+        diary.LoadSettings();
+        QCOMPARE(diary.JvTFDays1->PrimeColor, QColor(11, 0, 0));
+        QCOMPARE(diary.JvTFDays1->OffColor, QColor(8, 0, 0));
     }
 
     void stepping_data()

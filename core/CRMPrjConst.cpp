@@ -39,6 +39,8 @@ constexpr std::array<Entry, IdCount> table{{
     {DualTaxExample, u"(e.g. %1 && TX1, %2 && TX2, or T1 && ST1, T2 && ST2, etc.)"},
 
     {LinkedCompanyOpenFailed, u"Failed to open the linked Borvane company"},
+    {CompaniesUnreadable, u"These company databases could not be read and are not listed:"},
+    {AskAdministrator, u"Please check with your System Administrator"},
 
     {RecordLockedLine1, u"This record is being edited by another"},
     {RecordLockedEditLine2, u"user and cannot be edited at this time."},
@@ -103,6 +105,11 @@ QString connectionFailureMessage()
 QString unexpectedEngineErrorMessage(int code)
 {
     return text(UnknownOrUnexpected) + text(DatabaseEngineErrorNo) + QString::number(code);
+}
+
+QString companiesUnreadableMessage(const QStringList &names)
+{
+    return joinLines(QStringList{text(CompaniesUnreadable)} + names + QStringList{text(AskAdministrator)}, CR);
 }
 
 }

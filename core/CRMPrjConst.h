@@ -37,6 +37,8 @@ enum Id : int {
 
     // Opening a company.
     LinkedCompanyOpenFailed,   // "Failed to open the linked Borvane company"
+    CompaniesUnreadable,       // "These company databases could not be read and are not listed:"
+    AskAdministrator,          // "Please check with your System Administrator"
 
     // Record locks and record maintenance.
     RecordLockedLine1,         // "This record is being edited by another"
@@ -83,5 +85,8 @@ QString connectionFailureMessage();
 
 // "Unknown or unexpected database engine error # " + code in decimal.
 QString unexpectedEngineErrorMessage(int code);
+// The company list's error box for databases this user may not read: the
+// first line, the names one a line, and the advice, joined by CR.
+QString companiesUnreadableMessage(const QStringList &names);
 
 }

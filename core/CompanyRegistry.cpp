@@ -1,5 +1,6 @@
 #include "core/CompanyRegistry.h"
 
+#include "core/CRMPrjConst.h"
 #include "core/CompanyTables.h"
 #include "core/Logging.h"
 #include "engine/Database.h"
@@ -7,6 +8,7 @@
 #include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
 #include "engine/Session.h"
+#include "platform/DialogService.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -125,27 +127,47 @@ int nextLocalCompanyNumber(qsizetype listedCompanies, const QString &programDir,
     return 0;
 }
 
-bool isCompanyDatabase(engine::Session &session, const QString &database)
+namespace {
+
+enum class DatabaseKind { Company, Other, Unreadable };
+
+// What a database of the session is; a database that is there but whose
+// tables cannot be read (the server refuses this user) is Unreadable.
+DatabaseKind databaseKind(engine::Session &session, const QString &database)
 {
     if (database.trimmed().isEmpty())
-        return false;
+        return DatabaseKind::Other;
     try {
-        return CompanyTables::isCompanyDatabase(session.database(database).tableNames());
-    } catch (const EDBISAMEngineError &) {
+        return CompanyTables::isCompanyDatabase(session.database(database).tableNames()) ? DatabaseKind::Company
+                                                                                          : DatabaseKind::Other;
+    } catch (const EDBISAMEngineError &e) {
         engine::logCaughtFailure(lcCore(), "Reading the tables of a database");
-        return false;
+        return e.ErrorCode == engine::ConnectionFailed ? DatabaseKind::Other : DatabaseKind::Unreadable;
     }
+}
+
+}
+
+bool isCompanyDatabase(engine::Session &session, const QString &database)
+{
+    return databaseKind(session, database) == DatabaseKind::Company;
 }
 
 void keepCompanyDatabases(engine::Session &session, CompanyList &list)
 {
+    QStringList unreadable;
     for (qsizetype i = list.databases.size() - 1; i >= 0; --i) {
-        if (isCompanyDatabase(session, list.databases.at(i)))
+        const DatabaseKind kind = databaseKind(session, list.databases.at(i));
+        if (kind == DatabaseKind::Company)
             continue;
+        if (kind == DatabaseKind::Unreadable)
+            unreadable.prepend(list.names.value(i, list.databases.at(i)));
         list.databases.removeAt(i);
         if (i < list.names.size())
             list.names.removeAt(i);
     }
+    if (!unreadable.isEmpty())
+        Dialogs::messageDlg(CRMPrjConst::companiesUnreadableMessage(unreadable), mtError, mbOK);
 }
 
 CompanyList listCompanies(engine::Session &session, const QString &startupDir)

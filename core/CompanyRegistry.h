@@ -70,7 +70,8 @@ bool isCompanyDatabase(engine::Session &session, const QString &database);
 
 // Keeps the company databases of the list, removing the other entries from
 // the last to the first (and the names at the same positions, when the list
-// has names).
+// has names). Databases that are there but whose tables this user may not
+// read are removed too, and named in an error box (the causes are logged).
 void keepCompanyDatabases(engine::Session &session, CompanyList &list);
 
 // The company list of the session: for a remote session every database the

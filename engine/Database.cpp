@@ -129,8 +129,11 @@ void Database::close()
         std::rethrow_exception(failure);
 }
 
-void Database::recover()
+bool Database::recover()
 {
+    bool heldExclusive = false;
+    for (auto it = m_locks.cbegin(); it != m_locks.cend(); ++it)
+        heldExclusive = heldExclusive || it.value().exclusive > 0;
     m_transactionLost = m_connection->reconnect();
     // Others may have changed structures while the line was down.
     m_tableCache.clear();
@@ -150,16 +153,24 @@ void Database::recover()
             it = m_locks.erase(it);
         }
     }
+    return heldExclusive;
 }
 
 Connection &Database::connection()
 {
     open();
-    if (m_connection->isLost())
-        recover();
+    // A session found lost between two actions is opened again, and the
+    // action goes on when nothing was lost with it: no transaction, no
+    // record or table held for writing (another user may have changed it
+    // while the line was down).
+    const bool holdLost = m_connection->isLost() && recover();
     if (m_transactionLost)
         raise(ConnectionFailed, QStringLiteral("The connection to the database %1 was lost: the transaction was "
                                                "rolled back")
+                                    .arg(m_name));
+    if (holdLost)
+        raise(ConnectionFailed, QStringLiteral("The connection to the database %1 was lost while a record or "
+                                               "table was locked for writing")
                                     .arg(m_name));
     return *m_connection;
 }
@@ -180,6 +191,9 @@ void Database::startTransaction()
 
 void Database::commit()
 {
+    open();
+    if (m_connection->isLost())
+        recover();
     if (m_transactionLost) {
         m_transactionLost = false;
         m_pending.clear();

@@ -123,8 +123,9 @@ private:
     // end's lock is to be released.
     bool dropHold(qint64 space, qint64 key, bool exclusive);
     // A lost line to the server: the session is opened again and the locks
-    // this database's datasets hold are taken again.
-    void recover();
+    // this database's datasets hold are taken again. True when an exclusive
+    // lock was held on the lost session (others could write meanwhile).
+    bool recover();
     // The table definitions read so far, emptied when the catalog's
     // structure version has changed since they were read.
     void checkTableCache();

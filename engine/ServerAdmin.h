@@ -21,7 +21,8 @@ public:
     // Opens the administration session (`server.port` is the administration
     // port). Raises EDBISAMEngineError AdminRefused (11289) when the role may
     // not administer the server: it is neither a superuser nor a member of
-    // the role "vantorell_admin".
+    // the role "vantorell_admin". A role that may create roles creates
+    // "vantorell_admin" and "vantorell_users" when missing.
     explicit ServerAdmin(const RemoteSettings &server);
     ~ServerAdmin();
     ServerAdmin(const ServerAdmin &) = delete;
@@ -39,8 +40,19 @@ public:
     // no other name uses that path. ConnectionFailed for an unknown name.
     void removeDatabase(const QString &name, bool dropSchemaData = false);
     // Lets an existing login role administer (makes it a member of
-    // "vantorell_admin"). AccessDenied when this session may not grant it.
+    // "vantorell_admin", which is a member of "vantorell_users" with the
+    // right to grant it). AccessDenied when this session may not grant it.
     void grantAdministration(const QString &role);
+    // Lets an existing login role use the program's server databases: makes
+    // it a member of the group role "vantorell_users", which owns every
+    // schema, table and sequence the program makes (each session makes them
+    // as that role). AccessDenied when this session may not grant it.
+    void grantUse(const QString &role);
+    // Hands the schemas of every path, and the tables, sequences and views
+    // in them, to "vantorell_users" (those made before the group role
+    // existed, or by a role outside it): all of them for a superuser, else
+    // those this session's role owns.
+    void handOverCompanies();
 
 private:
     struct Private;

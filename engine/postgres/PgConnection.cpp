@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 
+#include <poll.h>
+
 namespace engine {
 
 using pg::PgParams;
@@ -19,7 +21,15 @@ namespace {
 constexpr int maxPrepared = 256;
 constexpr int maxSeenOnce = 2048;
 
-void ignoreNotice(void *, const char *) {}
+// Whether a statement creates a relation (a table, sequence or view) that is
+// to be handed to the group role; indexes go with their tables.
+bool createsRelation(const QByteArray &sql)
+{
+    const QByteArray words = sql.trimmed().left(40).toUpper().simplified();
+    return words.startsWith("CREATE ") && !words.startsWith("CREATE INDEX") && !words.startsWith("CREATE UNIQUE INDEX")
+           && !words.startsWith("CREATE ROLE") && !words.startsWith("CREATE USER") && !words.startsWith("CREATE SCHEMA")
+           && !words.startsWith("CREATE DATABASE");
+}
 
 // A statement whose prepared form can be kept across schema changes: it
 // returns no rows, or only the hidden row number, so a changed table never
@@ -129,7 +139,6 @@ std::unique_ptr<PgConnection> PgConnection::open(const RemoteSettings &server, c
         PQfinish(conn);
         raise(ConnectionFailed, QStringLiteral("Cannot connect to the database server (%1): %2").arg(pgDatabase, why));
     }
-    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     std::unique_ptr<PgConnection> c(new PgConnection(conn));
     c->m_pages = std::make_shared<pg::ResultPages>(server, pgDatabase);
     c->setUp();
@@ -147,7 +156,20 @@ void PgConnection::setUp()
 
 bool PgConnection::isLost() const
 {
-    return PQstatus(m_conn) == CONNECTION_BAD;
+    if (PQstatus(m_conn) == CONNECTION_BAD || m_serverEnded)
+        return true;
+    if (PQtransactionStatus(m_conn) == PQTRANS_ACTIVE)
+        return false;   // a command is under way: its answer is what waits
+    // Between commands the server sends nothing unasked, unless it ends the
+    // session (a restart, a terminated backend): then its farewell and the end
+    // of the line wait on the socket. Reading them here tells the caller the
+    // session is gone before any work is sent to it.
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && !m_serverEnded && inputWaiting(); ++i) {
+        m_transactionOpen = inTransaction();   // as it stood when the line went
+        if (PQconsumeInput(m_conn) == 0)
+            break;
+    }
+    return PQstatus(m_conn) == CONNECTION_BAD || m_serverEnded;
 }
 
 bool PgConnection::reconnect()
@@ -165,14 +187,37 @@ bool PgConnection::reconnect()
     if (PQstatus(m_conn) != CONNECTION_OK)
         raise(ConnectionFailed,
               QStringLiteral("Cannot connect to the database server again: %1").arg(pg::connectionMessage(m_conn)));
-    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    m_serverEnded = false;
+    m_groupMember.reset();
+    PQsetNoticeReceiver(m_conn, noticeReceived, this);
     setUp();
     if (!m_schema.isEmpty())
         run(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {quoteIdentifier(m_schema)}, false);
     return transactionLost;
 }
 
-PgConnection::PgConnection(PGconn *conn) : m_conn(conn), m_lockSalt(saltOf(QString())) {}
+PgConnection::PgConnection(PGconn *conn) : m_conn(conn), m_lockSalt(saltOf(QString()))
+{
+    PQsetNoticeReceiver(m_conn, noticeReceived, this);
+}
+
+void PgConnection::noticeReceived(void *connection, const PGresult *notice)
+{
+    // Notices are not shown; a FATAL one that came while the session was idle
+    // is the server ending it (a restart, a terminated backend).
+    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+        static_cast<PgConnection *>(connection)->m_serverEnded = true;
+}
+
+bool PgConnection::inputWaiting() const
+{
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return false;
+    pollfd line{socket, POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
 
 PgConnection::~PgConnection()
 {
@@ -222,6 +267,16 @@ void PgConnection::forgetPrepared()
     command("DEALLOCATE ALL");
 }
 
+bool PgConnection::actsForGroup()
+{
+    if (!m_groupMember) {
+        const Result r = command("SELECT CASE WHEN pg_catalog.to_regrole('vantorell_users') IS NULL THEN false "
+                                 "ELSE pg_catalog.pg_has_role('vantorell_users', 'MEMBER') END");
+        m_groupMember = PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+    }
+    return *m_groupMember;
+}
+
 void PgConnection::drain(PGresult *first)
 {
     // COPY is not part of what the engine runs; end it so the session stays usable.
@@ -239,6 +294,24 @@ void PgConnection::drain(PGresult *first)
 
 PgConnection::Result PgConnection::run(const QString &sql, const QVariantList &params, bool reuse)
 {
+    if (!m_creatingForGroup && !m_schema.isEmpty() && createsRelation(sql.toUtf8()) && actsForGroup()) {
+        // Made as the group role of the program's users, which then owns it:
+        // the firm's, usable and changeable by every user, not this user's.
+        command("SET ROLE vantorell_users");
+        m_creatingForGroup = true;
+        try {
+            Result r = run(sql, params, reuse);
+            m_creatingForGroup = false;
+            command("RESET ROLE");
+            return r;
+        } catch (...) {
+            m_creatingForGroup = false;
+            // In a failed transaction the rollback undoes the SET ROLE.
+            if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+                Result(PQexec(m_conn, "RESET ROLE"));
+            throw;
+        }
+    }
     if (m_observer)
         m_observer(sql, params);
     noteTransaction();

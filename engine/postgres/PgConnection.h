@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -55,6 +56,8 @@ public:
                                 const QVariantList &params) override;
     void unlockAll(const std::vector<std::pair<qint64, qint64>> &locks) override;
     void commitAndUnlock(const std::vector<std::pair<qint64, qint64>> &locks) override;
+    // Also true for an idle session whose end the server has announced (a
+    // restart, a terminated backend), found without sending anything.
     bool isLost() const override;
     bool reconnect() override;
 
@@ -62,6 +65,11 @@ public:
     // locks are taken within it, so the schema is set before any lock.
     void setSchema(const QString &schema);
     QString schema() const { return m_schema; }
+    // Whether this session's role may act as the group role of the program's
+    // users, "vantorell_users" (a member, or a superuser; asked once per
+    // session). Tables, sequences and views it creates in its schema are
+    // then made as that role, which owns them.
+    bool actsForGroup();
     // The server process serving this session; whether the line is encrypted.
     int serverProcessId() const;
     bool encrypted() const;
@@ -96,6 +104,9 @@ private:
     // Drops every prepared statement (after this session changed a table:
     // the parameter types the server inferred for them may no longer hold).
     void forgetPrepared();
+    // Whether the server has sent something this session did not ask for.
+    bool inputWaiting() const;
+    static void noticeReceived(void *connection, const PGresult *notice);
     // Reads and drops whatever the server still sends for the last command.
     void drain(PGresult *first);
     // The value of a one-row, one-column result of a lock function.
@@ -128,7 +139,10 @@ private:
     QHash<QString, QString> m_sequences;            // "table\ncolumn" -> its sequence
     QHash<QPair<qint64, qint64>, Held> m_locks;
     StatementObserver m_observer;
-    bool m_transactionOpen = false;
+    mutable bool m_transactionOpen = false;
+    std::optional<bool> m_groupMember;
+    bool m_creatingForGroup = false;
+    mutable bool m_serverEnded = false;                    // the server said it ends the session
     std::shared_ptr<pg::ResultPages> m_pages;
 };
 

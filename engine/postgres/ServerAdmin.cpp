@@ -12,6 +12,7 @@ using pg::ServerDatabase;
 namespace {
 
 const QString adminRole = QStringLiteral("vantorell_admin");
+const QString usersRole = QStringLiteral("vantorell_users");
 
 // Rolls back an open transaction unless it was committed.
 class Transaction
@@ -67,24 +68,36 @@ void refuseUnlessAdministrator(PgConnection &conn)
         raise(AdminRefused, QStringLiteral("The database server does not allow this user to administer it"));
 }
 
-bool roleExists(PgConnection &conn)
+bool roleExists(PgConnection &conn, const QString &role)
 {
-    return queryBool(conn, QStringLiteral("SELECT true FROM pg_catalog.pg_roles WHERE rolname = $1"), {adminRole});
+    return queryBool(conn, QStringLiteral("SELECT true FROM pg_catalog.pg_roles WHERE rolname = $1"), {role});
 }
 
-// Creates "vantorell_admin" when missing and this role may create roles.
-void ensureAdminRole(PgConnection &conn)
+// Creates "vantorell_admin" and "vantorell_users" when missing and this role
+// may create roles; administrators are users of the program too, and may let
+// other roles use it.
+void ensureRoles(PgConnection &conn)
 {
-    if (roleExists(conn)
-        || !queryBool(conn, QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
-                                           "WHERE rolname = current_user")))
+    if (!queryBool(conn, QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
+                                        "WHERE rolname = current_user")))
         return;
-    try {
-        conn.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoteIdentifier(adminRole)));
-    } catch (const EDBISAMEngineError &) {
-        if (!roleExists(conn))   // else another session created it at the same moment
-            throw;
+    for (const QString &role : {adminRole, usersRole}) {
+        if (roleExists(conn, role))
+            continue;
+        try {
+            conn.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoteIdentifier(role)));
+        } catch (const EDBISAMEngineError &) {
+            if (!roleExists(conn, role))   // else another session created it at the same moment
+                throw;
+        }
     }
+    const bool joined = queryBool(conn, QStringLiteral(
+        "SELECT true FROM pg_catalog.pg_auth_members m "
+        "JOIN pg_catalog.pg_roles g ON g.oid = m.roleid JOIN pg_catalog.pg_roles a ON a.oid = m.member "
+        "WHERE g.rolname = $1 AND a.rolname = $2 AND m.admin_option"), {usersRole, adminRole});
+    if (!joined)
+        conn.exec(QStringLiteral("GRANT %1 TO %2 WITH ADMIN OPTION")
+                      .arg(quoteIdentifier(usersRole), quoteIdentifier(adminRole)));
 }
 
 // The PostgreSQL database of the server, created when missing (through the
@@ -140,7 +153,7 @@ void ensureCatalog(PgConnection &conn)
                                  "path_key text NOT NULL REFERENCES vantorell_catalog.paths)"));
         conn.exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO PUBLIC"));
         conn.exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.paths, vantorell_catalog.databases TO PUBLIC"));
-        if (roleExists(conn)) {
+        if (roleExists(conn, adminRole)) {
             const QString role = quoteIdentifier(adminRole);
             conn.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON vantorell_catalog.paths, "
                                      "vantorell_catalog.databases TO %1").arg(role));
@@ -175,6 +188,16 @@ QStringList serverDatabaseNames(const RemoteSettings &server)
 struct ServerAdmin::Private {
     std::unique_ptr<PgConnection> conn;
 
+    void grant(const QString &group, const QString &role)
+    {
+        if (role.trimmed().isEmpty())
+            raise(InvalidOperation, QStringLiteral("No role named"));
+        if (!roleExists(*conn, group))
+            raise(InvalidOperation, QStringLiteral("The server has no role %1: run the setup as a superuser first")
+                                        .arg(group));
+        conn->exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(group), quoteIdentifier(role.trimmed())));
+    }
+
     ServerDatabase find(const QString &name)
     {
         std::optional<ServerDatabase> entry = pg::findServerDatabase(*conn, name);
@@ -205,7 +228,7 @@ ServerAdmin::ServerAdmin(const RemoteSettings &server) : d(std::make_unique<Priv
 {
     d->conn = openServerDatabase(server);
     refuseUnlessAdministrator(*d->conn);
-    ensureAdminRole(*d->conn);
+    ensureRoles(*d->conn);
     ensureCatalog(*d->conn);
 }
 
@@ -280,9 +303,39 @@ void ServerAdmin::removeDatabase(const QString &name, bool dropSchemaData)
 
 void ServerAdmin::grantAdministration(const QString &role)
 {
-    if (role.trimmed().isEmpty())
-        raise(InvalidOperation, QStringLiteral("No role named"));
-    d->conn->exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(adminRole), quoteIdentifier(role.trimmed())));
+    d->grant(adminRole, role);
+}
+
+void ServerAdmin::grantUse(const QString &role)
+{
+    d->grant(usersRole, role);
+}
+
+void ServerAdmin::handOverCompanies()
+{
+    // Every table, sequence and view of the paths' schemas that a role this
+    // session acts for owns (all of them, for a superuser) becomes the group
+    // role's; sequences that belong to a column go with their table.
+    if (!roleExists(*d->conn, usersRole))
+        return;   // no group yet: nothing to hand to
+    d->conn->exec(QStringLiteral(
+        "DO $vantorell$ DECLARE r record; BEGIN "
+        "FOR r IN SELECT n.nspname FROM pg_catalog.pg_namespace n JOIN vantorell_catalog.paths p "
+        "ON p.schema_name = n.nspname WHERE n.nspowner <> 'vantorell_users'::regrole "
+        "AND pg_catalog.pg_has_role(n.nspowner, 'MEMBER') LOOP "
+        "EXECUTE pg_catalog.format('ALTER SCHEMA %I OWNER TO vantorell_users', r.nspname); "
+        "END LOOP; "
+        "FOR r IN SELECT c.oid::regclass AS name, c.relkind FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN vantorell_catalog.paths p ON p.schema_name = n.nspname "
+        "WHERE c.relkind IN ('r', 'p', 'S', 'v', 'm') AND c.relowner <> 'vantorell_users'::regrole "
+        "AND pg_catalog.pg_has_role(c.relowner, 'MEMBER') "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::regclass "
+        "AND d.objid = c.oid AND d.deptype IN ('a', 'i')) LOOP "
+        "EXECUTE pg_catalog.format('ALTER %s %s OWNER TO vantorell_users', "
+        "CASE r.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW' "
+        "ELSE 'TABLE' END, r.name); "
+        "END LOOP; END $vantorell$"));
 }
 
 }

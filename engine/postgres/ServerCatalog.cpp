@@ -85,7 +85,10 @@ void ensureSchema(PgConnection &conn, const QString &schema)
                                   | quint32(uchar(digest[2])) << 8 | quint32(uchar(digest[3])));
         conn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(1447383875, $1::integer)"), {key});
         if (!conn.select(exists, {schema})->next()) {
-            conn.exec(QStringLiteral("CREATE SCHEMA ") + quoteIdentifier(schema));
+            // The group role of the program's users owns it (when this role
+            // may act for it), so every user may change what is in it.
+            conn.exec(QStringLiteral("CREATE SCHEMA ") + quoteIdentifier(schema)
+                      + (conn.actsForGroup() ? QStringLiteral(" AUTHORIZATION vantorell_users") : QString()));
             conn.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA %1 TO PUBLIC").arg(quoteIdentifier(schema)));
         }
         if (own)

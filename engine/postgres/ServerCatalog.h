@@ -38,7 +38,8 @@ QStringList databaseNames(PgConnection &conn);
 // catalog is missing.
 std::optional<ServerDatabase> findServerDatabase(PgConnection &conn, const QString &name);
 // Creates the schema of a path when missing, open to every role of the
-// database (USAGE and CREATE).
+// database (USAGE and CREATE) and owned by the group role "vantorell_users"
+// when the session's role may act for it.
 void ensureSchema(PgConnection &conn, const QString &schema);
 
 }

@@ -92,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(admin({QStringLiteral("list")}).out, QString());
     }
 
-    // A role made an administrator may administer; before, it is refused.
+    // A role made an administrator may administer; before, it is refused,
+    // and so it is while it is only a user of the program.
     void grantsAdministration()
     {
         QCOMPARE(admin({QStringLiteral("setup")}).status, 0);
@@ -101,6 +102,10 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QLatin1String("11289")), qPrintable(r.err));
         QCOMPARE(admin({QStringLiteral("grant"), role.name}).status, 0);
+        r = admin({QStringLiteral("list")}, role.name);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QLatin1String("11289")), qPrintable(r.err));
+        QCOMPARE(admin({QStringLiteral("grant"), QStringLiteral("--admin"), role.name}).status, 0);
         r = admin({QStringLiteral("add"), QStringLiteral("CRM1"), QStringLiteral("\\vantorell\\CRM1")}, role.name);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(admin({QStringLiteral("remove"), QStringLiteral("CRM1")}, role.name).status, 0);

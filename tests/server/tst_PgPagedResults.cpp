@@ -157,7 +157,8 @@ private Q_SLOTS:
     }
 
     // Pooled readers the server ended meanwhile are replaced at the next open;
-    // and when the session is ended, a held query goes on on its reader.
+    // and when the session is ended, a held query goes on on its reader while
+    // the session is opened again for the next statement.
     void sessionOrIdleReaderEnded()
     {
         ENGINE_GUARD({
@@ -175,7 +176,10 @@ private Q_SLOTS:
             int failure = 0;
             QCOMPARE(walk(*q, &failure).size(), 2999);
             QCOMPARE(failure, 0);
-            VERIFY_ENGINE_ERROR(ConnectionFailed, company.db->connection().exec(QStringLiteral("SELECT 1")));
+            // The ended session is found idle and opened again for the next statement.
+            auto one = company.db->connection().select(QStringLiteral("SELECT pg_backend_pid()"));
+            QVERIFY(one->next());
+            QCOMPARE(one->value(0).toInt(), company.pg().serverProcessId());
             Table t(*company.db, QStringLiteral("Items"));
             t.open();   // the session is opened again
             QCOMPARE(t.fieldByName(QStringLiteral("Code")).asInteger(), 1);

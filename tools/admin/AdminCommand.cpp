@@ -15,12 +15,14 @@ const char usage[] =
     "is \"vantorell\" (or $VANTORELL_PG_DATABASE).\n"
     "\n"
     "commands:\n"
-    "  setup                          make the database, the catalog and the role vantorell_admin\n"
+    "  setup                          make the database, the catalog and the roles vantorell_admin and\n"
+    "                                 vantorell_users; hand the companies' tables to vantorell_users\n"
     "  add NAME PATH [DESCRIPTION]    add a server database (e.g. add PFX '\\vantorell\\PFX')\n"
     "  set-path NAME PATH             point a server database at another path\n"
     "  remove NAME [--drop-data]      remove a name (with its tables when no other name uses the path)\n"
     "  list                           the server databases with their paths\n"
-    "  grant ROLE                     let a login role administer (company creation, backup)\n";
+    "  grant ROLE                     let a login role use the program's server databases\n"
+    "  grant --admin ROLE             let a login role use and administer them (company creation)\n";
 
 struct Options {
     engine::RemoteSettings server;
@@ -89,6 +91,7 @@ int runAdminCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     try {
         if (wants(c, "setup", 0, 0)) {
             engine::ServerAdmin admin(o.server);   // makes whatever is missing
+            admin.handOverCompanies();
             out << "The server is ready: " << admin.databaseNames().size() << " server databases.\n";
         } else if (wants(c, "add", 2, 3)) {
             engine::ServerAdmin admin(o.server);
@@ -106,10 +109,14 @@ int runAdminCommand(const QStringList &arguments, QTextStream &out, QTextStream 
             engine::ServerAdmin admin(o.server);
             for (const QString &name : admin.databaseNames())
                 out << name << '\t' << admin.databasePath(name) << '\t' << admin.databaseDescription(name) << '\n';
-        } else if (wants(c, "grant", 1, 1)) {
+        } else if (wants(c, "grant", 1, 1) && !c.at(1).startsWith(QLatin1String("--"))) {
             engine::ServerAdmin admin(o.server);
-            admin.grantAdministration(c.at(1));
-            out << c.at(1) << " may now administer the server.\n";
+            admin.grantUse(c.at(1));
+            out << c.at(1) << " may now use the server's databases.\n";
+        } else if (wants(c, "grant", 2, 2) && c.at(1) == QLatin1String("--admin")) {
+            engine::ServerAdmin admin(o.server);
+            admin.grantAdministration(c.at(2));
+            out << c.at(2) << " may now use and administer the server.\n";
         } else {
             err << usage;
             err.flush();

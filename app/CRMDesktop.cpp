@@ -53,6 +53,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     buildNavigationBar();
     buildMenus();
     connectCommands();
+    // Alt+letter in a working window: its own controls before the menu bar.
+    qApp->installEventFilter(this);
 
     DBISAMSession2 = std::make_unique<engine::Session>(QStringLiteral("CRMAdmin"));
     applySessionDefaults(*DBISAMSession2, true, adminEncryptionPassword());
@@ -171,6 +173,13 @@ void TForm1::buildMenus()
     Window1 = menu(QStringLiteral("Window1"), QStringLiteral("&Window"));
     Tile1 = item(Window1, QStringLiteral("Tile1"), QStringLiteral("&Tile"));
     Cascade1 = item(Window1, QStringLiteral("Cascade1"), QStringLiteral("&Cascade"));
+    // Ctrl+F4 closes the active working window, wherever the focus is in the
+    // main window (the record windows' Close buttons name the key).
+    CloseWindow1 = new QAction(QStringLiteral("Close Window"), this);
+    CloseWindow1->setObjectName(QStringLiteral("CloseWindow1"));
+    CloseWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    CloseWindow1->setShortcutContext(Qt::WindowShortcut);
+    addAction(CloseWindow1);
 
     Help1 = menu(QStringLiteral("Help1"), QStringLiteral("&Help"));
     Contents1 = item(Help1, QStringLiteral("Contents1"), QStringLiteral("&Contents"));
@@ -190,8 +199,9 @@ void TForm1::buildMenus()
     connect(Exit1, &QAction::triggered, this, guard([this] { Exit1Click(); }));
     connect(NetworkSettings1, &QAction::triggered, this,
             guard([this] { JvOutlookBar1Pages5Buttons0Click(NetworkSettings1); }));
-    connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
-    connect(Cascade1, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(Tile1, &QAction::triggered, this, guard([this] { TileWorkingWindows(); }));
+    connect(Cascade1, &QAction::triggered, this, guard([this] { CascadeWorkingWindows(); }));
+    connect(CloseWindow1, &QAction::triggered, this, guard([this] { CloseActiveWorkingWindow(); }));
     connect(Window1, &QMenu::aboutToShow, this, guard([this] { updateWindowMenu(); }));
     connect(Contents1, &QAction::triggered, this, guard([this] { Contents1Click(); }));
 }
@@ -207,7 +217,10 @@ void TForm1::updateWindowMenu()
     m_windowListActions << Window1->addSeparator();
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow *w = windows.at(i);
-        QAction *a = Window1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        // An "&" of the title is a letter of the title, not a mnemonic.
+        QString title = w->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = Window1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         a->setCheckable(true);
         a->setChecked(w == MdiArea->activeSubWindow());
         connect(a, &QAction::triggered, MdiArea, [this, w] { MdiArea->setActiveSubWindow(w); });

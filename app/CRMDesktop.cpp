@@ -53,7 +53,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     buildNavigationBar();
     buildMenus();
     connectCommands();
-    // Alt+letter in a working window: its own controls before the menu bar.
+    // Alt+letter in a working window (its own controls before the menu bar)
+    // and Ctrl+F4.
     qApp->installEventFilter(this);
 
     DBISAMSession2 = std::make_unique<engine::Session>(QStringLiteral("CRMAdmin"));
@@ -173,13 +174,6 @@ void TForm1::buildMenus()
     Window1 = menu(QStringLiteral("Window1"), QStringLiteral("&Window"));
     Tile1 = item(Window1, QStringLiteral("Tile1"), QStringLiteral("&Tile"));
     Cascade1 = item(Window1, QStringLiteral("Cascade1"), QStringLiteral("&Cascade"));
-    // Ctrl+F4 closes the active working window, wherever the focus is in the
-    // main window (the record windows' Close buttons name the key).
-    CloseWindow1 = new QAction(QStringLiteral("Close Window"), this);
-    CloseWindow1->setObjectName(QStringLiteral("CloseWindow1"));
-    CloseWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-    CloseWindow1->setShortcutContext(Qt::WindowShortcut);
-    addAction(CloseWindow1);
 
     Help1 = menu(QStringLiteral("Help1"), QStringLiteral("&Help"));
     Contents1 = item(Help1, QStringLiteral("Contents1"), QStringLiteral("&Contents"));
@@ -201,7 +195,6 @@ void TForm1::buildMenus()
             guard([this] { JvOutlookBar1Pages5Buttons0Click(NetworkSettings1); }));
     connect(Tile1, &QAction::triggered, this, guard([this] { TileWorkingWindows(); }));
     connect(Cascade1, &QAction::triggered, this, guard([this] { CascadeWorkingWindows(); }));
-    connect(CloseWindow1, &QAction::triggered, this, guard([this] { CloseActiveWorkingWindow(); }));
     connect(Window1, &QMenu::aboutToShow, this, guard([this] { updateWindowMenu(); }));
     connect(Contents1, &QAction::triggered, this, guard([this] { Contents1Click(); }));
 }

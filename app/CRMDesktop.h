@@ -172,7 +172,6 @@ public:
     QAction *NetworkSettings1 = nullptr;
     QAction *Tile1 = nullptr;
     QAction *Cascade1 = nullptr;
-    QAction *CloseWindow1 = nullptr;   // Ctrl+F4
     QAction *Contents1 = nullptr;
     QAction *About1 = nullptr;
 
@@ -197,6 +196,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Alt+letter while the focus is in a working window goes to that
     // window's own button or label with the letter, before the menu bar.
+    // Ctrl+F4 anywhere in the main window closes the active working window
+    // (the working windows' frames each offer the key in their system menu,
+    // which leaves it to none of them).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -2,6 +2,8 @@
 // keys of the focused working window.
 #include "app/CRMDesktop.h"
 
+#include "platform/Guarded.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -173,6 +175,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType()
         && watched == QApplication::focusWidget()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier
+            && static_cast<QWidget *>(watched)->window() == this) {
+            event->accept();
+            if (type == QEvent::KeyPress)
+                guarded([this] { CloseActiveWorkingWindow(); });
+            return true;
+        }
         bool ambiguous = false;
         if (QWidget *target = ownMnemonicTarget(*static_cast<QKeyEvent *>(event), &ambiguous)) {
             // The override keeps the key from the menu bar's shortcuts; the

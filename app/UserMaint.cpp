@@ -26,11 +26,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -291,6 +294,9 @@ void TUserMaintenance::buildGeneralPage()
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTimePicker1->setMinimumDate(QDate(1900, 1, 1));
+    // Typed digits overwrite the part of the date they are typed into.
+    DateTimePicker1->installEventFilter(this);
+    DateTimePicker1->findChild<QLineEdit *>()->installEventFilter(this);
     Help::setWhatsThisContext(DateTimePicker1, 500524);
     DBMemo1 = new DbMemo(page);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
@@ -603,6 +609,30 @@ bool TUserMaintenance::FormCloseQuery()
     if (m_editing)
         CancelButtonClick();
     return true;
+}
+
+bool TUserMaintenance::eventFilter(QObject *watched, QEvent *event)
+{
+    // The date of birth takes typed digits as the platform's date picker
+    // does: a click selects the part (day, month, year) under the mouse, and
+    // a digit typed into a part already full starts it afresh instead of
+    // being refused.
+    if (DateTimePicker1 && (watched == DateTimePicker1 || watched->parent() == DateTimePicker1)) {
+        const QDateTimeEdit::Section section = DateTimePicker1->currentSection();
+        if (event->type() == QEvent::MouseButtonRelease && DateTimePicker1->hasFocus()) {
+            QTimer::singleShot(0, DateTimePicker1, [picker = DateTimePicker1] {
+                picker->setSelectedSection(picker->currentSection());
+            });
+        } else if (event->type() == QEvent::KeyPress && watched == DateTimePicker1) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QLineEdit *line = DateTimePicker1->findChild<QLineEdit *>();
+            const int full = section == QDateTimeEdit::YearSection ? 4 : 2;
+            if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 && line && !line->hasSelectedText()
+                && section != QDateTimeEdit::NoSection && DateTimePicker1->sectionText(section).size() >= full)
+                DateTimePicker1->setSelectedSection(section);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TUserMaintenance::reject()

@@ -109,6 +109,9 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Check {
         QWidget *box;

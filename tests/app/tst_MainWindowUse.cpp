@@ -189,7 +189,8 @@ private Q_SLOTS:
         }
         for (QMdiSubWindow *frame : frames) {
             const int title = frame->widget()->mapTo(frame, QPoint(0, 0)).y();
-            QTest::mouseClick(viewport, Qt::LeftButton, {}, frame->geometry().topLeft() + QPoint(12, title / 2));
+            // Clear of the window's icon at the left end.
+            QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(60, title / 2));
             QTRY_COMPARE(w.MdiArea->activeSubWindow(), frame);
         }
         QCOMPARE(w.size(), QSize(1024, 738));

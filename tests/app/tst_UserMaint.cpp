@@ -511,10 +511,11 @@ private Q_SLOTS:
         goTo(w, user);
         QVERIFY(!w.editing());
         QCOMPARE(w.DateTimePicker1->date(), QDate(1980, 5, 17));
-        // The day is the first section: a click at the box's left edge puts the cursor there.
-        QTest::mouseClick(w.DateTimePicker1, Qt::LeftButton, {}, QPoint(6, w.DateTimePicker1->height() / 2));
+        // The day is the first part: a click at the box's left end goes there.
+        QTest::mouseClick(w.DateTimePicker1->findChild<QLineEdit *>(), Qt::LeftButton, {},
+                          QPoint(8, w.DateTimePicker1->height() / 2));
         QCOMPARE(QApplication::focusWidget(), w.DateTimePicker1);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        // Each digit where the user types it: the day, then on to the month.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("21"));
         QVERIFY(w.editing());
         QVERIFY(w.Buttons->editing());

@@ -43,9 +43,20 @@ QWidget *open(TForm1 &w, const char *className)
 // Makes the window the active one with the focus inside it.
 bool focusInto(TForm1 &w, QWidget *window)
 {
+    if (!w.isActiveWindow()) {
+        QApplication::setActiveWindow(&w);
+        if (!QTest::qWaitForWindowActive(&w))
+            return false;
+    }
     w.MdiArea->setActiveSubWindow(frameOf(window));
-    if (!window->isAncestorOf(QApplication::focusWidget()))
-        window->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    if (!window->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget *child : window->findChildren<QWidget *>()) {
+            if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+                child->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
     return window->isAncestorOf(QApplication::focusWidget());
 }
 

@@ -53,6 +53,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     buildNavigationBar();
     buildMenus();
     connectCommands();
+    // Alt+letter in a working window (its own controls before the menu bar)
+    // and Ctrl+F4.
+    qApp->installEventFilter(this);
 
     DBISAMSession2 = std::make_unique<engine::Session>(QStringLiteral("CRMAdmin"));
     applySessionDefaults(*DBISAMSession2, true, adminEncryptionPassword());
@@ -190,8 +193,8 @@ void TForm1::buildMenus()
     connect(Exit1, &QAction::triggered, this, guard([this] { Exit1Click(); }));
     connect(NetworkSettings1, &QAction::triggered, this,
             guard([this] { JvOutlookBar1Pages5Buttons0Click(NetworkSettings1); }));
-    connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
-    connect(Cascade1, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(Tile1, &QAction::triggered, this, guard([this] { TileWorkingWindows(); }));
+    connect(Cascade1, &QAction::triggered, this, guard([this] { CascadeWorkingWindows(); }));
     connect(Window1, &QMenu::aboutToShow, this, guard([this] { updateWindowMenu(); }));
     connect(Contents1, &QAction::triggered, this, guard([this] { Contents1Click(); }));
 }
@@ -207,7 +210,10 @@ void TForm1::updateWindowMenu()
     m_windowListActions << Window1->addSeparator();
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow *w = windows.at(i);
-        QAction *a = Window1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        // An "&" of the title is a letter of the title, not a mnemonic.
+        QString title = w->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = Window1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         a->setCheckable(true);
         a->setChecked(w == MdiArea->activeSubWindow());
         connect(a, &QAction::triggered, MdiArea, [this, w] { MdiArea->setActiveSubWindow(w); });

@@ -7,6 +7,7 @@
 
 class IniFile;
 class QAction;
+class QKeyEvent;
 class QMdiArea;
 class QMenu;
 class TJvNavPaneStyleManager;
@@ -115,6 +116,24 @@ public:
     QWidget *FindOrCreate(QObject *sender, const char *className, const std::function<QWidget *()> &create);
     // Adds a working window as an MDI child (freed when it closes) and shows it.
     QWidget *AddWorkingWindow(QWidget *window);
+
+    // Window menu and keyboard (CRMDesktopWindows.cpp). Tile and Cascade
+    // keep every working window's title bar inside the work area, also for
+    // windows of fixed size: Tile gives each window a cell of a grid (a window
+    // larger than its cell overlaps the cells to its right and below, the
+    // later ones lying on top, so that each title bar shows at least a cell
+    // wide); Cascade steps each window down and right by a title bar's height.
+    void TileWorkingWindows();
+    void CascadeWorkingWindows();
+    // Ctrl+F4: closes the active working window (which asks first when it
+    // holds an edit).
+    void CloseActiveWorkingWindow();
+    // Start-up's answer when the server refused administration: the Backup
+    // and Restore bar buttons go; Backup, Restore and Delete Company stay
+    // hidden whatever the rights.
+    void AdministrationRefused();
+    // True once the start-up probe opened the administration session.
+    bool AdministrationOpened = false;
     // The name under which a company's backup archive is proposed: blanks and
     // "." become "_", and one "_" at the end goes.
     static QString BackupArchiveName(const QString &companyName);
@@ -175,6 +194,12 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Alt+letter while the focus is in a working window goes to that
+    // window's own button or label with the letter, before the menu bar.
+    // Ctrl+F4 anywhere in the main window closes the active working window
+    // (the working windows' frames each offer the key in their system menu,
+    // which leaves it to none of them).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -182,6 +207,13 @@ private:
     void connectCommands();
     // The working menus shown or hidden, with the bar and the log-on items.
     void showWorkingMenus(bool shown);
+    // Hides each working menu (and the Tax/Currency submenu) whose items
+    // the rights have all hidden.
+    void hideEmptyMenus();
+    // The working window's control that owns the mnemonic of an Alt+letter
+    // key while the focus is in that window; nullptr when there is none.
+    // Ambiguous: more than one control has the letter.
+    QWidget *ownMnemonicTarget(const QKeyEvent &key, bool *ambiguous) const;
     void updateWindowMenu();
     void decideLook();
     void sizeToScreen();

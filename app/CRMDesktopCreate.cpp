@@ -199,13 +199,13 @@ void TForm1::probeAdministration()
         }
         for (QAction *a : {CreateCompany1, DeleteCompany1, BackupDataFiles1, RestoreDataFiles1})
             a->setVisible(true);
+        AdministrationOpened = true;
     } catch (const EDBISAMEngineError &e) {
+        // Without the administration session Backup, Restore and Delete
+        // Company stay hidden for every user (AdministrationOpened).
         engine::logCaughtFailure(lcApp(), "Probing the right to administer");
         if (e.ErrorCode == engine::AdminRefused) {
-            // Tools & Settings loses Restore Data Files (4), then Backup Data Files (3).
-            TJvOutlookBarPage *tools = JvOutlookBar1->Page(5);
-            tools->RemoveButton(4);
-            tools->RemoveButton(3);
+            AdministrationRefused();
         } else {
             Dialogs::showMessage(CRMPrjConst::unexpectedEngineErrorMessage(e.ErrorCode));
         }

@@ -64,6 +64,23 @@ const RightWiring rights[] = {
 
 const char *const showMoneyRight = "ShowMoney";
 
+// Items that need the administration session besides their right: hidden,
+// whatever the rights, when start-up could not open it.
+bool needsAdministration(const char *menuItem)
+{
+    for (const char *name : {"DeleteCompany1", "BackupDataFiles1", "RestoreDataFiles1"})
+        if (qstrcmp(name, menuItem) == 0)
+            return true;
+    return false;
+}
+
+// True when a menu shows at least one item (a submenu counts when shown).
+bool showsAnItem(const QMenu &menu)
+{
+    const QList<QAction *> items = menu.actions();
+    return std::any_of(items.cbegin(), items.cend(), [](const QAction *a) { return a->isVisible() && !a->isSeparator(); });
+}
+
 void setChecking(bool on)
 {
     if (BackgroundAlerts)
@@ -93,8 +110,31 @@ void TForm1::showWorkingMenus(bool shown)
         m->menuAction()->setVisible(shown);
     JvOutlookBar1->setVisible(shown);
     Logoff1->setVisible(shown);
-    if (!shown)
+    if (shown)
+        hideEmptyMenus();
+    else
         DeleteCompany1->setVisible(false);
+}
+
+void TForm1::hideEmptyMenus()
+{
+    TaxCurrency1->menuAction()->setVisible(true);
+    TaxCurrency1->menuAction()->setVisible(showsAnItem(*TaxCurrency1));
+    for (QMenu *m : {Activities1, Marketing1, Entities1, Communications1, ToolsSettings1})
+        m->menuAction()->setVisible(showsAnItem(*m));
+}
+
+void TForm1::AdministrationRefused()
+{
+    AdministrationOpened = false;
+    // Tools & Settings loses Restore Data Files (4), then Backup Data Files (3).
+    if (TJvOutlookBarPage *tools = JvOutlookBar1->Page(5)) {
+        for (const char *identity : {"Pages5Buttons4", "Pages5Buttons3"})
+            if (TJvOutlookBarButton *button = BarButton(identity))
+                tools->RemoveButton(tools->Buttons().indexOf(button));
+    }
+    for (QAction *a : {DeleteCompany1, BackupDataFiles1, RestoreDataFiles1})
+        a->setVisible(false);
 }
 
 void TForm1::Logon1Click()
@@ -148,7 +188,7 @@ void TForm1::ApplyUserRights()
         for (const char *name : r.menuItems) {
             QAction *item = findChild<QAction *>(QString::fromLatin1(name));
             Q_ASSERT_X(item, "TForm1::ApplyUserRights", name);
-            item->setVisible(granted);
+            item->setVisible(granted && (AdministrationOpened || !needsAdministration(name)));
         }
         // Buttons taken away at start-up (the server refused administration)
         // are no longer found and are passed over.

@@ -26,11 +26,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,10 +197,10 @@ void TUserMaintenance::build()
     ResourceSource = new engine::DataSource(&m_resources, this);
     MailSource = new engine::DataSource(&m_mailUsers, this);
     RightsSource = new engine::DataSource(&m_rights, this);
-    // The person's other rows change only after Add or Edit; typing into the
-    // log-on boxes starts an edit by itself.
-    for (engine::DataSource *s : {ResourceSource, MailSource, RightsSource})
-        DbBinding::setAutoEdit(s, false);
+    // Typing into a box of the log-on row, the resources row (name, job,
+    // notes, ...) or the mail settings starts an edit of the whole person
+    // (DataSource3StateChange); the rights change only after Add or Edit.
+    DbBinding::setAutoEdit(RightsSource, false);
 
     Buttons = new RecordButtonBar(this);
     Buttons->addHelpButtons(HelpContext);
@@ -232,7 +235,8 @@ void TUserMaintenance::build()
     layout->addWidget(Buttons);
     layout->addWidget(body, 1);
 
-    connect(DataSource3, &engine::DataSource::stateChanged, this, guard([this] { DataSource3StateChange(); }));
+    for (engine::DataSource *source : {DataSource3, ResourceSource, MailSource})
+        connect(source, &engine::DataSource::stateChanged, this, guard([this] { DataSource3StateChange(); }));
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, guard([this] { DateTimePicker1Change(); }));
     defineChecks();
     resize(560, 470);
@@ -290,6 +294,9 @@ void TUserMaintenance::buildGeneralPage()
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTimePicker1->setMinimumDate(QDate(1900, 1, 1));
+    // Typed digits overwrite the part of the date they are typed into.
+    DateTimePicker1->installEventFilter(this);
+    DateTimePicker1->findChild<QLineEdit *>()->installEventFilter(this);
     Help::setWhatsThisContext(DateTimePicker1, 500524);
     DBMemo1 = new DbMemo(page);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
@@ -492,6 +499,9 @@ void TUserMaintenance::SyncUserDetails()
     }
     m_resources.refresh();
     m_mailUsers.refresh();
+    // Without a person no box starts an edit of the other rows.
+    for (engine::DataSource *source : {ResourceSource, MailSource})
+        DbBinding::setAutoEdit(source, !m_staff.isEmpty());
     const QSignalBlocker quiet(DateTimePicker1);
     const QDate dob = m_staff.isEmpty() ? QDate() : field(m_staff, "DOB").asDate();
     DateTimePicker1->setDate(dob.isValid() ? dob : QDate::currentDate());
@@ -533,16 +543,17 @@ void TUserMaintenance::EditButtonClick(bool clicked)
     try {
         if (!engine::isEditing(m_staff))
             m_staff.edit();
-        // A row the person lacks is started with the person's number.
+        // A row the person lacks is started with the person's number (also
+        // one that typing into its box started).
         for (engine::Table *t : {&m_mailUsers, &m_resources, &m_rights}) {
-            if (engine::isEditing(*t))
-                continue;
-            if (t->isEmpty()) {
-                t->append();
-                field(*t, "ResourceID").setAsInteger(number);
-            } else {
-                t->edit();
+            if (!engine::isEditing(*t)) {
+                if (t->isEmpty())
+                    t->append();
+                else
+                    t->edit();
             }
+            if (t->state() == engine::DatasetState::Insert && field(*t, "ResourceID").isNull())
+                field(*t, "ResourceID").setAsInteger(number);
         }
     } catch (...) {
         // Locked by another user, say: nothing stays half in edit.
@@ -578,16 +589,17 @@ void TUserMaintenance::CancelButtonClick()
 
 void TUserMaintenance::DataSource3StateChange()
 {
-    // Typing into the user ID or the log-on password started an edit of the
-    // log-on row: the person's other rows follow.
-    if (!m_editing && engine::isEditing(m_staff))
+    // Typing into a box started an edit of its row: the person's other rows
+    // follow, and the focus stays where the user types.
+    if (!m_editing && (engine::isEditing(m_staff) || engine::isEditing(m_resources) || engine::isEditing(m_mailUsers)))
         EditButtonClick(false);
 }
 
 void TUserMaintenance::DateTimePicker1Change()
 {
+    // As typing into a box: the edit starts and the focus stays in the date.
     if (!m_editing)
-        Buttons->click(RecordButtonBar::Edit);
+        EditButtonClick(false);
 }
 
 bool TUserMaintenance::FormCloseQuery()
@@ -597,6 +609,30 @@ bool TUserMaintenance::FormCloseQuery()
     if (m_editing)
         CancelButtonClick();
     return true;
+}
+
+bool TUserMaintenance::eventFilter(QObject *watched, QEvent *event)
+{
+    // The date of birth takes typed digits as the platform's date picker
+    // does: a click selects the part (day, month, year) under the mouse, and
+    // a digit typed into a part already full starts it afresh instead of
+    // being refused.
+    if (DateTimePicker1 && (watched == DateTimePicker1 || watched->parent() == DateTimePicker1)) {
+        const QDateTimeEdit::Section section = DateTimePicker1->currentSection();
+        if (event->type() == QEvent::MouseButtonRelease && DateTimePicker1->hasFocus()) {
+            QTimer::singleShot(0, DateTimePicker1, [picker = DateTimePicker1] {
+                picker->setSelectedSection(picker->currentSection());
+            });
+        } else if (event->type() == QEvent::KeyPress && watched == DateTimePicker1) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QLineEdit *line = DateTimePicker1->findChild<QLineEdit *>();
+            const int full = section == QDateTimeEdit::YearSection ? 4 : 2;
+            if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 && line && !line->hasSelectedText()
+                && section != QDateTimeEdit::NoSection && DateTimePicker1->sectionText(section).size() >= full)
+                DateTimePicker1->setSelectedSection(section);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TUserMaintenance::reject()
@@ -826,6 +862,12 @@ void TUserMaintenance::DelButtonClick()
 {
     if (m_staff.isEmpty())
         return;
+    // The user logged on would lose the log-on he is working under.
+    if (!TolvaVars::LogonUserID.isEmpty()
+        && text(m_staff, "User").compare(TolvaVars::LogonUserID, Qt::CaseInsensitive) == 0) {
+        Dialogs::messageDlg(QStringLiteral("You are logged on as this user and cannot delete it"), mtWarning, mbOK);
+        return;
+    }
     if (Dialogs::messageDlg(QStringLiteral("Delete Record\r\nAre you sure?"), mtConfirmation, mbYesNo) != mrYes)
         return;
     try {
@@ -841,11 +883,13 @@ void TUserMaintenance::DelButtonClick()
     SyncUserDetails();
 }
 
-// Whichever of the person's four rows exist, in one transaction.
+// Whichever of the person's mail-settings, resources and log-on rows exist,
+// in one transaction. The access-flags row stays (its number is never given
+// again: the resources table's numbers only grow).
 void TUserMaintenance::deletePerson()
 {
     engine::TransactionGuard transaction(*CRMDataModule->CRMDB);
-    for (engine::Table *t : {&m_mailUsers, &m_resources, &m_rights}) {
+    for (engine::Table *t : {&m_mailUsers, &m_resources}) {
         t->first();
         while (!t->isEmpty())
             t->deleteRecord();

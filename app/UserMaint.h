@@ -36,8 +36,10 @@ class Table;
 // and the rows in edit with what was typed. After the save the company mail
 // server is told (the provisioning line), and the logged-on user's mail
 // settings are read again when he was the person saved. Deleting removes
-// whichever of the four rows exist, in one transaction. Rights take effect
-// at the person's next log-on.
+// whichever of the log-on, resources and mail-settings rows exist, in one
+// transaction, and keeps the access-flags row; the user logged on cannot
+// delete himself. Typing into a box or changing the date of birth starts an
+// edit where the focus is. Rights take effect at the person's next log-on.
 class TUserMaintenance : public QDialog
 {
     Q_OBJECT
@@ -106,6 +108,9 @@ public:
 
 public Q_SLOTS:
     void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Check {

@@ -353,6 +353,12 @@ bool TNetLogOn::portAcceptable(QLineEdit *box)
 
 void TNetLogOn::BitBtn1Click()
 {
+    // The embedded (local) database needs no server: its user saves the
+    // dialog without one.
+    if (connectionType() == 0) {
+        accept();
+        return;
+    }
     if (Edit1->text().isEmpty() || Edit4->text().isEmpty() || Edit4->text() == noAddress) {
         refuse(QStringLiteral("Cannot locate a database server!"), Edit1);
         return;

@@ -152,13 +152,15 @@ bool TPasswordDlg::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Enter moves on: from the user ID to the password, from there to OK.
+            // Enter moves from the user ID to the password; from the
+            // password it presses OK (the user has nothing left to type).
             if (watched == UserID) {
                 Password->setFocus();
                 return true;
             }
             if (watched == Password) {
                 OKBtn->setFocus();
+                OKBtn->click();
                 return true;
             }
         }

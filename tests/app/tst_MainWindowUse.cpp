@@ -149,6 +149,72 @@ private Q_SLOTS:
             frame->widget()->findChild<RecordButtonBar *>()->setEditing(false);
     }
 
+    // Tile and Cascade with six working windows of fixed size, larger than
+    // their share of the area: every title bar lies inside the area, shows
+    // (no other window covers its left end) and a click there brings its
+    // window to the front.
+    void tileAndCascadeKeepEveryTitleBarReachable_data()
+    {
+        QTest::addColumn<bool>("tile");
+        QTest::newRow("tile") << true;
+        QTest::newRow("cascade") << false;
+    }
+    void tileAndCascadeKeepEveryTitleBarReachable()
+    {
+        QFETCH(bool, tile);
+        LogonProgram program;
+        TForm1 &w = program.window();
+        w.resize(1024, 738);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QSize> sizes{{600, 400}, {760, 600}, {600, 430}, {500, 380}, {700, 500}, {640, 420}};
+        QList<QMdiSubWindow *> frames;
+        for (int i = 0; i < sizes.size(); ++i) {
+            auto *window = new EditingWindow(sizes.at(i));
+            window->bar->setEditing(false);
+            window->setWindowTitle(QStringLiteral("Window %1").arg(i + 1));
+            frames << childOf(w.AddWorkingWindow(window));
+        }
+        (tile ? w.Tile1 : w.Cascade1)->trigger();
+        QCoreApplication::processEvents();
+        QWidget *viewport = w.MdiArea->viewport();
+        for (QMdiSubWindow *frame : frames) {
+            const int title = frame->widget()->mapTo(frame, QPoint(0, 0)).y();
+            const QPoint onTitle = frame->geometry().topLeft() + QPoint(12, title / 2);
+            QVERIFY2(viewport->rect().contains(onTitle),
+                     qPrintable(frame->windowTitle() + QStringLiteral(" at %1,%2").arg(onTitle.x()).arg(onTitle.y())));
+            QWidget *hit = viewport->childAt(onTitle);
+            QVERIFY2(hit == frame, qPrintable(frame->windowTitle() + QStringLiteral(" is covered by ")
+                                              + (hit ? hit->windowTitle() : QStringLiteral("nothing"))));
+        }
+        for (QMdiSubWindow *frame : frames) {
+            const int title = frame->widget()->mapTo(frame, QPoint(0, 0)).y();
+            // Clear of the window's icon at the left end.
+            QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(60, title / 2));
+            QTRY_COMPARE(w.MdiArea->activeSubWindow(), frame);
+        }
+        QCOMPARE(w.size(), QSize(1024, 738));
+    }
+
+    // The Window menu shows a working window's title as it is: an "&" in it
+    // is a letter, not the mark of an Alt key.
+    void windowMenuShowsTitlesAsTheyAre()
+    {
+        LogonProgram program;
+        TForm1 &w = program.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *window = new QWidget;
+        window->setWindowTitle(QStringLiteral("Sales Invoice Inquiry & Maintenance"));
+        w.AddWorkingWindow(window);
+        QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
+        QTRY_VERIFY(w.Window1->isVisible());
+        const QList<QAction *> items = w.Window1->actions();
+        QCOMPARE(items.last()->text(), QStringLiteral("&1 Sales Invoice Inquiry && Maintenance"));
+        QCOMPARE(QKeySequence::mnemonic(items.last()->text()), QKeySequence(Qt::ALT | Qt::Key_1));
+        w.Window1->close();
+    }
+
     // On a 1024x768 screen each working window opens inside the MDI area,
     // clear of its right and bottom edges by a margin (the second one too,
     // which the area places beside the first), and the company window fits

@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -138,7 +139,9 @@ private Q_SLOTS:
         QTest::newRow("no host") << 1 << "" << "10.0.0.5" << "12005" << noServer;
         QTest::newRow("no address") << 1 << "db" << "" << "12005" << noServer;
         QTest::newRow("unresolved address") << 1 << "db" << "0.0.0.0" << "12005" << noServer;
-        QTest::newRow("local connection is checked too") << 0 << "" << "" << "12005" << noServer;
+        QTest::newRow("local connection needs no server") << 0 << "" << "" << "12005" << QString();
+        QTest::newRow("local connection, unresolved address") << 0 << "" << "0.0.0.0" << "" << QString();
+        QTest::newRow("no connection type chosen") << -1 << "" << "" << "12005" << noServer;
         QTest::newRow("empty port") << 1 << "db" << "10.0.0.5" << "" << "port";
         QTest::newRow("port 0") << 1 << "db" << "10.0.0.5" << "0" << "port";
         QTest::newRow("port out of range") << 1 << "db" << "10.0.0.5" << "70000" << "port";
@@ -272,6 +275,39 @@ private Q_SLOTS:
         dialog.Edit4->setText("10.0.0.9");
         dialog.Edit2->setFocus();
         QCOMPARE(dialog.Edit1->text(), QStringLiteral("other"));
+    }
+
+    // A user of the embedded database opens the dialog as a fresh start shows
+    // it (local connection, no server), and saves it with the keyboard alone;
+    // choosing the remote type with the mouse brings the server check back.
+    void localConnectionSavesWithoutServer()
+    {
+        AppFixture fixture;
+        TNetLogOn dialog;
+        ClientSettings fresh;
+        fresh.connection = 0;
+        dialog.fill(fresh);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.isHidden());
+
+        TNetLogOn remote;
+        remote.fill(fresh);
+        remote.show();
+        QVERIFY(QTest::qWaitForWindowActive(&remote));
+        QTest::mouseClick(remote.ConTypeRemote, Qt::LeftButton, {}, QPoint(6, remote.ConTypeRemote->height() / 2));
+        QCOMPARE(remote.connectionType(), 1);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("Cannot locate a database server!")).buttons(mbOK);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QVERIFY(remote.isVisible());
+        QCOMPARE(QApplication::focusWidget(), remote.Edit1);
+        remote.reject();
     }
 
     void portBoxesTakeDigitsOnly()

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -94,13 +95,14 @@ QSet<QString> allBut(const QString &right)
     return rights;
 }
 
-// Items that no right governs keep their state.
-void checkUngoverned(const TForm1 &w)
+// Items that no right governs keep their state; the Tax/Currency submenu
+// shows while one of its items does.
+void checkUngoverned(const TForm1 &w, const QSet<QString> &granted)
 {
     QVERIFY(w.OpenCompany1->isVisible());
     QVERIFY(w.Exit1->isVisible());
     QVERIFY(w.CreateCompany1->isVisible());   // a local administration session opened at start-up
-    QVERIFY(w.TaxCurrency1->menuAction()->isVisible());
+    QCOMPARE(w.TaxCurrency1->menuAction()->isVisible(), granted.contains("Tax") || granted.contains("Currency"));
     QVERIFY(w.Window1->menuAction()->isVisible());
     QVERIFY(w.Help1->menuAction()->isVisible());
     QVERIFY(w.Logoff1->isVisible());
@@ -146,11 +148,11 @@ private Q_SLOTS:
 
         program.logOn(QStringLiteral("WITHOUT"));
         QCOMPARE(mismatches(program.window(), allBut(right)), QStringList());
-        checkUngoverned(program.window());
+        checkUngoverned(program.window(), allBut(right));
 
         program.logOn(QStringLiteral("ONLY"));
         QCOMPARE(mismatches(program.window(), {right}), QStringList());
-        checkUngoverned(program.window());
+        checkUngoverned(program.window(), {right});
     }
 };
 
@@ -161,8 +163,8 @@ class TestRightsCases : public QObject
 
 private Q_SLOTS:
     // The server refused administration at start-up: the Backup and Restore
-    // buttons are gone, their menu items still follow the rights, and
-    // Invoice Settings follows the Invoice right.
+    // buttons are gone, and so are their menu items and Delete Company for
+    // every user; Invoice Settings follows the Invoice right.
     void afterAdministrationRefused_data()
     {
         QTest::addColumn<QStringList>("rights");
@@ -178,15 +180,18 @@ private Q_SLOTS:
         LogonProgram program;
         TForm1 &w = program.window();
         // What start-up does on the refusal.
+        w.AdministrationRefused();
         TJvOutlookBarPage *tools = w.JvOutlookBar1->Page(5);
-        tools->RemoveButton(4);
-        tools->RemoveButton(3);
         program.addUser(QStringLiteral("ANN"), 7, granted);
         program.logOn(QStringLiteral("ANN"));
         QVERIFY(w.LoggedOn);
-        QCOMPARE(mismatches(w, granted), QStringList());
-        QCOMPARE(w.BackupDataFiles1->isVisible(), granted.contains("Backup"));
-        QCOMPARE(w.RestoreDataFiles1->isVisible(), granted.contains("Restore"));
+        QSet<QString> shown = granted;
+        for (const QString right : {"Backup", "Restore", "Delete"})
+            shown.remove(right);
+        QCOMPARE(mismatches(w, shown), QStringList());
+        QVERIFY(!w.BackupDataFiles1->isVisible());
+        QVERIFY(!w.RestoreDataFiles1->isVisible());
+        QVERIFY(!w.DeleteCompany1->isVisible());
         QStringList toolButtons;
         for (const TJvOutlookBarButton *b : tools->Buttons())
             toolButtons << b->objectName() + (b->Enabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
@@ -195,6 +200,50 @@ private Q_SLOTS:
                                            "Pages5Buttons1" + QString(granted.contains("Link") ? " on" : " off"),
                                            "Pages5Buttons2" + QString(granted.contains("Import") ? " on" : " off"),
                                            "Pages5Buttons5" + onOff}));
+    }
+
+    // A working menu whose items the rights all hide is hidden itself (the
+    // Tax/Currency submenu too); a menu with one item left shows.
+    void emptyMenusAreHidden_data()
+    {
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QStringList>("menus");
+        QTest::newRow("phone only") << QStringList{"Phone"} << QStringList{"Communications1"};
+        QTest::newRow("tax only") << QStringList{"Tax"} << QStringList{"ToolsSettings1", "TaxCurrency1"};
+        QTest::newRow("network only") << QStringList{"Network"} << QStringList{"ToolsSettings1"};
+        QTest::newRow("diary and contacts")
+            << QStringList{"Diary", "Contact"} << QStringList{"Activities1", "Entities1", "ToolsSettings1"};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+        QTest::newRow("everything") << AllRights
+                                    << QStringList{"Activities1", "Marketing1", "Entities1", "Communications1",
+                                                   "ToolsSettings1", "TaxCurrency1"};
+    }
+    void emptyMenusAreHidden()
+    {
+        QFETCH(QStringList, rights);
+        QFETCH(QStringList, menus);
+        LogonProgram program;
+        TForm1 &w = program.window();
+        program.addUser(QStringLiteral("ANN"), 7, QSet<QString>(rights.begin(), rights.end()));
+        program.logOn(QStringLiteral("ANN"));
+        QVERIFY(w.LoggedOn);
+        QStringList shown;
+        for (QMenu *m : {w.Activities1, w.Marketing1, w.Entities1, w.Communications1, w.ToolsSettings1,
+                         w.TaxCurrency1})
+            if (m->menuAction()->isVisible())
+                shown << m->objectName();
+        QCOMPARE(shown, menus);
+        // The menu bar offers exactly those of the working menus, with File, Window and Help.
+        QStringList bar;
+        for (const QAction *a : w.menuBar()->actions())
+            if (a->isVisible())
+                bar << a->objectName();
+        QStringList expected{"File1"};
+        for (const QString &m : menus)
+            if (m != u"TaxCurrency1")
+                expected << m;
+        expected << "Window1" << "Help1";
+        QCOMPARE(bar, expected);
     }
 
     // A user without an access-flags row gets one with no right, not one

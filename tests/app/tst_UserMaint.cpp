@@ -16,6 +16,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/RecordButtonBar.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <map>
 
@@ -346,7 +348,7 @@ private Q_SLOTS:
         if (scenario != u"all rows")
             gone << QStringLiteral("MU");
         if (scenario == u"only the log-on row")
-            gone << QStringLiteral("VR") << QStringLiteral("UD");
+            gone << QStringLiteral("VR");
         for (const QString &suffix : gone) {
             engine::Table t(db(), Stub + suffix);
             t.setFilter("ResourceID = " + number);
@@ -354,13 +356,15 @@ private Q_SLOTS:
             t.open();
             t.deleteRecord();
         }
-        const int othersBefore = allRows(db()).size() - (4 - gone.size());
+        // The access-flags row stays.
+        const int othersBefore = allRows(db()).size() - (3 - gone.size());
         TUserMaintenance w;
         present(w);
         goTo(w, user);
         ScriptedDialogs dialogs;
         dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Delete Record\r\nAre you sure?"));
-        w.Buttons->click(RecordButtonBar::Delete);
+        QTest::mouseClick(w.Buttons->button(RecordButtonBar::Delete), Qt::LeftButton);
+        QCOMPARE(dialogs.remaining(), 0);
         QCOMPARE(personRows(db(), user), QStringList());
         QCOMPARE(allRows(db()).size(), othersBefore);
         for (const QString suffix : {"VR", "MU", "UD"}) {
@@ -368,7 +372,7 @@ private Q_SLOTS:
             t.setFilter("ResourceID = " + number);
             t.setFiltered(true);
             t.open();
-            QVERIFY2(t.isEmpty(), qPrintable(suffix));
+            QVERIFY2(t.isEmpty() == (suffix != u"UD"), qPrintable(suffix));
         }
     }
 
@@ -436,7 +440,7 @@ private Q_SLOTS:
     }
 
     // A failed delete leaves every row of the person.
-    void failedDeleteChangesNothing_data() { addBackendScenarios({"MU", "VR", "UD", "Staff"}); }
+    void failedDeleteChangesNothing_data() { addBackendScenarios({"MU", "VR", "Staff"}); }
     void failedDeleteChangesNothing()
     {
         USE_BACKEND();
@@ -466,6 +470,114 @@ private Q_SLOTS:
         QCOMPARE(allRows(db()), before);
         QCOMPARE(w.DBEdit1->text(), user);
         QCOMPARE(w.DBEdit3->text(), QStringLiteral("Kept Person"));
+    }
+
+    // The user logged on cannot delete himself: the window says so and
+    // every row stays; another person can still be deleted.
+    void loggedOnUserIsNotDeleted_data() { addBackendScenarios({"as stored", "logged on in lower case"}); }
+    void loggedOnUserIsNotDeleted()
+    {
+        USE_BACKEND();
+        QFETCH(QString, scenario);
+        const QString previous = TolvaVars::LogonUserID;
+        TolvaVars::LogonUserID = scenario == u"as stored" ? QStringLiteral("KOBLIN") : QStringLiteral("koblin");
+        const QStringList before = allRows(db());
+        {
+            TUserMaintenance w;
+            present(w);
+            goTo(w, QStringLiteral("KOBLIN"));
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).text(
+                QStringLiteral("You are logged on as this user and cannot delete it"));
+            QTest::mouseClick(w.Buttons->button(RecordButtonBar::Delete), Qt::LeftButton);
+            QCOMPARE(dialogs.remaining(), 0);
+            QCOMPARE(w.DBEdit1->text(), QStringLiteral("KOBLIN"));
+        }
+        TolvaVars::LogonUserID = previous;
+        QCOMPARE(allRows(db()), before);
+    }
+
+    // In browse mode a change of the date of birth (typed digits) starts the
+    // edit and leaves the focus in the date: further keys never reach the
+    // User ID. Saved, the typed date is stored.
+    void typedBirthDateStartsEditInPlace_data() { addBackendScenarios({"typed"}); }
+    void typedBirthDateStartsEditInPlace()
+    {
+        USE_BACKEND();
+        const QString user = newUser();
+        addPerson(user, QStringLiteral("Born Person"));
+        TUserMaintenance w;
+        present(w);
+        goTo(w, user);
+        QVERIFY(!w.editing());
+        QCOMPARE(w.DateTimePicker1->date(), QDate(1980, 5, 17));
+        // The day is the first part: a click at the box's left end goes there.
+        QTest::mouseClick(w.DateTimePicker1->findChild<QLineEdit *>(), Qt::LeftButton, {},
+                          QPoint(8, w.DateTimePicker1->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), w.DateTimePicker1);
+        // Each digit where the user types it: the day, then on to the month.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("21"));
+        QVERIFY(w.editing());
+        QVERIFY(w.Buttons->editing());
+        QCOMPARE(QApplication::focusWidget(), w.DateTimePicker1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QCOMPARE(w.DBEdit1->text(), user);
+        QCOMPARE(w.DateTimePicker1->date(), QDate(1980, 5, 21));
+        QTest::mouseClick(w.Buttons->button(RecordButtonBar::Save), Qt::LeftButton);
+        QVERIFY(!w.editing());
+        engine::Table staff(db(), QStringLiteral("Staff"));
+        staff.open();
+        QVERIFY(staff.locate(QStringLiteral("User"), user));
+        QCOMPARE(staff.fieldByName(QStringLiteral("DOB")).asDate(), QDate(1980, 5, 21));
+        QCOMPARE(staff.fieldByName(QStringLiteral("User")).asString(), user);
+    }
+
+    // Typing into the name, the job title or the notes in browse mode starts
+    // the edit of the person, the focus staying in the box; Save stores it.
+    void typingIntoResourceBoxesStartsEdit_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field");
+        for (const QString &backend : backendOrder()) {
+            QTest::newRow(qPrintable(backend + " name")) << backend << "DBEdit3" << "Description";
+            QTest::newRow(qPrintable(backend + " job title")) << backend << "DBEdit4" << "UserField0";
+            QTest::newRow(qPrintable(backend + " notes")) << backend << "DBMemo1" << "Notes";
+        }
+    }
+    void typingIntoResourceBoxesStartsEdit()
+    {
+        USE_BACKEND();
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        const QString user = newUser();
+        addPerson(user, QStringLiteral("Typed"));
+        TUserMaintenance w;
+        present(w);
+        goTo(w, user);
+        QVERIFY(!w.editing());
+        QWidget *target = w.findChild<QWidget *>(box);
+        QVERIFY(target);
+        QWidget *clickAt = target;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
+            clickAt = area->viewport();
+        QTest::mouseClick(clickAt, Qt::LeftButton, {}, QPoint(clickAt->width() - 4, clickAt->height() / 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, box == u"DBMemo1" ? Qt::ControlModifier
+                                                                                      : Qt::NoModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Extra"));
+        QVERIFY(w.editing());
+        QVERIFY(w.Buttons->editing());
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::mouseClick(w.Buttons->button(RecordButtonBar::Save), Qt::LeftButton);
+        QVERIFY(!w.editing());
+        const QString number = personRows(db(), user).value(0).section(u'/', 1);
+        engine::Table resources(db(), Stub + "VR");
+        resources.setFilter("ResourceID = " + number);
+        resources.setFiltered(true);
+        resources.open();
+        QCOMPARE(resources.recordCount(), 1);
+        QVERIFY2(resources.fieldByName(field).asString().endsWith(QStringLiteral(" Extra")),
+                 qPrintable(resources.fieldByName(field).asString()));
     }
 
     // A user ID another person has in any letter case is refused before

@@ -141,22 +141,41 @@ private Q_SLOTS:
         QCOMPARE(d.Password->echoMode(), QLineEdit::Password);
     }
 
-    // Enter moves from the user ID to the password and on to OK, without
-    // confirming anything.
-    void enterMovesTheFocus()
+    // Enter moves from the user ID to the password; Enter in the password
+    // presses OK: a wrong password is refused and the dialog stays, the right
+    // one logs on.
+    void enterWalksToOk()
     {
+        CRMDATA_SQLITE_FIXTURE(fx);
+        CRMDATA_GUARD(fx->createCompany(Stub); fx->openCompany(Stub));
+        const ProgramDataModule module(fx->dm.get());
         TPasswordDlg d;
         d.show();
         QApplication::setActiveWindow(&d);
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QCOMPARE(d.windowTitle(), QStringLiteral("User Logon"));
         QCOMPARE(QApplication::focusWidget(), d.UserID);
+        QTest::keyClicks(d.UserID, QStringLiteral("koblin"));
         QTest::keyClick(d.UserID, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), d.Password);
-        QTest::keyClick(d.Password, Qt::Key_Enter);
-        QCOMPARE(QApplication::focusWidget(), d.OKBtn);
+        QVERIFY(d.isVisible());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtWarning, mrOk).text(InvalidText).buttons(mbOK);
+            QTest::keyClicks(d.Password, QStringLiteral("wrong"));
+            QTest::keyClick(d.Password, Qt::Key_Enter);
+            QCOMPARE(dialogs.remaining(), 0);
+        }
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
+        QCOMPARE(QApplication::focusWidget(), d.UserID);
+        QTest::keyClick(d.UserID, Qt::Key_Return);
+        QTest::keyClick(d.Password, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.Password, QStringLiteral("koblin"));
+        QTest::keyClick(d.Password, Qt::Key_Return);
+        QCOMPARE(d.result(), int(mrOk));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(TolvaVars::LogonUserID, QStringLiteral("KOBLIN"));
     }
 
     void cancelCloses()

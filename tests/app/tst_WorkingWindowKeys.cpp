@@ -1,0 +1,236 @@
+// The keyboard in the main window's working windows: Alt+letter reaches the
+// focused window's own button (the payments, the diary, the to-do list)
+// before the menu bar, and the menu bar otherwise; Ctrl+F4 closes the
+// active working window.
+#include "tests/app/tst_LogonFixture.h"
+#include "tests/support/TestMain.h"
+#include "widgets/RecordButtonBar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+namespace {
+
+QMdiSubWindow *frameOf(const QWidget *w)
+{
+    return qobject_cast<QMdiSubWindow *>(w->parentWidget());
+}
+
+// The working window of that class, opened by its command.
+QWidget *open(TForm1 &w, const char *className)
+{
+    const QByteArray name(className);
+    if (name == "TSalePayWin")
+        w.JvOutlookBar1Pages2Buttons4Click(nullptr);
+    else if (name == "TDeskDiary")
+        w.JvOutlookBar1Pages3Buttons0Click(nullptr);
+    else if (name == "TToDoList")
+        w.JvOutlookBar1Pages3Buttons1Click(nullptr);
+    for (QMdiSubWindow *frame : w.MdiArea->subWindowList())
+        if (frame->widget() && frame->widget()->inherits(className))
+            return frame->widget();
+    return nullptr;
+}
+
+// Makes the window the active one with the focus inside it.
+bool focusInto(TForm1 &w, QWidget *window)
+{
+    if (!w.isActiveWindow()) {
+        QApplication::setActiveWindow(&w);
+        if (!QTest::qWaitForWindowActive(&w))
+            return false;
+    }
+    w.MdiArea->setActiveSubWindow(frameOf(window));
+    if (!window->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget *child : window->findChildren<QWidget *>()) {
+            if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+                child->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    return window->isAncestorOf(QApplication::focusWidget());
+}
+
+// The window's button with this text.
+QAbstractButton *buttonOf(QWidget *window, const QString &text)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A working window in the middle of an edit, asking before it goes.
+class EditingWindow : public QWidget
+{
+public:
+    EditingWindow()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(bar);
+        layout->addWidget(new QLineEdit(this));
+        layout->addStretch(1);
+        bar->setEditing(true);
+        setWindowTitle(QStringLiteral("Editing"));
+    }
+    RecordButtonBar *bar = new RecordButtonBar(this);
+};
+
+}
+
+class TestWorkingWindowKeys : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LogonProgram> m_program;
+
+    TForm1 &window() { return m_program->window(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_program = std::make_unique<LogonProgram>();
+        m_program->logOn(QStringLiteral("KOBLIN"));
+        TForm1 &w = window();
+        QVERIFY(w.LoggedOn);
+        w.resize(1024, 738);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    void cleanupTestCase() { m_program.reset(); }
+    void cleanup()
+    {
+        for (QMenu *m : window().findChildren<QMenu *>())
+            m->close();
+        const QList<QMdiSubWindow *> frames = window().MdiArea->subWindowList();
+        for (QMdiSubWindow *frame : frames)
+            delete frame;
+    }
+
+    // The focused window's own Alt key wins over the menu bar's: the button
+    // acts (the diary and the to-do list answer with their message) and no
+    // menu opens.
+    void altKeyReachesTheFocusedWindow_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("buttonText");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("payments: Select All, not Activities")
+            << "TSalePayWin" << "Select &All" << int(Qt::Key_A) << QString() << "Activities1";
+        QTest::newRow("diary: Add, not Activities")
+            << "TDeskDiary" << "&Add" << int(Qt::Key_A) << "Please select a time period first." << "Activities1";
+        QTest::newRow("diary: Edit, not Entities")
+            << "TDeskDiary" << "&Edit" << int(Qt::Key_E) << "Please select an appointment to edit." << "Entities1";
+        QTest::newRow("to-do list: Edit, not Entities")
+            << "TToDoList" << "&Edit" << int(Qt::Key_E) << "Please select the task you wish to edit." << "Entities1";
+    }
+    void altKeyReachesTheFocusedWindow()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, buttonText);
+        QFETCH(int, key);
+        QFETCH(QString, message);
+        QFETCH(QString, menu);
+        TForm1 &w = window();
+        QWidget *working = open(w, qPrintable(windowClass));
+        QVERIFY(working);
+        QAbstractButton *button = buttonOf(working, buttonText);
+        QVERIFY(button);
+        button->setEnabled(true);   // the payments enable theirs once an account is chosen
+        QVERIFY(focusInto(w, working));
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        ScriptedDialogs dialogs;
+        if (!message.isEmpty())
+            dialogs.message(mtInformation, mrOk).text(message);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(clicked.count(), 1);
+        QCOMPARE(dialogs.remaining(), 0);
+        QVERIFY(!w.findChild<QMenu *>(menu)->isVisible());
+    }
+
+    // Where the focused window has no such Alt key, or its button is
+    // disabled, the key opens the menu bar's menu; the to-do list's Edit,
+    // open but not focused, is left alone.
+    void otherAltKeysReachTheMenuBar()
+    {
+        TForm1 &w = window();
+        QWidget *todo = open(w, "TToDoList");
+        QWidget *payments = open(w, "TSalePayWin");
+        QVERIFY(todo && payments);
+        QAbstractButton *edit = buttonOf(todo, QStringLiteral("&Edit"));
+        QAbstractButton *selectAll = buttonOf(payments, QStringLiteral("Select &All"));
+        QVERIFY(edit && selectAll);
+        QSignalSpy editClicked(edit, &QAbstractButton::clicked);
+        QSignalSpy selectClicked(selectAll, &QAbstractButton::clicked);
+        selectAll->setEnabled(false);
+        QVERIFY(focusInto(w, payments));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(w.Entities1->isVisible());
+        QTest::keyClick(w.Entities1, Qt::Key_Escape);
+        QTRY_VERIFY(!w.Entities1->isVisible());
+        w.Entities1->close();
+        QVERIFY(focusInto(w, payments));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(w.Activities1->isVisible());
+        w.Activities1->close();
+        QTest::qWait(150);   // a button's click would come by now
+        QCOMPARE(editClicked.count(), 0);
+        QCOMPARE(selectClicked.count(), 0);
+    }
+
+    // Ctrl+F4 closes the active working window, one after another; a window
+    // in the middle of an edit asks, and No keeps it.
+    void ctrlF4ClosesTheActiveWorkingWindow()
+    {
+        TForm1 &w = window();
+        QPointer<QWidget> editing = w.AddWorkingWindow(new EditingWindow);
+        QPointer<QWidget> todo = open(w, "TToDoList");
+        QPointer<QWidget> payments = open(w, "TSalePayWin");
+        QVERIFY(todo && payments);
+        QCOMPARE(w.MdiArea->subWindowList().size(), 3);
+
+        QVERIFY(focusInto(w, payments));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(payments.isNull());
+        QVERIFY(todo);
+
+        QVERIFY(focusInto(w, todo));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(todo.isNull());
+
+        QVERIFY(focusInto(w, editing));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QVERIFY(editing);
+        QVERIFY(frameOf(editing)->isVisible());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Edit in Progress!  Cancel Edit?"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+            QCOMPARE(dialogs.remaining(), 0);
+        }
+        QTRY_VERIFY(editing.isNull());
+        QVERIFY(w.MdiArea->subWindowList().isEmpty());
+    }
+};
+
+VANTORELL_TEST(TestWorkingWindowKeys)
+#include "tst_WorkingWindowKeys.moc"

@@ -217,6 +217,10 @@ void TSalesInvoice::EditButtonClick()
         return;
     }
     Hourglass busy;
+    // What the invoice is now, before any box can be left: the invoice box's
+    // check lets its own number pass.
+    m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
+    m_editCurrency = RTran->fieldByName(QStringLiteral("Currency")).asString();
     openBuffer();
     m_adding = false;
     m_lineCounter = 0;
@@ -251,8 +255,6 @@ void TSalesInvoice::EditButtonClick()
     loading.restore();
     Temp->first();
     EditCust->setFocus();
-    m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
-    m_editCurrency = RTran->fieldByName(QStringLiteral("Currency")).asString();
     m_storedRates = Ledger::storedRates(
         Ledger::StoredEntry{RTran->fieldByName(QStringLiteral("ThisRate")).asFloat(),
                             RTran->fieldByName(QStringLiteral("BaseRate")).asFloat(),

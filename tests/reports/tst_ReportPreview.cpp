@@ -34,6 +34,7 @@ private Q_SLOTS:
         auto report = parseLayout(layout);
         report->setPipeline(QStringLiteral("Lines"), data.pipeline.get());
         bool checked = false;
+        QKeySequence shortcut;
         ScriptedDialogs dialogs;
         dialogs.modal([&](QDialog &d) {
             auto *preview = qobject_cast<QPrintPreviewDialog *>(&d);
@@ -63,11 +64,12 @@ private Q_SLOTS:
             preview->resize(682, 512);
             QTest::qWait(50);
             inSight();
-            QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
+            shortcut = print->shortcut();
             return mrCancel;
         });
         previewReport(*report);
         QVERIFY(checked);
+        QCOMPARE(shortcut, QKeySequence(QKeySequence::Print));
     }
 };
 

@@ -371,7 +371,10 @@ private Q_SLOTS:
             {QStringLiteral("ppDBText2"), {QStringLiteral("WC2H 9WWW")}},
             {QStringLiteral("ppReport1DBText11"), {QStringLiteral("United Arab Emirates")}},
             {QStringLiteral("ppReport1DBText4"), {QStringLiteral("DOOR-OAK-2040A"), QStringLiteral("WM-00000000000")}},
+            {QStringLiteral("ppReport1DBText12"), {QStringLiteral("Wolverhampton Wanderers Supply")}},
+            {QStringLiteral("ppReport1DBText13"), {QStringLiteral("Flat 12, 345 Westminster Road")}},
         };
+        QStringList tooNarrow;
         QImage page(10, 10, QImage::Format_RGB32);
         page.setDotsPerMeterX(qRound(96 / 0.0254));
         page.setDotsPerMeterY(qRound(96 / 0.0254));
@@ -383,13 +386,14 @@ private Q_SLOTS:
             font.setBold(c->font.bold);
             const QFontMetricsF metrics(font, &page);
             for (const QString &text : texts)
-                QVERIFY2(metrics.horizontalAdvance(text) <= c->rect.width(),
-                         qPrintable(QStringLiteral("%1 is %2 wide for \"%3\", %4 needed")
-                                        .arg(component)
-                                        .arg(c->rect.width())
-                                        .arg(text)
-                                        .arg(metrics.horizontalAdvance(text))));
+                if (metrics.horizontalAdvance(text) > c->rect.width())
+                    tooNarrow << QStringLiteral("%1 is %2 wide for \"%3\", %4 needed")
+                                     .arg(component)
+                                     .arg(c->rect.width())
+                                     .arg(text)
+                                     .arg(metrics.horizontalAdvance(text));
         }
+        QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join(QLatin1Char('\n'))));
         const QString layoutText = QString::fromUtf8(reports::shippedLayout(name));
         QVERIFY2(!layoutText.contains(QLatin1String("field=State")), qPrintable(name));
     }

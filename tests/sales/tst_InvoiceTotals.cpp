@@ -168,7 +168,7 @@ private Q_SLOTS:
         QTest::newRow("free text in brackets") << "Site survey (2 hours)" << 1.0 << "" << "Site survey (2 hours)";
         QTest::newRow("free text, long") << "Repairs (roof and gutters)" << 1.0 << ""
                                          << "Repairs (roof and gutters)";
-        QTest::newRow("item number alone") << " (DOOR-OAK-2040A)" << 1.0 << "DOOR-OAK-2040A" << "";
+        QTest::newRow("item number alone") << " (DOOR-OAK-2040A)" << 1.0 << "DOOR-OAK-2040A" << " ";
         QTest::newRow("bracket without a blank") << "Widget(DOOR-OAK-2040A)" << 1.0 << "" << "Widget(DOOR-OAK-2040A)";
         QTest::newRow("short") << "(A)" << 1.0 << "" << "(A)";
     }

@@ -160,7 +160,8 @@ private Q_SLOTS:
         otherFrame->show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         area.setActiveSubWindow(invoiceFrame);
-        QTRY_COMPARE(invoiceWindow->AmtPaid->text(), pound + QStringLiteral("0.00"));
+        QTest::qWait(50);   // the window's own reading at its activation
+        QCOMPARE(invoiceWindow->AmtPaid->text(), pound + QStringLiteral("0.00"));
         QCOMPARE(invoiceWindow->BalDue->text(), pound + QStringLiteral("117.50"));
 
         area.setActiveSubWindow(otherFrame);

@@ -4,8 +4,10 @@
 
 QString moneyText(double units, const QString &symbol, const QLocale &locale)
 {
+    // A negative amount carries the locale's minus sign in front (never the
+    // brackets some locales' accounting format gives).
+    const QString sign = units < 0 ? locale.negativeSign() : QString();
     if (locale.language() != QLocale::C)
-        return locale.toCurrencyString(units, symbol, 2);
-    const QString number = locale.toString(std::fabs(units), 'f', 2);
-    return (units < 0 ? QStringLiteral("-") : QString()) + symbol + number;
+        return sign + locale.toCurrencyString(std::fabs(units), symbol, 2);
+    return sign + symbol + locale.toString(std::fabs(units), 'f', 2);
 }

@@ -34,6 +34,12 @@ void RefreshOnActivate::followFrame()
 
 void RefreshOnActivate::run()
 {
+    // The first activation is the window's opening: it has just read its
+    // data, and the user may already be typing into it.
+    if (!m_activatedBefore) {
+        m_activatedBefore = true;
+        return;
+    }
     if (m_refresh && m_window->isVisible())
         guarded(m_refresh);
 }

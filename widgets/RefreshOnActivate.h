@@ -6,7 +6,8 @@
 class QMdiSubWindow;
 class QWidget;
 
-// Re-reads a working window's data each time it comes back to the front, so
+// Re-reads a working window's data each time it comes back to the front
+// (every activation after the first, its opening), so
 // that it shows what other windows and other users stored meanwhile: when
 // its MDI frame is activated and when its top-level window is. The window
 // installs it once with a callback that re-reads its datasets (and leaves
@@ -32,4 +33,5 @@ private:
     std::function<void()> m_refresh;
     QPointer<QMdiSubWindow> m_frame;
     QMetaObject::Connection m_frameConnection;
+    bool m_activatedBefore = false;
 };

@@ -1,6 +1,7 @@
 #include "sales/InvoicePrint.h"
 #include "sales/Logging.h"
 
+#include "core/MoneyText.h"
 #include "engine/Database.h"
 #include "engine/Field.h"
 #include "engine/Logging.h"
@@ -154,15 +155,9 @@ std::unique_ptr<reports::Report> loadLayout(const LayoutSource &source, engine::
     return reports::loadLayoutFile(layoutFile(startupDir, QStringLiteral("SASINVF") + s));
 }
 
-QString moneyText(double units, const QString &symbol)
-{
-    const QString number = QLocale::system().toString(std::fabs(units), 'f', 2);
-    return (units < 0 ? QStringLiteral("-") : QString()) + symbol + number;
-}
-
 QString analysisField(const Invoicing::TVATSummaryItem &row, const QString &field, const QString &moneySymbol)
 {
-    auto money = [&](double v) { return v == 0 ? QString() : moneyText(v, moneySymbol); };
+    auto money = [&](double v) { return v == 0 ? QString() : ::moneyText(v, moneySymbol); };
     const QString f = field.toUpper();
     if (f == QLatin1String("VATCODE"))
         return row.code;

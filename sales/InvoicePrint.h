@@ -75,9 +75,6 @@ std::unique_ptr<reports::Report> loadStoredLayout(engine::Database &db, const QS
 // "VATRATE", "NETAMOUNT", "VATAMOUNT", "NETT2AMOUNT", "T2AMOUNT"; amounts in
 // the money format (an empty text for 0); any other field an empty text.
 QString analysisField(const Invoicing::TVATSummaryItem &row, const QString &field, const QString &moneySymbol);
-// The money format of the window: symbol + the amount with two decimals
-// ("-" in front of a negative amount).
-QString moneyText(double units, const QString &symbol);
 std::unique_ptr<reports::JitPipeline> analysisPipeline(const std::vector<Invoicing::TVATSummaryItem> *rows,
                                                        const QString *moneySymbol);
 

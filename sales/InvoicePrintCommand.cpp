@@ -46,6 +46,34 @@ QString customerEmail(engine::Table &addresses, const QString &customer)
     return addresses.lookup(QStringLiteral("Customer"), customer, QStringLiteral("Email")).toString().trimmed();
 }
 
+// The county of the ledger customer: the state or county of the customer's
+// own contact row (RA `Status` holds its ContactID); RA `State` holds the
+// customer's type, not a place.
+QString customerCounty(engine::Table &addresses)
+{
+    if (!CRMDataModule || !CRMDataModule->VpContacts || !addresses.isActive() || addresses.isEmpty())
+        return QString();
+    const double contact = addresses.fieldByName(QStringLiteral("Status")).asFloat();
+    if (contact <= 0)
+        return QString();
+    try {
+        engine::Table &contacts = *CRMDataModule->VpContacts;
+        const bool wasOpen = contacts.isActive();
+        if (!wasOpen)
+            contacts.open();
+        const QString county =
+            contacts.lookup(QStringLiteral("ContactID"), qint64(std::llround(contact)), QStringLiteral("State"))
+                .toString()
+                .trimmed();
+        if (!wasOpen)
+            contacts.close();
+        return county;
+    } catch (const std::exception &) {
+        engine::logCaughtFailure(lcSales(), "Reading the customer's county for the invoice");
+        return QString();
+    }
+}
+
 QString dateText(const engine::Dataset &d, const QString &field)
 {
     const double day = d.fieldByName(field).asFloat();
@@ -165,6 +193,7 @@ void TSalesInvoice::printOrMail(bool mail)
     reports::DatasetPipeline lines(QStringLiteral("ppBDEPipeline2"), SDetail.get(), reports::DatasetPipeline::AllRecords);
     reports::DatasetPipeline customerPipe(QStringLiteral("ppBDEPipeline3"), Addresses.get(),
                                           reports::DatasetPipeline::CurrentRecord);
+    customerPipe.addField(QStringLiteral("County"), [this] { return customerCounty(*Addresses); });
     reports::DatasetPipeline deliveryPipe(QStringLiteral("ppBDEPipeline1"), Addresses.get(),
                                           reports::DatasetPipeline::CurrentRecord);
     const QString symbol = m_moneySymbol;

@@ -214,4 +214,15 @@ std::vector<TVATSummaryItem> taxAnalysis(const TaxRateTable &rates, const std::v
     return kept;
 }
 
+LineDescription splitLineDescription(const QString &description, double quantity)
+{
+    constexpr qsizetype ItemLength = 14;
+    constexpr qsizetype Tail = ItemLength + 3;   // " (" + item + ")"
+    const qsizetype n = description.size();
+    if (quantity == 0 || n < Tail || !description.endsWith(QLatin1Char(')'))
+        || QStringView(description).mid(n - Tail, 2) != QLatin1String(" ("))
+        return {QString(), description};
+    return {description.mid(n - ItemLength - 1, ItemLength), description.left(n - ItemLength - 2)};
+}
+
 }

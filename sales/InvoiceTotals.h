@@ -135,4 +135,15 @@ struct AnalysedLine {
 // out; the amounts of the rows kept are in currency units.
 std::vector<TVATSummaryItem> taxAnalysis(const TaxRateTable &rates, const std::vector<AnalysedLine> &lines);
 
+// A stored line's description as the printed invoice shows it. A line the
+// program composed from an item reads text + " (" + a 14-character item
+// number + ")": with a quantity it splits into the item number and the text
+// before it (with its trailing blank). Any other description, free text
+// ending in ")" included, stays whole with no item number.
+struct LineDescription {
+    QString partNo;
+    QString descOnly;
+};
+LineDescription splitLineDescription(const QString &description, double quantity);
+
 }

@@ -10,6 +10,7 @@
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
+#include "core/MoneyText.h"
 #include "core/PickLists.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
@@ -31,6 +32,7 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/LeavingCheck.h"
 #include "widgets/RecordButtonBar.h"
+#include "widgets/RefreshOnActivate.h"
 #include "widgets/TabLeavingDateEdit.h"
 
 #include <QApplication>
@@ -486,11 +488,10 @@ void TSalesInvoice::createDatasets()
         d.fieldByName(QStringLiteral("TCost")).setValue(d.fieldByName(prefix + QStringLiteral("Total Income")).asFloat() / 100);
         const QString description = d.fieldByName(QStringLiteral("Description")).asString();
         const double quantity = d.fieldByName(QStringLiteral("Quantity")).asFloat();
-        d.fieldByName(QStringLiteral("DescOnly")).setValue(description);
-        if (quantity != 0 && description.endsWith(QLatin1Char(')')) && description.size() >= 16) {
-            d.fieldByName(QStringLiteral("PartNo")).setValue(description.mid(description.size() - 15, 14));
-            d.fieldByName(QStringLiteral("DescOnly")).setValue(description.left(description.size() - 16));
-        }
+        const Invoicing::LineDescription split = Invoicing::splitLineDescription(description, quantity);
+        d.fieldByName(QStringLiteral("DescOnly")).setValue(split.descOnly);
+        if (!split.partNo.isEmpty())
+            d.fieldByName(QStringLiteral("PartNo")).setValue(split.partNo);
         d.fieldByName(QStringLiteral("Qty")).setValue(quantity == 0 ? QString() : QString::number(quantity));
     };
     SDetail->onNewRecord = [this](engine::Dataset &) {
@@ -580,6 +581,9 @@ void TSalesInvoice::createDatasets()
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
     connect(DBGrid1, &DbGrid::columnExited, this, [this](int column) { guarded([&] { LeaveLineColumn(column); }); });
+    // Back at the front, the invoice shows as stored now (paid meanwhile,
+    // say, in the payments window).
+    RefreshOnActivate::install(this, [this] { refreshShown(); });
 }
 
 void TSalesInvoice::FillCustomerList()
@@ -1012,10 +1016,9 @@ void TSalesInvoice::selectCurrency(const QString &code)
                                : m_currencySymbol;
 }
 
-QString TSalesInvoice::moneyText(double units) const
+QString TSalesInvoice::money(double units) const
 {
-    const QString number = QLocale::system().toString(std::fabs(units), 'f', 2);
-    return (units < 0 ? QStringLiteral("-") : QString()) + m_moneySymbol + number;
+    return moneyText(units, m_moneySymbol);
 }
 
 // Money fields show in the money format of the currency being shown.
@@ -1024,7 +1027,7 @@ void TSalesInvoice::showAsMoney(engine::Dataset &d, std::initializer_list<QStrin
     for (const QString &name : fields)
         if (engine::Field *f = d.findField(name))
             f->onGetText = [this](const engine::Field &sender) {
-                return sender.isNull() ? QString() : moneyText(sender.asFloat());
+                return sender.isNull() ? QString() : money(sender.asFloat());
             };
 }
 
@@ -1038,10 +1041,10 @@ void TSalesInvoice::showTotals()
             bufferLines(),
             Ledger::currencyContext(m_currencyCode, TolvaVars::BaseCurrency, TolvaVars::CoreCurrency, rates),
             m_taxRates, TolvaVars::UseDualTax);
-        NetTotal->setText(moneyText(double(totals.net)));
-        VATTotal->setText(moneyText(double(totals.tax1)));
-        Label22->setText(moneyText(double(totals.tax2)));
-        GrandTotal->setText(moneyText(double(totals.grandTotal())));
+        NetTotal->setText(money(double(totals.net)));
+        VATTotal->setText(money(double(totals.tax1)));
+        Label22->setText(money(double(totals.tax2)));
+        GrandTotal->setText(money(double(totals.grandTotal())));
         ShowExchangeRates();
         return;
     }
@@ -1059,12 +1062,12 @@ void TSalesInvoice::showTotals()
         f(QStringLiteral("DR Amount AR"), QStringLiteral("DR Amount AR Base"), QStringLiteral("DR Amount AR Euro")),
         f(QStringLiteral("CR Amount Tax2"), QStringLiteral("CR Amount Tax2 Base"), QStringLiteral("CR Amount Tax2 Euro")),
         f(QStringLiteral("T2 Amount"), QStringLiteral("Base T2 Amount"), QStringLiteral("Euro T2 Amount")));
-    NetTotal->setText(moneyText(t.net));
-    VATTotal->setText(moneyText(t.tax1));
-    Label22->setText(moneyText(t.tax2));
-    GrandTotal->setText(moneyText(t.total));
-    AmtPaid->setText(moneyText(t.received));
-    BalDue->setText(moneyText(t.balance));
+    NetTotal->setText(money(t.net));
+    VATTotal->setText(money(t.tax1));
+    Label22->setText(money(t.tax2));
+    GrandTotal->setText(money(t.total));
+    AmtPaid->setText(money(t.received));
+    BalDue->setText(money(t.balance));
     ShowExchangeRates();
 }
 
@@ -1096,6 +1099,20 @@ void TSalesInvoice::ShowExchangeRates()
     ExchangeRate1->setText(c.first);
     ExchangeRate2->setText(c.second);
     ExchangeRate2->setVisible(c.showSecond);
+}
+
+void TSalesInvoice::refreshShown()
+{
+    // An invoice being entered or changed is the user's: it is left alone.
+    if (m_editMode || !RTran || !RTran->isActive())
+        return;
+    ScopedFlag suppressing(m_suppress);
+    RTran->refresh();
+    FillInvoiceList();
+    suppressing.restore();
+    landOnMainForward();
+    showRecord();
+    updateNavigation();
 }
 
 void TSalesInvoice::closeEvent(QCloseEvent *event)

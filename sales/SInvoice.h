@@ -139,6 +139,11 @@ private:
     void FillCurrencyList();
     void FillInvoiceList();
     void LoadVATCodes();
+    // The tax codes and currencies read again (Add and Edit).
+    void readRates();
+    // Browsing: the shown invoice and the list read again as stored (the
+    // window came back to the front).
+    void refreshShown();
     void BindLineGrid();
     void createBuffer();
     void openBuffer();
@@ -178,7 +183,7 @@ private:
     QString chosenCustomerCode() const;
     bool showCustomerAddress(const QString &code);
     Ledger::Rates shownRates(bool *usable);
-    QString moneyText(double units) const;
+    QString money(double units) const;   // in the currency shown
     void showAsMoney(engine::Dataset &d, std::initializer_list<QString> fields);
 
     bool m_editMode = false;

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 namespace {
 
@@ -50,6 +51,8 @@ const QString fVat = QStringLiteral("VAT");
 const QString fT2 = QStringLiteral("T2");
 const QString fUnit = QStringLiteral("Unit Cost");
 const QString fTotal = QStringLiteral("Total Cost");
+// The invoice number as ST, SI and RT keep it (`Invoice` String 10).
+constexpr int InvoiceNumberLength = 10;
 
 
 engine::Database &accounts()
@@ -106,6 +109,8 @@ void TSalesInvoice::enterEditControls()
 {
     m_editMode = true;
     InvoiceEdit->setEditable(true);
+    // As long as the stored number may be: a longer one would be cut short.
+    InvoiceEdit->lineEdit()->setMaxLength(InvoiceNumberLength);
     for (QLineEdit *e : {Person, DBEditGRN, terms})
         e->setReadOnly(false);
     BindLineGrid();
@@ -115,12 +120,25 @@ void TSalesInvoice::enterEditControls()
     setEditButtons(true);
 }
 
+void TSalesInvoice::readRates()
+{
+    LoadVATCodes();
+    EuroCurr->close();
+    EuroCurr->open();
+    const QString shown = CurrencyEdit->currentText();
+    FillCurrencyList();
+    CurrencyEdit->setCurrentIndex(CurrencyEdit->findText(shown));
+}
+
 void TSalesInvoice::AddButtonClick()
 {
     if (!mayAddInvoices()) {
         Dialogs::messageDlg(QStringLiteral("You are not authorised to add transactions"), mtError, {mbOK});
         return;
     }
+    // The tax and currency rates as they stand now, not as the window
+    // found them when it opened: another user may have changed them.
+    readRates();
     RadioGroup1->button(0)->setChecked(true);
     RadioGroup1Click();
     EditCust->setFocus();
@@ -179,6 +197,7 @@ void TSalesInvoice::EditButtonClick()
         return;
     if (refusePosted())
         return;
+    readRates();
     RadioGroup1->button(0)->setChecked(true);
     RadioGroup1Click();
     try {
@@ -198,6 +217,10 @@ void TSalesInvoice::EditButtonClick()
         return;
     }
     Hourglass busy;
+    // What the invoice is now, before any box can be left: the invoice box's
+    // check lets its own number pass.
+    m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
+    m_editCurrency = RTran->fieldByName(QStringLiteral("Currency")).asString();
     openBuffer();
     m_adding = false;
     m_lineCounter = 0;
@@ -232,8 +255,6 @@ void TSalesInvoice::EditButtonClick()
     loading.restore();
     Temp->first();
     EditCust->setFocus();
-    m_editInvoice = RTran->fieldByName(QStringLiteral("Invoice")).asString();
-    m_editCurrency = RTran->fieldByName(QStringLiteral("Currency")).asString();
     m_storedRates = Ledger::storedRates(
         Ledger::StoredEntry{RTran->fieldByName(QStringLiteral("ThisRate")).asFloat(),
                             RTran->fieldByName(QStringLiteral("BaseRate")).asFloat(),
@@ -459,6 +480,16 @@ void TSalesInvoice::InvoiceEditEnter()
     docNums.next();
     InvoiceEdit->setEditText(Ledger::proposedDocumentNumber(docNums.fieldByName(QStringLiteral("Prefix")).asString(),
                                                             docNums.fieldByName(QStringLiteral("Number")).asString()));
+    // The proposal stands selected, so that a number the user types takes
+    // its place; also after the click that brought the focus here has put
+    // the cursor.
+    if (QLineEdit *line = InvoiceEdit->lineEdit()) {
+        line->selectAll();
+        QTimer::singleShot(0, line, [line] {
+            if (line->hasFocus())
+                line->selectAll();
+        });
+    }
 }
 
 void TSalesInvoice::InvoiceEditExit()
@@ -687,7 +718,6 @@ void TSalesInvoice::SaveButtonClick()
     showRecord();
     updateNavigation();
     if (adding) {
-        InvoiceEdit->setCurrentIndex(InvoiceEdit->findText(invoice));
         TEventsUpDate logger;
         EventsUpDate = &logger;
         try {

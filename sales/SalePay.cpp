@@ -8,6 +8,7 @@
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
 #include "core/FormLook.h"
+#include "core/MoneyText.h"
 #include "core/PickLists.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFont>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -273,6 +275,7 @@ void TSalePayWin::buildControls()
     connect(InvoiceGrid, &QTableWidget::cellDoubleClicked, this,
             guard([this](int row) { InvoiceGridDblClick(row); }));
     connect(PaidGrid, &QTableWidget::cellDoubleClicked, this, guard([this] { EditButtonClick(); }));
+    InvoiceGrid->installEventFilter(this);
     connect(EditCust, &QComboBox::activated, this, guard([this] { EditCustChange(); }));
     m_lastPage = 0;
     connect(PageControl1, &QTabWidget::currentChanged, this, guard([this](int to) {
@@ -342,7 +345,7 @@ double TSalePayWin::ConvertAmount(const QString &fromCode, const QString &toCode
 
 QString TSalePayWin::money(double units) const
 {
-    return QLocale().toCurrencyString(units, MoneySymbol, 2);
+    return moneyText(units, MoneySymbol);
 }
 
 void TSalePayWin::makeCurrent(const QString &code)
@@ -565,6 +568,20 @@ void TSalePayWin::finishSelection(int n)
     }
     InvoiceToPay->setText(QString::number(n));
     AmountToPay->setText(money(SelectedTotal));
+}
+
+bool TSalePayWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == InvoiceGrid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool pick = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (pick && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && InvoiceGrid->currentRow() >= 0) {
+            guarded([this] { InvoiceGridDblClick(InvoiceGrid->currentRow()); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSalePayWin::InvoiceGridDblClick(int row)

@@ -109,6 +109,10 @@ public:
     // Called at each point of a save, edit, deletion or reversal (tests).
     Payments::PaymentObserver Observer;
 
+protected:
+    // Space or Return on an invoice line picks it as a double click does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildControls();
     void openTables();

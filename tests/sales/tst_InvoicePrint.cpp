@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +345,57 @@ private Q_SLOTS:
             QCOMPARE(image->picture.size(), QSize(120, 40));
             QCOMPARE(caption("ppReport1ImgName"), logoFile);
         }
+    }
+
+    // Every text box of the customer's address and of the item number is
+    // wide enough for its field at its full size, as printed (the item
+    // number as the program makes them), and no box prints the customer's
+    // type (RA "State").
+    void shippedBoxesHoldTheirFields_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &n : reports::shippedLayoutNames())
+            QTest::newRow(qPrintable(n)) << n;
+    }
+    void shippedBoxesHoldTheirFields()
+    {
+        QFETCH(QString, name);
+        auto r = reports::parseLayout(reports::shippedLayout(name), name);
+        // Texts as long as the fields hold (Name 30, Address 30, City 18,
+        // county 25, Zip Code 10, Country 20, item number 14).
+        const std::vector<std::pair<QString, QStringList>> widest{
+            {QStringLiteral("ppReport1DBText8"), {QStringLiteral("Wolverhampton Wanderers Supply")}},
+            {QStringLiteral("ppReport1DBText9"), {QStringLiteral("Flat 12, 345 Westminster Road")}},
+            {QStringLiteral("ppReport1DBText10"), {QStringLiteral("Middlesbrough West")}},
+            {QStringLiteral("ppDBText1"), {QStringLiteral("Avon"), QStringLiteral("Dumfries and Galloway")}},
+            {QStringLiteral("ppDBText2"), {QStringLiteral("WC2H 9WWW")}},
+            {QStringLiteral("ppReport1DBText11"), {QStringLiteral("United Arab Emirates")}},
+            {QStringLiteral("ppReport1DBText4"), {QStringLiteral("DOOR-OAK-2040A"), QStringLiteral("WM-00000000000")}},
+            {QStringLiteral("ppReport1DBText12"), {QStringLiteral("Wolverhampton Wanderers Supply")}},
+            {QStringLiteral("ppReport1DBText13"), {QStringLiteral("Flat 12, 345 Westminster Road")}},
+        };
+        QStringList tooNarrow;
+        QImage page(10, 10, QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(96 / 0.0254));
+        page.setDotsPerMeterY(qRound(96 / 0.0254));
+        for (const auto &[component, texts] : widest) {
+            const reports::Component *c = r->find(component);
+            QVERIFY2(c, qPrintable(component));
+            QFont font(c->font.family);
+            font.setPointSizeF(c->font.pointSize);
+            font.setBold(c->font.bold);
+            const QFontMetricsF metrics(font, &page);
+            for (const QString &text : texts)
+                if (metrics.horizontalAdvance(text) > c->rect.width())
+                    tooNarrow << QStringLiteral("%1 is %2 wide for \"%3\", %4 needed")
+                                     .arg(component)
+                                     .arg(c->rect.width())
+                                     .arg(text)
+                                     .arg(metrics.horizontalAdvance(text));
+        }
+        QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join(QLatin1Char('\n'))));
+        const QString layoutText = QString::fromUtf8(reports::shippedLayout(name));
+        QVERIFY2(!layoutText.contains(QLatin1String("field=State")), qPrintable(name));
     }
 
     // A layout that lacks a second-tax component gets the first tax's name

@@ -17,12 +17,14 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -245,6 +247,61 @@ private Q_SLOTS:
         QCOMPARE(first.size(), QSize(1654, 2340));   // A4 at 200 dots per inch
         QVERIFY(reader.jumpToNextImage());
         QVERIFY(!reader.read().isNull());
+    }
+
+    // A business customer's invoice: town, county (from the customer's own
+    // contact), post code and country each on their line, with no customer
+    // type among them; an item line splits into item number and text, and
+    // free text in brackets stays whole.
+    void addressAndLines_data() { CompanyTestDb::addBackendRows(); }
+    void addressAndLines()
+    {
+        COMPANY_TEST_DB(t);
+        PrintWorld p(*t, false);
+        engine::Table co(t->db(), core + QStringLiteral("CO"));
+        co.open();
+        co.append();
+        co.fieldByName(QStringLiteral("Company")).setValue(QStringLiteral("Acme Ltd"));
+        co.fieldByName(QStringLiteral("State")).setValue(QStringLiteral("Avon"));
+        co.post();
+        const double contactId = co.fieldByName(QStringLiteral("ContactID")).asFloat();
+        QVERIFY(contactId > 0);
+        engine::Table ra(t->db(), core + QStringLiteral("RA"));
+        ra.open();
+        ra.first();
+        ra.edit();
+        ra.fieldByName(QStringLiteral("Status")).setValue(contactId);
+        ra.fieldByName(QStringLiteral("State")).setValue(QStringLiteral("B"));
+        ra.fieldByName(QStringLiteral("City")).setValue(QStringLiteral("Bristol"));
+        ra.fieldByName(QStringLiteral("Zip Code")).setValue(QStringLiteral("BS1 4DJ"));
+        ra.fieldByName(QStringLiteral("Country")).setValue(QStringLiteral("United Kingdom"));
+        ra.post();
+        p.post(QStringLiteral("I000000070"), QStringLiteral("GBP"),
+               {line(1, QStringLiteral("Oak door (DOOR-OAK-2040A)"), 1, 300, QStringLiteral("A")),
+                line(2, QStringLiteral("Site survey (2 hours)"), 1, 80, QStringLiteral("A"))});
+        TSalesInvoice &w = p.open();
+        w.EmailButtonClick();
+        // With VANTORELL_SHOT_DIR set the page is kept there, for the eye.
+        if (const QString dir = qEnvironmentVariable("VANTORELL_SHOT_DIR"); !dir.isEmpty())
+            QFile::copy(p.mailed(), QDir(dir).filePath(QStringLiteral("invoice-%1.pdf").arg(t->backend())));
+        const QStringList text = pdfText(p.mailed()).split(QLatin1Char('\n'));
+        const auto lineWith = [&](const QString &part) {
+            for (const QString &l : text)
+                if (l.contains(part))
+                    return l.simplified();
+            return QString();
+        };
+        const QString town = lineWith(QStringLiteral("Bristol"));
+        QVERIFY2(town.startsWith(QLatin1String("Bristol")) && !town.contains(QRegularExpression(QStringLiteral("\\bB\\b")))
+                     && !town.contains(QLatin1String("BS1")),
+                 qPrintable(town));
+        QVERIFY2(lineWith(QStringLiteral("Avon")).startsWith(QLatin1String("Avon")), qPrintable(lineWith(QStringLiteral("Avon"))));
+        QVERIFY2(lineWith(QStringLiteral("BS1 4DJ")).startsWith(QLatin1String("BS1 4DJ")),
+                 qPrintable(lineWith(QStringLiteral("BS1 4DJ"))));
+        const QString item = lineWith(QStringLiteral("DOOR-OAK-2040A"));
+        QVERIFY2(item.contains(QRegularExpression(QStringLiteral("DOOR-OAK-2040A +Oak door "))), qPrintable(item));
+        QVERIFY2(lineWith(QStringLiteral("Site survey")).contains(QLatin1String("Site survey (2 hours)")),
+                 qPrintable(lineWith(QStringLiteral("Site survey"))));
     }
 
     // A dunning message that fits goes below the lines of the invoice.

@@ -155,6 +155,34 @@ private Q_SLOTS:
         QCOMPARE(unitPriceOfTotal(*engine::Currency::fromDouble(total), quantity), *engine::Currency::fromDouble(price));
     }
 
+    // A line splits into item number and text only when it has the shape
+    // the program composes; free text ending in ")" stays whole.
+    void lineDescriptionSplit_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("partNo");
+        QTest::addColumn<QString>("descOnly");
+        QTest::newRow("composed") << "Widget (DOOR-OAK-2040A)" << 2.0 << "DOOR-OAK-2040A" << "Widget ";
+        QTest::newRow("composed, text line") << "Widget (DOOR-OAK-2040A)" << 0.0 << "" << "Widget (DOOR-OAK-2040A)";
+        QTest::newRow("free text in brackets") << "Site survey (2 hours)" << 1.0 << "" << "Site survey (2 hours)";
+        QTest::newRow("free text, long") << "Repairs (roof and gutters)" << 1.0 << ""
+                                         << "Repairs (roof and gutters)";
+        QTest::newRow("item number alone") << " (DOOR-OAK-2040A)" << 1.0 << "DOOR-OAK-2040A" << " ";
+        QTest::newRow("bracket without a blank") << "Widget(DOOR-OAK-2040A)" << 1.0 << "" << "Widget(DOOR-OAK-2040A)";
+        QTest::newRow("short") << "(A)" << 1.0 << "" << "(A)";
+    }
+    void lineDescriptionSplit()
+    {
+        QFETCH(QString, description);
+        QFETCH(double, quantity);
+        QFETCH(QString, partNo);
+        QFETCH(QString, descOnly);
+        const LineDescription split = splitLineDescription(description, quantity);
+        QCOMPARE(split.partNo, partNo);
+        QCOMPARE(split.descOnly, descOnly);
+    }
+
     void shownFromHeader()
     {
         const ShownTotals t = shownTotals(1000, 10750, 1750, 0);

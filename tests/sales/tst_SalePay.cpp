@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -425,6 +426,73 @@ private Q_SLOTS:
         QCOMPARE(w.CustName->text(), QStringLiteral("Zed plc"));
         QCOMPARE(cellText(w.InvoiceGrid, 0, TSalePayWin::ColInvoice), QString());
         QVERIFY(!w.Buttons->isButtonEnabled(RecordButtonBar::Next));
+    }
+
+    // Space or Return on an invoice line picks it, and again drops it, as a
+    // double click does.
+    void keyboardPicksInvoices_data() { CompanyTestDb::addBackendRows(); }
+    void keyboardPicksInvoices()
+    {
+        COMPANY_TEST_DB(t);
+        PayWorld world(*t, false);
+        TSalePayWin &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.InvoiceGrid->setFocus();
+        w.InvoiceGrid->setCurrentCell(1, TSalePayWin::ColInvoice);
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Space);
+        QCOMPARE(cellText(w.InvoiceGrid, 1, TSalePayWin::ColSelected), QStringLiteral("*"));
+        QCOMPARE(w.InvoiceToPay->text(), QStringLiteral("1"));
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Up);
+        QCOMPARE(w.InvoiceGrid->currentRow(), 0);
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Return);
+        QCOMPARE(cellText(w.InvoiceGrid, 0, TSalePayWin::ColSelected), QStringLiteral("*"));
+        QCOMPARE(w.InvoiceToPay->text(), QStringLiteral("2"));
+        QCOMPARE(w.SelectedTotal, 150.0);
+        QVERIFY(w.AddButton->isEnabled());
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Enter);   // the keypad's Enter
+        QCOMPARE(cellText(w.InvoiceGrid, 0, TSalePayWin::ColSelected), QString());
+        QCOMPARE(w.InvoiceToPay->text(), QStringLiteral("1"));
+        QCOMPARE(w.SelectedTotal, 50.0);
+        // A line without an invoice is not picked.
+        w.InvoiceGrid->setCurrentCell(5, TSalePayWin::ColInvoice);
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Space);
+        QCOMPARE(w.InvoiceToPay->text(), QStringLiteral("1"));
+    }
+
+    // The balance shows its symbol where the locale puts it, and before the
+    // amount when the locale says nothing, as every other window shows money.
+    void moneyAsTheProgramShowsIt_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("picked");
+        const QString euro(QChar(0x20AC));
+        const QString nbsp(QChar(0x00A0));
+        const QLocale de(QLocale::German, QLocale::Germany);
+        for (const char *backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s: C", backend) << QString::fromLatin1(backend) << QLocale::c()
+                                            << euro + QStringLiteral("150.00") << euro + QStringLiteral("100.00");
+            QTest::addRow("%s: de_DE", backend) << QString::fromLatin1(backend) << de
+                                                << QStringLiteral("150,00") + nbsp + euro
+                                                << QStringLiteral("100,00") + nbsp + euro;
+        }
+    }
+    void moneyAsTheProgramShowsIt()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, balance);
+        QFETCH(QString, picked);
+        COMPANY_TEST_DB(t);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        PayWorld world(*t, false);
+        TSalePayWin &w = world.open();
+        QCOMPARE(w.SuppBalance->text(), balance);
+        w.InvoiceGridDblClick(0);
+        QCOMPARE(w.AmountToPay->text(), picked);
     }
 };
 

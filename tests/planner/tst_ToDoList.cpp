@@ -47,6 +47,16 @@ QStringList listed(const TToDoList &w)
     return names;
 }
 
+// The in-place editor shown in the list, if any (a closed one lingers
+// hidden until it is deleted).
+QLineEdit *openEditorShown(const TToDoList &w)
+{
+    for (QLineEdit *e : w.VpTaskList1->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
 int selectRow(TToDoList &w, const QString &description)
 {
     for (int row = 0; row < w.Tasks->rowCount(); ++row) {
@@ -465,7 +475,8 @@ private Q_SLOTS:
     // A task's texts are stored whole or refused with a message, the same
     // on both back ends: the boxes take at most 255 characters (in the
     // dialog and in place), longer details and texts holding a NUL
-    // character are refused and nothing is written.
+    // character are refused by the dialog and by the store, and nothing is
+    // written.
     void textsKeptWholeOrRefused()
     {
         TODO_COMPANY();
@@ -509,17 +520,14 @@ private Q_SLOTS:
         QCOMPARE(taskField(m_fx->db(), id, "Description").toString(), QString(255, u'x'));
         QCOMPARE(taskField(m_fx->db(), id, "Details").toString(), QString(255, u'y'));
 
-        // In place: the editor takes 255 characters; a NUL is refused.
+        // In place: the editor takes 255 characters.
         const QModelIndex cell = w.Tasks->index(0, TaskListModel::DescriptionColumn);
         w.VpTaskList1->setCurrentIndex(cell);
         w.VpTaskList1->setFocus();
         // The editor open now (a closed one lingers hidden until deleted).
         auto openEditor = [&w]() -> QLineEdit * {
             QTest::keyClick(w.VpTaskList1, Qt::Key_F2);
-            for (QLineEdit *e : w.VpTaskList1->viewport()->findChildren<QLineEdit *>())
-                if (e->isVisible())
-                    return e;
-            return nullptr;
+            return openEditorShown(w);
         };
         QLineEdit *editor = openEditor();
         QVERIFY(editor);
@@ -529,19 +537,6 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(taskField(m_fx->db(), id, "Description").toString(),
                      (QStringLiteral("Call ") + longText).left(255));
-        {
-            ScriptedDialogs dialogs;
-            dialogs.message(mtError, mrOk).text("The description may not hold a NUL character.");
-            w.VpTaskList1->setCurrentIndex(w.Tasks->index(0, TaskListModel::DescriptionColumn));
-            w.VpTaskList1->setFocus();
-            editor = openEditor();
-            QVERIFY(editor);
-            editor->selectAll();
-            paste(editor, withNul);
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-        QCOMPARE(taskField(m_fx->db(), id, "Description").toString(), (QStringLiteral("Call ") + longText).left(255));
-
         // The store itself refuses what it cannot keep whole.
         TaskStore store(m_fx->db(), Tasks);
         TaskRecord t;

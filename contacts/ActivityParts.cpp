@@ -112,6 +112,21 @@ void showCustomer(PickLists::PickListComboBox *customers, QLabel *company, engin
     customerChosen(customers, company, contactsQuery, contacts);
 }
 
+void focusFirstBox(QWidget *window, std::initializer_list<QWidget *> boxes, bool onlyWhenOutside)
+{
+    if (onlyWhenOutside) {
+        const QWidget *focus = window->focusWidget();
+        if (focus && focus->isEnabled() && window->isAncestorOf(focus))
+            return;
+    }
+    for (QWidget *box : boxes) {
+        if (box && box->isEnabled() && box->focusPolicy() != Qt::NoFocus) {
+            box->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 std::unique_ptr<engine::Table> activitiesTable()
 {
     auto t = std::make_unique<engine::Table>();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,11 @@ void customerChosen(PickLists::PickListComboBox *customers, QLabel *company, eng
 // nothing chosen when there is none.
 void showCustomer(PickLists::PickListComboBox *customers, QLabel *company, engine::Query &contactsQuery,
                   QComboBox *contacts, const QVariant &identity);
+
+// Puts the focus in the first of the boxes that can take it (enabled), so
+// that typing goes into the window; with `onlyWhenOutside`, only when the
+// focus is not inside the window already.
+void focusFirstBox(QWidget *window, std::initializer_list<QWidget *> boxes, bool onlyWhenOutside = false);
 
 // The activities table of the open company, on the main session.
 std::unique_ptr<engine::Table> activitiesTable();

@@ -3,11 +3,14 @@
 #include "widgets/DbLazyListModel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ContactCardView::ContactCardView(QWidget *parent) : QListView(parent)
 {
@@ -113,12 +116,14 @@ QSize ContactCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 
 AlphabetBar::AlphabetBar(QWidget *parent) : QWidget(parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QStringList letters{QStringLiteral("#")};
     for (char c = 'A'; c <= 'Z'; ++c)
         letters << QString(QChar::fromLatin1(c));
+    m_letters = letters;
     for (const QString &letter : letters) {
         auto *b = new QToolButton(this);
         b->setObjectName(QStringLiteral("Letter") + (letter == QLatin1String("#") ? QStringLiteral("Hash") : letter));
@@ -127,7 +132,8 @@ AlphabetBar::AlphabetBar(QWidget *parent) : QWidget(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         b->setMinimumSize(22, 12);
-        connect(b, &QToolButton::clicked, this, [this, letter] { Q_EMIT letterClicked(letter); });
+        b->setCheckable(true);
+        connect(b, &QToolButton::clicked, this, [this, letter] { choose(letter); });
         layout->addWidget(b);
     }
 }
@@ -136,4 +142,59 @@ QToolButton *AlphabetBar::button(const QString &letter) const
 {
     return findChild<QToolButton *>(QStringLiteral("Letter")
                                     + (letter == QLatin1String("#") ? QStringLiteral("Hash") : letter));
+}
+
+void AlphabetBar::choose(const QString &letter)
+{
+    if (QToolButton *before = button(m_current))
+        before->setChecked(false);
+    m_current = letter;
+    if (QToolButton *now = button(letter))
+        now->setChecked(hasFocus());
+    Q_EMIT letterClicked(letter);
+}
+
+void AlphabetBar::keyPressEvent(QKeyEvent *event)
+{
+    const qsizetype at = m_letters.indexOf(m_current);
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        choose(m_letters.at(std::max<qsizetype>(0, at - 1)));
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        choose(m_letters.at(std::min(m_letters.size() - 1, at + 1)));
+        return;
+    case Qt::Key_Home:
+        choose(m_letters.first());
+        return;
+    case Qt::Key_End:
+        choose(m_letters.last());
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text().toUpper();
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier) || text.size() != 1
+        || !m_letters.contains(text)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    choose(text);
+}
+
+void AlphabetBar::focusInEvent(QFocusEvent *event)
+{
+    // The letter last chosen shows where the keys go on from.
+    if (QToolButton *b = button(m_current))
+        b->setChecked(true);
+    QWidget::focusInEvent(event);
+}
+
+void AlphabetBar::focusOutEvent(QFocusEvent *event)
+{
+    if (QToolButton *b = button(m_current))
+        b->setChecked(false);
+    QWidget::focusOutEvent(event);
 }

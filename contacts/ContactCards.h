@@ -57,6 +57,9 @@ public:
 };
 
 // The alphabet bar beside the cards: "#" (the first contact) and "A" to "Z".
+// It takes the keyboard focus too: a typed letter (or "#") is clicked, and
+// Up and Down (Home and End) click the letter before or after the last one
+// chosen (the first, the last).
 class AlphabetBar : public QWidget
 {
     Q_OBJECT
@@ -64,7 +67,20 @@ class AlphabetBar : public QWidget
 public:
     explicit AlphabetBar(QWidget *parent = nullptr);
     QToolButton *button(const QString &letter) const;
+    // The letter last clicked, "" before any.
+    QString currentLetter() const { return m_current; }
 
 Q_SIGNALS:
     void letterClicked(const QString &letter);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void choose(const QString &letter);
+
+    QStringList m_letters;
+    QString m_current;
 };

@@ -135,6 +135,16 @@ void TContactEditForm::build()
     layout->addLayout(columns);
     layout->addWidget(buttons);
 
+    // Tab follows the layout: the left column down, then the address, then
+    // each phone's type and number, then the buttons.
+    QList<QWidget *> order{FirstNameEdit, LastNameEdit, TitleEdit, CompanyEdit, PositionEdit, CategoryCombo,
+                           EmailEdit, NoteEdit, AddressEdit, CityEdit, StateEdit, ZipEdit, CountryEdit};
+    for (int i = 0; i < 5; ++i)
+        order << PhoneTypeCombo[i] << PhoneEdit[i];
+    order << buttons->button(QDialogButtonBox::Ok) << buttons->button(QDialogButtonBox::Cancel);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     m_companies = companyList(this);
     CompanyEdit->setModel(m_companies);
     DbLazyListModel::attach(m_companies, CompanyEdit);

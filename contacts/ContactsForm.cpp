@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "widgets/DbLazyListModel.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RefreshOnActivate.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -116,6 +117,15 @@ void TContactsForm::build()
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { Help::showContext(HelpContext); });
     applyFormLook(this);
+    // Back in front, the cards are read again as stored, the current one
+    // staying current while it is still listed.
+    RefreshOnActivate::install(this, [this] {
+        const int row = selectedRow();
+        const engine::Bookmark current = row < 0 ? engine::Bookmark() : Cards->bookmarkAt(row);
+        Cards->restart();
+        if (current.isValid())
+            selectBookmark(current);
+    });
 }
 
 void TContactsForm::readSettings()

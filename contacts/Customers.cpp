@@ -22,6 +22,7 @@
 #include "widgets/LeavingCheck.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/RecordButtonBar.h"
+#include "widgets/RefreshOnActivate.h"
 #include "widgets/UpperCaseValidator.h"
 
 #include <QAbstractItemView>
@@ -293,6 +294,13 @@ void TCustomerEntry::build()
     };
     connect(BusinessButton, &QRadioButton::clicked, this, guard(typeChosen));
     connect(PersonalButton, &QRadioButton::clicked, this, guard(typeChosen));
+    // Back in front, the customer shown is read again as stored (not while
+    // it is being added or edited here).
+    RefreshOnActivate::install(this, [] {
+        engine::Table &t = customers();
+        if (t.isActive() && !isEditing(t))
+            t.refresh();
+    });
 }
 
 void TCustomerEntry::FormCreate()

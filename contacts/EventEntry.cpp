@@ -1,5 +1,6 @@
 #include "contacts/EventEntry.h"
 
+#include "contacts/ActivityImages.h"
 #include "contacts/ActivityParts.h"
 #include "core/ActivityFigures.h"
 #include "core/CRMData.h"
@@ -17,6 +18,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RefreshOnActivate.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QAbstractItemView>
@@ -94,10 +96,10 @@ void TEventEntry::build()
     LMDComboBox3->setObjectName(QStringLiteral("LMDComboBox3"));
     JvImageComboBox1 = new QComboBox(Body);
     JvImageComboBox1->setObjectName(QStringLiteral("JvImageComboBox1"));
-    JvImageComboBox1->addItems(EventTypeTexts());
+    ActivityImages::fillTypes(JvImageComboBox1);
     JvImageComboBox2 = new QComboBox(Body);
     JvImageComboBox2->setObjectName(QStringLiteral("JvImageComboBox2"));
-    JvImageComboBox2->addItems(SalesStageTexts());
+    ActivityImages::fillStages(JvImageComboBox2);
     DateTimePicker1 = new QDateEdit(Body);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker2 = new QTimeEdit(Body);
@@ -178,6 +180,12 @@ void TEventEntry::build()
             }));
     connect(DataSource1, &engine::DataSource::stateChanged, this, guard([this] { ShowRow(); }));
     ActivityParts::minimiseOnCloseBox(this);
+    // Back in front, the activity shown is read again as stored (not while
+    // it is being added or edited here).
+    RefreshOnActivate::install(this, [this] {
+        if (Events->isActive() && !editing())
+            Events->refresh();
+    });
 }
 
 void TEventEntry::FormCreate()
@@ -211,6 +219,9 @@ void TEventEntry::OpenEvent()
             ShowRow();
     }
     Buttons->updateNavigation();
+    // Typing goes into the window: the customer list while adding, else the
+    // first box that can take the focus.
+    ActivityParts::focusFirstBox(this, {ComboBox1, DescriptionEdit}, true);
 }
 
 bool TEventEntry::editing() const
@@ -278,12 +289,14 @@ void TEventEntry::AddButtonClick()
     JvImageComboBox1->setCurrentIndex(0);
     JvImageComboBox2->setCurrentIndex(9);
     ActivityParts::selectNumbered(LMDComboBox3, TolvaVars::UserResourceID);
+    ActivityParts::focusFirstBox(this, {ComboBox1});
 }
 
 void TEventEntry::EditButtonClick()
 {
     Events->edit();
     startEditing();
+    ActivityParts::focusFirstBox(this, {ComboBox1}, true);
 }
 
 void TEventEntry::CancelButtonClick()

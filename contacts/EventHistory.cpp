@@ -18,6 +18,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RefreshOnActivate.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QAbstractItemView>
@@ -174,6 +175,7 @@ void TEventHistory::build()
                     ContactChanged();
             }));
     ActivityParts::minimiseOnCloseBox(this);
+    RefreshOnActivate::install(this, [this] { Reread(); });
 }
 
 QWidget *TEventHistory::buildCards()
@@ -391,6 +393,38 @@ void TEventHistory::ContactChanged()
         return;
     const QScopedValueRollback<bool> changing(m_customerChanging, true);
     reopenActivities();
+}
+
+void TEventHistory::Reread()
+{
+    engine::Table &t = customers();
+    if (!t.isActive())
+        return;
+    postUserFields();
+    auto identity = [&t] {
+        return t.isEmpty() ? QVariantList()
+                           : QVariantList{t.fieldByName(QStringLiteral("Customer")).value(),
+                                          t.fieldByName(QStringLiteral("Company")).value(),
+                                          t.fieldByName(QStringLiteral("Status")).value()};
+    };
+    const QVariantList before = identity();
+    {
+        const QScopedValueRollback<bool> changing(m_customerChanging, true);
+        t.refresh();
+    }
+    Buttons->updateNavigation();
+    if (identity() != before) {
+        // Another customer now, or its company or identity changed: its
+        // contacts and activities are chosen afresh.
+        CustomerChanged();
+        return;
+    }
+    const QScopedValueRollback<bool> changing(m_customerChanging, true);
+    for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{
+             &contactsQuery(), &activities(), CRMDataModule->SalesHistoryQry.get()})
+        if (d && d->isActive())
+            d->refresh();
+    Stats->refresh();
 }
 
 void TEventHistory::SetContactMode(bool byContact)

@@ -57,6 +57,10 @@ public:
     // Opens the activity window on the grid's current activity (a new one
     // when the grid has no data row): in contact mode from the contact tab.
     void GridDblClick(int tab, bool onDataRow);
+    // Reads the customer, its contacts, activities and figures again, as
+    // stored now (the window came back to the front): the current customer,
+    // contact and activity stay current where they still exist.
+    void Reread();
 
     bool byContact() const { return m_byContact; }
     // The symbol money is shown with (set by the display currency).

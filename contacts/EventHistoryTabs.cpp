@@ -3,6 +3,7 @@
 // contacts' user fields.
 #include "contacts/EventHistory.h"
 
+#include "contacts/ActivityImages.h"
 #include "contacts/EventHistoryStats.h"
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,10 +81,17 @@ DbGrid *TEventHistory::makeActivityGrid(int tab)
     auto add = [&columns](const QString &field, const char *title = nullptr, int width = 0) {
         columns << DbGridColumn{field, title ? QString::fromLatin1(title) : QString(), width, true};
     };
-    add(QStringLiteral("Contact Type"), "Event Type", 80);
-    add(QStringLiteral("Date"), "Date", 80);
+    // The type's picture and text, the date and the time fit their columns
+    // whole, in the grid's own font.
+    const QFontMetrics metrics(PageControl1->font());
+    const int cellMargins = 2 * (PageControl1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 8;
+    const auto fit = [&](const QString &widest, int extra = 0) {
+        return metrics.horizontalAdvance(widest) + cellMargins + extra;
+    };
+    add(QStringLiteral("Contact Type"), "Event Type", std::max(80, fit(QStringLiteral("Meeting"), 20)));
+    add(QStringLiteral("Date"), "Date", std::max(80, fit(QStringLiteral("0000-00-00"))));
     if (tab != Opportunities)
-        add(QStringLiteral("Time"), "Time", 60);
+        add(QStringLiteral("Time"), "Time", std::max(60, fit(QStringLiteral("00:00:00"))));
     add(QStringLiteral("Contact"), "Contact", 110);
     add(QStringLiteral("Owner"), "Owner", 90);
     add(QStringLiteral("Description"), "Description", 150);
@@ -99,6 +108,7 @@ DbGrid *TEventHistory::makeActivityGrid(int tab)
     grid->setObjectName(QStringLiteral("ActivityGrid%1").arg(tab));
     grid->setReadOnly(true);
     grid->setColumns(columns);
+    grid->setItemDelegateForColumn(0, new ActivityImages::TypeColumnDelegate(grid));
     QHeaderView *header = grid->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);

@@ -1,5 +1,6 @@
 #include "contacts/NotesEntry.h"
 
+#include "contacts/ActivityImages.h"
 #include "contacts/ActivityParts.h"
 #include "core/CRMData.h"
 #include "core/EventsUpDate.h"
@@ -14,6 +15,7 @@
 #include "widgets/DbBinding.h"
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RefreshOnActivate.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QAbstractItemView>
@@ -79,7 +81,7 @@ void TNotesEntry::build()
     LMDComboBox2->setObjectName(QStringLiteral("LMDComboBox2"));
     JvImageComboBox2 = new QComboBox(Body);
     JvImageComboBox2->setObjectName(QStringLiteral("JvImageComboBox2"));
-    JvImageComboBox2->addItems(SalesStageTexts());
+    ActivityImages::fillStages(JvImageComboBox2);
     DBMemo1 = new DbMemo(Body);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setDataSource(DataSource1);
@@ -130,6 +132,12 @@ void TNotesEntry::build()
             }));
     connect(DataSource1, &engine::DataSource::stateChanged, this, guard([this] { ShowRow(); }));
     ActivityParts::minimiseOnCloseBox(this);
+    // Back in front, the activity shown is read again as stored (not while
+    // it is being added or edited here).
+    RefreshOnActivate::install(this, [this] {
+        if (Events->isActive() && !editing())
+            Events->refresh();
+    });
 }
 
 void TNotesEntry::FormCreate()
@@ -148,6 +156,9 @@ void TNotesEntry::OpenNote()
     else if (NoteID > 0)
         Events->locate(QStringLiteral("EventID"), NoteID);
     Buttons->updateNavigation();
+    // Typing goes into the window: the customer list while adding, else the
+    // note.
+    ActivityParts::focusFirstBox(this, {ComboBox1, DBMemo1}, true);
 }
 
 bool TNotesEntry::editing() const
@@ -195,12 +206,14 @@ void TNotesEntry::AddButtonClick()
     LMDComboBox2->clear();
     JvImageComboBox2->setCurrentIndex(9);
     setEditLayout(true);
+    ActivityParts::focusFirstBox(this, {ComboBox1});
 }
 
 void TNotesEntry::EditButtonClick()
 {
     Events->edit();
     setEditLayout(true);
+    ActivityParts::focusFirstBox(this, {ComboBox1}, true);
 }
 
 void TNotesEntry::CancelButtonClick()

@@ -1,11 +1,10 @@
 #include "contacts/PhoneTree.h"
 
+#include "contacts/ActivityImages.h"
 #include "contacts/ContactFields.h"
 #include "engine/Table.h"
 #include "widgets/DbLazyListModel.h"
 
-#include <QPainter>
-#include <QPixmap>
 
 PhoneTreeModel::PhoneTreeModel(QObject *parent) : QAbstractItemModel(parent)
 {
@@ -70,23 +69,8 @@ const QList<QIcon> &PhoneTreeModel::phoneIcons()
                               {QColor(0x6d, 0x4c, 0x41), 'F'}, {QColor(0xef, 0x6c, 0x00), 'H'},
                               {QColor(0x75, 0x75, 0x75), 'A'}};
         QList<QIcon> list;
-        for (const Look &look : looks) {
-            QPixmap pixmap(16, 16);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(look.colour);
-            p.setPen(Qt::NoPen);
-            p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setPixelSize(11);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar::fromLatin1(look.letter)));
-            p.end();
-            list << QIcon(pixmap);
-        }
+        for (const Look &look : looks)
+            list << ActivityImages::markedPicture(look.colour, QString(QChar::fromLatin1(look.letter)));
         return list;
     }();
     return icons;

@@ -61,6 +61,22 @@ QString serverParentFolder(engine::ServerAdmin &admin)
 
 }
 
+namespace {
+
+// The definition of the company's one Company row (names and sizes only).
+const engine::TableDef &companyRowDefinition()
+{
+    static const engine::TableDef definition = [] {
+        for (const CompanySchema::CompanyTable &t : CompanySchema::crmTables(QString(), {}))
+            if (t.definition.name == QLatin1String("Company"))
+                return t.definition;
+        return engine::TableDef();
+    }();
+    return definition;
+}
+
+}
+
 TCreateComp::TCreateComp(engine::Database &createDatabase, engine::Session *adminSession, QWidget *owner)
     : QDialog(owner), m_createDatabase(createDatabase), m_adminSession(adminSession)
 {
@@ -106,6 +122,17 @@ void TCreateComp::build()
     Edit7 = edit(10250);
     Edit4 = edit(10260);
     Edit4->setToolTip(QStringLiteral(" VAT registration number"));
+    // Each box takes no more than its field of the Company row holds.
+    const std::pair<QLineEdit *, const char *> sized[] = {
+        {CompanyEdit, "CoName"}, {Edit1, "Address1"}, {Edit2, "Address2"}, {Edit3, "Address3"},
+        {Edit5, "Phone"},        {Edit6, "Fax"},      {Edit4, "VatNum"},   {Edit7, "eMailFull"},
+    };
+    const engine::TableDef &companyRow = companyRowDefinition();
+    for (const auto &[box, fieldName] : sized) {
+        for (const engine::FieldDef &f : companyRow.fields)
+            if (f.name == QLatin1String(fieldName) && f.size > 0)
+                box->setMaxLength(f.size);
+    }
     VatLabel = new QLabel(QStringLiteral("VAT Registration No:"), BodyPanel);
 
     auto *fields = new QGridLayout;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int HelpContext = 501400;
@@ -137,11 +138,17 @@ bool TTaskEditForm::valid()
         DescriptionEdit->setFocus();
         return false;
     }
-    if (DetailsMemo->toPlainText().size() > MaxText) {
-        Dialogs::messageDlg(QStringLiteral("The details may be at most %1 characters long.").arg(MaxText), mtWarning,
-                            mbOK);
-        DetailsMemo->setFocus();
-        return false;
+    // Kept whole or refused, never cut: at most MaxText characters, no NUL.
+    const std::pair<QString, QWidget *> texts[] = {
+        {TaskStore::TextRefusal(QStringLiteral("description"), DescriptionEdit->text().trimmed()), DescriptionEdit},
+        {TaskStore::TextRefusal(QStringLiteral("details"), DetailsMemo->toPlainText()), DetailsMemo},
+    };
+    for (const auto &[refusal, box] : texts) {
+        if (!refusal.isEmpty()) {
+            Dialogs::messageDlg(refusal, mtWarning, mbOK);
+            box->setFocus();
+            return false;
+        }
     }
     return true;
 }

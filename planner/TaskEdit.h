@@ -39,7 +39,7 @@ public:
     QLabel *CreatedLabel = nullptr;
     QLabel *CompletedLabel = nullptr;
 
-    static constexpr int MaxText = 255;
+    static constexpr int MaxText = TaskStore::MaxText;
 
     void done(int result) override;
 

@@ -124,6 +124,12 @@ bool TaskListModel::setData(const QModelIndex &index, const QVariant &value, int
             const QString text = value.toString().trimmed();
             if (text.isEmpty() || text == m_tasks.at(index.row()).Description)
                 return false;   // a task keeps a description
+            const QString refusal = TaskStore::TextRefusal(QStringLiteral("description"), text);
+            if (!refusal.isEmpty()) {
+                if (OnFailure)
+                    OnFailure(refusal);
+                return false;
+            }
             m_store.SetDescription(id, text);
         } else {
             return false;

@@ -142,8 +142,30 @@ void TaskStore::change(int taskID, Change &&fn)
     transaction.commit();
 }
 
+QString TaskStore::TextRefusal(const QString &what, const QString &text)
+{
+    if (text.contains(QChar(0)))
+        return QStringLiteral("The %1 may not hold a NUL character.").arg(what);
+    if (text.size() > MaxText)
+        return QStringLiteral("The %1 may be at most %2 characters long.").arg(what).arg(MaxText);
+    return QString();
+}
+
+namespace {
+
+void checkText(const QString &what, const QString &text)
+{
+    const QString refusal = TaskStore::TextRefusal(what, text);
+    if (!refusal.isEmpty())
+        engine::raise(engine::InvalidOperation, refusal);
+}
+
+}
+
 int TaskStore::Post(const TaskRecord &task)
 {
+    checkText(QStringLiteral("description"), task.Description);
+    checkText(QStringLiteral("details"), task.Details);
     const auto write = [&](engine::Dataset &row) {
         row.fieldByName(QStringLiteral("ResourceID")).setValue(task.ResourceID);
         row.fieldByName(QStringLiteral("Complete")).setValue(task.Complete);
@@ -185,6 +207,7 @@ void TaskStore::SetComplete(int taskID, bool complete, const QDateTime &when)
 
 void TaskStore::SetDescription(int taskID, const QString &description)
 {
+    checkText(QStringLiteral("description"), description);
     change(taskID, [&](engine::Dataset &row) { row.fieldByName(QStringLiteral("Description")).setValue(description); });
 }
 

@@ -60,6 +60,15 @@ public:
 
     // The most tasks a list reads.
     static constexpr int MaxTasks = 250;
+    // The most characters of a task's description and of its details.
+    static constexpr int MaxText = 255;
+
+    // Why a task's text cannot be stored as it is ("" when it can): longer
+    // than MaxText, or holding a NUL character (which one back end would
+    // store whole and the other cut off there). `what` names the text in
+    // the message ("description", "details"). Texts are kept whole or
+    // refused, never cut.
+    static QString TextRefusal(const QString &what, const QString &text);
 
     TaskStore(engine::Database &db, const QString &tableName) : m_db(db), m_table(tableName) {}
 
@@ -70,7 +79,8 @@ public:
     std::optional<TaskRecord> Read(int taskID) const;
 
     // Writes the task: a new one (TaskID 0) gets its number, which is
-    // returned; an existing one is rewritten (raises when it is gone).
+    // returned; an existing one is rewritten (raises when it is gone). A
+    // text that TextRefusal refuses raises and writes nothing.
     int Post(const TaskRecord &task);
     // Ticks a task off (noting when) or opens it again.
     void SetComplete(int taskID, bool complete, const QDateTime &when = QDateTime::currentDateTime());

@@ -23,7 +23,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -39,6 +41,21 @@ class TaskListView : public QTreeView
 public:
     using QTreeView::QTreeView;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+};
+
+// The description typed in place takes no more characters than a task's
+// description holds.
+class DescriptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setMaxLength(TaskStore::MaxText);
+        return editor;
+    }
 };
 }
 
@@ -114,6 +131,7 @@ void TToDoList::build()
     VpTaskList1->setSelectionMode(QAbstractItemView::SingleSelection);
     VpTaskList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     VpTaskList1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    VpTaskList1->setItemDelegateForColumn(TaskListModel::DescriptionColumn, new DescriptionDelegate(VpTaskList1));
     if (m_store) {
         Tasks = new TaskListModel(*m_store, this);
         Tasks->SetResource(TolvaVars::UserResourceID);

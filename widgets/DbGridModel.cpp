@@ -151,6 +151,10 @@ void DbGridModel::resolveColumns()
 
 QString DbGridModel::cellText(const engine::Field &field)
 {
+    // A memo or blob with a text handler of its own shows what the handler
+    // gives, as any other field does.
+    if (field.onGetText)
+        return field.displayText();
     switch (field.dataType()) {
     case engine::FieldType::Memo:
         return field.isNull() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");

@@ -4,10 +4,16 @@
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QTextCursor>
+
+#include <algorithm>
 
 DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_binding(this)
 {
     m_binding.writeOnEnter = false;
+    // Tab leaves the memo for the next control, as in the appointment and
+    // task editors' notes; the text takes no tab characters.
+    setTabChangesFocus(true);
     m_binding.isEditKey = [this](const QKeyEvent &key) {
         if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
             return DbBinding::defaultEditKey(key);
@@ -30,8 +36,30 @@ DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_binding(this)
     };
     m_binding.showReadOnly = [this](bool on) { setReadOnly(on); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_showing)
-            m_binding.userChanged();
+        if (m_showing)
+            return;
+        keepWithinSize();
+        m_binding.userChanged();
     });
     m_binding.reset();
+}
+
+void DbMemo::keepWithinSize()
+{
+    // Bound to a String field, the memo takes no more characters than the
+    // field holds, as a one-line box does: what was typed or pasted beyond
+    // that (just before the cursor) is dropped.
+    const engine::Field *f = m_binding.field();
+    if (!f || f->dataType() != engine::FieldType::String || f->size() <= 0)
+        return;
+    const qsizetype excess = toPlainText().size() - f->size();
+    if (excess <= 0)
+        return;
+    const QScopedValueRollback<bool> showing(m_showing, true);
+    QTextCursor cursor = textCursor();
+    const int end = cursor.position();
+    cursor.setPosition(std::max(0, end - int(excess)));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
 }

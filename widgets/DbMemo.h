@@ -4,9 +4,10 @@
 #include <QPlainTextEdit>
 
 // A multi-line text bound to a field, usually a Memo (the platform's DBMemo).
-// Enter makes a new line; the text is written when the control loses focus
-// or in the update-record step (see DbBinding). Bound to a String field, the
-// text written is cut to the field's size.
+// Enter makes a new line, Tab and Shift+Tab move to the next and the previous
+// control (setTabChangesFocus(false) lets it take tabs); the text is written when the control loses focus
+// or in the update-record step (see DbBinding). Bound to a String field, it
+// takes no more characters than the field's size.
 class DbMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     engine::Field *field() const { return m_binding.field(); }
 
 private:
+    void keepWithinSize();
+
     DbBinding m_binding;
     bool m_showing = false;
 };

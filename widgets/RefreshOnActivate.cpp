@@ -6,59 +6,68 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-RefreshOnActivate *RefreshOnActivate::install(QWidget *window, std::function<void()> refresh)
+RefreshOnActivate *RefreshOnActivate::install(QWidget *window, std::function<void()> reread)
 {
-    return new RefreshOnActivate(window, std::move(refresh));
+    return new RefreshOnActivate(window, std::move(reread));
 }
 
-RefreshOnActivate::RefreshOnActivate(QWidget *window, std::function<void()> refresh)
-    : QObject(window), m_window(window), m_refresh(std::move(refresh))
+RefreshOnActivate::RefreshOnActivate(QWidget *window, std::function<void()> reread)
+    : QObject(window), m_window(window), m_reread(std::move(reread))
 {
     window->installEventFilter(this);
-    followFrame();
+    attach();
 }
 
-void RefreshOnActivate::followFrame()
+void RefreshOnActivate::attach()
 {
-    QMdiSubWindow *frame = nullptr;
-    for (QWidget *w = m_window->parentWidget(); w && !frame; w = w->parentWidget())
-        frame = qobject_cast<QMdiSubWindow *>(w);
-    if (frame == m_frame)
+    auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
+    if (!frame || frame == m_frame)
         return;
-    disconnect(m_frameConnection);
+    if (m_frame)
+        disconnect(m_frame, nullptr, this, nullptr);
     m_frame = frame;
-    if (frame)
-        m_frameConnection = connect(frame, &QMdiSubWindow::aboutToActivate, this, &RefreshOnActivate::run,
-                                    Qt::QueuedConnection);
-}
-
-void RefreshOnActivate::run()
-{
-    // The first activation is the window's opening: it has just read its
-    // data, and the user may already be typing into it.
-    if (!m_activatedBefore) {
-        m_activatedBefore = true;
-        return;
-    }
-    if (m_refresh && m_window->isVisible())
-        guarded(m_refresh);
+    m_active = frame->windowState().testFlag(Qt::WindowActive);
+    m_seen = m_seen || m_active;
+    connect(frame, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                const bool active = now.testFlag(Qt::WindowActive);
+                if (active && !before.testFlag(Qt::WindowActive))
+                    activated();
+                m_active = active;
+            });
 }
 
 bool RefreshOnActivate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window) {
-        switch (event->type()) {
-        case QEvent::ParentChange:
-            followFrame();
-            break;
-        case QEvent::WindowActivate:
-            // Within an MDI frame the frame's activation says it.
-            if (!m_frame)
-                run();
-            break;
-        default:
-            break;
-        }
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        attach();
+        break;
+    case QEvent::WindowActivate:
+        // A window of its own (no MDI frame) comes to the front.
+        if (!m_frame && m_window->isWindow())
+            activated();
+        break;
+    default:
+        break;
     }
-    return QObject::eventFilter(watched, event);
+    return false;
+}
+
+void RefreshOnActivate::activated()
+{
+    if (!m_seen) {
+        m_seen = true;
+        return;
+    }
+    refresh();
+}
+
+void RefreshOnActivate::refresh()
+{
+    if (m_reread)
+        guarded(m_reread);
 }

@@ -10,6 +10,7 @@
 #include "tests/support/TestMain.h"
 #include "widgets/DbLazyListModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -41,6 +42,18 @@ int addCategorised(CRMDataFixture &fx, const QString &first, const QString &last
     const int id = t.fieldByName(QStringLiteral("ContactID")).asInteger();
     t.close();
     return id;
+}
+
+// Seven contacts of every category, their last names in mixed case.
+void addSeven(CRMDataFixture &fx)
+{
+    const struct {
+        const char *first, *last;
+        int category;
+    } contacts[] = {{"Ann", "Lee", 0},  {"Bob", "adams", 1}, {"Cy", "Martin", 2}, {"Di", "macDonald", 3},
+                    {"Ed", "Zeller", 4}, {"Flo", "Young", 0}, {"Gus", "Nash", 1}};
+    for (const auto &c : contacts)
+        addCategorised(fx, QString::fromLatin1(c.first), QString::fromLatin1(c.last), c.category);
 }
 
 QVariant contactValue(CRMDataFixture &fx, int contactId, const char *field)
@@ -131,13 +144,7 @@ private Q_SLOTS:
         TempFolders folders;
         CONTACTS_FIXTURE(fx);
         CRMDATA_GUARD({
-            addCategorised(*fx, QStringLiteral("Ann"), QStringLiteral("Lee"), 0);
-            addCategorised(*fx, QStringLiteral("Bob"), QStringLiteral("adams"), 1);
-            addCategorised(*fx, QStringLiteral("Cy"), QStringLiteral("Martin"), 2);
-            addCategorised(*fx, QStringLiteral("Di"), QStringLiteral("macDonald"), 3);
-            addCategorised(*fx, QStringLiteral("Ed"), QStringLiteral("Zeller"), 4);
-            addCategorised(*fx, QStringLiteral("Flo"), QStringLiteral("Young"), 0);
-            addCategorised(*fx, QStringLiteral("Gus"), QStringLiteral("Nash"), 1);
+            addSeven(*fx);
             addCategorised(*fx, QStringLiteral("Hal"), QStringLiteral("Lee"), 0);
         });
         {
@@ -324,6 +331,132 @@ private Q_SLOTS:
         QCOMPARE(rowCount(*fx, Contacts), qint64(2));
         QVERIFY(!contactValueByName(*fx, QStringLiteral("Quinn"), "ContactID").isValid());
         QCOMPARE(win.current(), QStringLiteral("Leigh, Ann"));
+    }
+
+    void keysOnCardsAndLetters_data() { CompanyTestDb::addBackendRows(); }
+    // The cards and the alphabet bar take the keyboard: letters typed on the
+    // cards jump to the first name at or after them (quick keys make one
+    // text), the arrows move between the cards (Down to the next, Right to
+    // the next column); on the bar a typed letter is clicked and Up, Down
+    // and Home step along the letters.
+    void keysOnCardsAndLetters()
+    {
+        TempFolders folders;
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(addSeven(*fx));
+        ContactsWindow win;
+        TContactsForm *w = win.w;
+        QApplication::setActiveWindow(&win.area);
+        QVERIFY(QTest::qWaitForWindowActive(&win.area));
+        ContactCardView *cards = w->VpContactGrid1;
+        cards->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(cards->hasFocus());
+        const int pause = QApplication::keyboardInputInterval() + 100;
+
+        QTest::keyClick(cards, Qt::Key_N);
+        QCOMPARE(win.current(), QStringLiteral("Nash, Gus"));
+        QTest::qWait(pause);
+        QTest::keyClicks(cards, QStringLiteral("mar"));
+        QCOMPARE(win.current(), QStringLiteral("Martin, Cy"));
+        QTest::keyClick(cards, Qt::Key_Down);
+        QCOMPARE(win.current(), QStringLiteral("Nash, Gus"));
+        QTest::keyClick(cards, Qt::Key_Up);
+        QTest::keyClick(cards, Qt::Key_Up);
+        QCOMPARE(win.current(), QStringLiteral("macDonald, Di"));
+        QTest::qWait(pause);
+        QTest::keyClick(cards, Qt::Key_Home);
+        QCOMPARE(win.current(), QStringLiteral("adams, Bob"));
+        // Right: the card beside it in the next column.
+        const QRect first = cards->visualRect(cards->currentIndex());
+        QTest::keyClick(cards, Qt::Key_Right);
+        const QRect beside = cards->visualRect(cards->currentIndex());
+        QVERIFY(w->selectedRow() > 0);
+        QCOMPARE(beside.top(), first.top());
+        QVERIFY(beside.left() > first.left());
+
+        // The alphabet bar, reached by the keyboard.
+        QVERIFY(w->Alphabet->focusPolicy() & Qt::TabFocus);
+        w->Alphabet->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w->Alphabet->hasFocus());
+        QTest::keyClick(w->Alphabet, Qt::Key_Y);
+        QCOMPARE(win.current(), QStringLiteral("Young, Flo"));
+        QTest::keyClick(w->Alphabet, Qt::Key_Up);
+        QCOMPARE(w->Alphabet->currentLetter(), QStringLiteral("X"));
+        QCOMPARE(win.current(), QStringLiteral("Young, Flo"));
+        QTest::keyClick(w->Alphabet, Qt::Key_M);
+        QTest::keyClick(w->Alphabet, Qt::Key_Down);
+        QCOMPARE(w->Alphabet->currentLetter(), QStringLiteral("N"));
+        QCOMPARE(win.current(), QStringLiteral("Nash, Gus"));
+        QTest::keyClick(w->Alphabet, Qt::Key_Home);
+        QCOMPARE(win.current(), QStringLiteral("adams, Bob"));
+    }
+
+    void dialogTabFollowsTheLayout_data() { CompanyTestDb::addBackendRows(); }
+    // Tab walks the contact dialog as it is laid out: the left column down
+    // to the note, then the address: what is typed "in order" lands in the
+    // box beside its label.
+    void dialogTabFollowsTheLayout()
+    {
+        TempFolders folders;
+        CONTACTS_FIXTURE(fx);
+        ContactsWindow win;
+        TContactsForm *w = win.w;
+        QStringList landed;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TContactEditForm>([&](TContactEditForm &d) {
+                d.FirstNameEdit->setFocus();
+                const QStringList typed{"Zoe", "Quinn", "Dr", "Quinn Ltd", "Buyer", "", "zoe@quinn.example",
+                                        "met at the fair", "1 High St", "Leeds"};
+                for (const QString &text : typed) {
+                    QTest::keyClicks(d.focusWidget(), text);
+                    QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+                }
+                landed = QStringList{d.FirstNameEdit->text(), d.LastNameEdit->text(), d.TitleEdit->text(),
+                                     d.CompanyEdit->currentText(), d.PositionEdit->text(), QString(),
+                                     d.EmailEdit->text(), d.NoteEdit->text(), d.AddressEdit->text(),
+                                     d.CityEdit->text()};
+                return mrCancel;
+            });
+            clickButton(w->AddButton);
+        }
+        QCOMPARE(landed, (QStringList{"Zoe", "Quinn", "Dr", "Quinn Ltd", "Buyer", "", "zoe@quinn.example",
+                                      "met at the fair", "1 High St", "Leeds"}));
+    }
+
+    void rereadWhenBackInFront_data() { CompanyTestDb::addBackendRows(); }
+    // A contact renamed by another user shows its new name once the window
+    // comes back to the front, and its card stays current.
+    void rereadWhenBackInFront()
+    {
+        TempFolders folders;
+        CONTACTS_FIXTURE(fx);
+        int lee = 0;
+        CRMDATA_GUARD({
+            lee = addCategorised(*fx, QStringLiteral("Ann"), QStringLiteral("Lee"), 0);
+            addCategorised(*fx, QStringLiteral("Bob"), QStringLiteral("Moss"), 0);
+        });
+        ContactsWindow win;
+        TContactsForm *w = win.w;
+        QMdiSubWindow *frame = win.area.subWindowList().first();
+        QApplication::setActiveWindow(&win.area);
+        QVERIFY(QTest::qWaitForWindowActive(&win.area));
+        win.area.setActiveSubWindow(frame);
+        QVERIFY(win.select(QStringLiteral("Lee, Ann")));
+        QMdiSubWindow *other = win.area.addSubWindow(new QWidget);
+        other->show();
+        win.area.setActiveSubWindow(other);
+        CRMDATA_GUARD({
+            engine::Table t(fx->db(), Contacts);
+            t.open();
+            QVERIFY(t.locate(QStringLiteral("ContactID"), lee));
+            t.edit();
+            t.fieldByName(QStringLiteral("FirstName")).setValue(QStringLiteral("Anne"));
+            t.post();
+        });
+        QCOMPARE(win.current(), QStringLiteral("Lee, Ann"));
+        win.area.setActiveSubWindow(frame);
+        QCOMPARE(win.current(), QStringLiteral("Lee, Anne"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
@@ -263,6 +264,74 @@ private Q_SLOTS:
         QVERIFY(host->frame->isMinimized());
         host->click(RecordButtonBar::Close);
         QTRY_VERIFY(!host->w);
+    }
+
+    void keyboardFromTheStart_data() { CompanyTestDb::addBackendRows(); }
+    // Opened for a new activity, the customer list has the focus: a typed
+    // letter chooses a customer there and Tab walks the window's own boxes.
+    // Tab leaves the follow-up memo for the next box without entering a tab
+    // character; browsing an activity, the first box that can take it has
+    // the focus.
+    void keyboardFromTheStart()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, 0));
+        TEventEntry *w = host->w;
+        QTRY_COMPARE(QApplication::focusWidget(), w->ComboBox1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+        QCOMPARE(w->Label14->text(), QStringLiteral("Bravo plc"));
+        QCOMPARE(w->LMDComboBox2->count(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->LMDComboBox2);
+
+        QTest::mouseClick(w->DescriptionEdit, Qt::LeftButton, {}, w->DescriptionEdit->rect().center());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Demo"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->FollowupMemo);
+        QTest::keyClicks(w->FollowupMemo, QStringLiteral("ring back"));
+        QTest::keyClick(w->FollowupMemo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->ProductEdit);
+        QCOMPARE(w->FollowupMemo->toPlainText(), QStringLiteral("ring back"));
+        host->click(RecordButtonBar::Save);
+        QVERIFY(!w->editing());
+        const int id = lastEventId(*fx);
+        QCOMPARE(activityValue(*fx, id, "CustomerID").toInt(), 90);
+        QCOMPARE(activityValue(*fx, id, "Description").toString(), QStringLiteral("Demo"));
+        QCOMPARE(activityValue(*fx, id, "Followup").toString(), QStringLiteral("ring back"));
+
+        // Opened on a stored activity: the lists are disabled, the
+        // description takes the focus.
+        std::unique_ptr<Host> browse;
+        CRMDATA_GUARD(openEvent(browse, id));
+        QVERIFY(!browse->w->editing());
+        QTRY_COMPARE(QApplication::focusWidget(), browse->w->DescriptionEdit);
+    }
+
+    void iconsInTheLists_data() { CompanyTestDb::addBackendRows(); }
+    // Each type shows its own picture, each stage the picture of its kind
+    // (open, won, lost, after the sale).
+    void iconsInTheLists()
+    {
+        CONTACTS_FIXTURE(fx);
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, 0));
+        TEventEntry *w = host->w;
+        auto image = [](QComboBox *box, int item) { return box->itemIcon(item).pixmap(16, 16).toImage(); };
+        for (int type = 0; type < w->JvImageComboBox1->count(); ++type) {
+            QVERIFY(!w->JvImageComboBox1->itemIcon(type).isNull());
+            for (int other = 0; other < type; ++other)
+                QVERIFY(image(w->JvImageComboBox1, type) != image(w->JvImageComboBox1, other));
+        }
+        const int kind[] = {0, 0, 0, 0, 0, 1, 1, 2, 3, 3};
+        for (int stage = 0; stage < 10; ++stage)
+            for (int other = 0; other < 10; ++other)
+                QCOMPARE(image(w->JvImageComboBox2, stage) == image(w->JvImageComboBox2, other),
+                         kind[stage] == kind[other]);
+        for (int type = 0; type < w->JvImageComboBox1->count(); ++type)
+            for (int stage = 0; stage < 10; ++stage)
+                QVERIFY(image(w->JvImageComboBox1, type) != image(w->JvImageComboBox2, stage));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "contacts/EventEntry.h"
 #include "contacts/EventHistory.h"
 #include "core/CRMData.h"
+#include "core/PickLists.h"
 #include "engine/Query.h"
 #include "tests/contacts/ActivityFixture.h"
 #include "tests/support/MdiHost.h"
@@ -75,6 +76,21 @@ QList<int> sorted(QList<int> l)
 {
     std::sort(l.begin(), l.end());
     return l;
+}
+
+// The activities the history's query holds, read through a copy of its
+// place (the query's own cursor stays where it is).
+QList<int> shownIds()
+{
+    QList<int> ids;
+    engine::Query &q = *CRMDataModule->EventsQuery;
+    if (!q.isActive())
+        return ids;
+    const engine::Bookmark here = q.bookmark();
+    for (q.first(); !q.eof(); q.next())
+        ids << q.fieldByName(QStringLiteral("EventID")).asInteger();
+    q.gotoBookmark(here);
+    return ids;
 }
 
 int columnOf(DbGrid *grid, const QString &title)
@@ -292,6 +308,84 @@ private Q_SLOTS:
         QCOMPARE(number, QStringLiteral("555 0101"));
         QCOMPARE(contact, p.ann);
         QCOMPARE(address, QStringLiteral("ann@acme.test"));
+    }
+
+    void rereadWhenBackInFront_data() { CompanyTestDb::addBackendRows(); }
+    // An activity saved in the activity window, and one another user adds,
+    // are listed as soon as the history comes back to the front; the
+    // customer, the contact and the activity shown stay current, and the
+    // contact card shows what another user changed.
+    void rereadWhenBackInFront()
+    {
+        CONTACTS_FIXTURE(fx);
+        Prepared p;
+        CRMDATA_GUARD(p = prepare(*fx));
+        Host host(QSize(1024, 768));
+        TEventHistory *w = host.w;
+        QTest::mouseClick(w->NextContact, Qt::LeftButton);
+        QCOMPARE(CRMDataModule->EventsContactsQry->fieldByName(QStringLiteral("ContactID")).asInteger(), p.bob);
+        QVERIFY(CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.meeting));
+
+        // A new activity from the history's own grid: its title row.
+        w->GridDblClick(TEventHistory::AllHistory, false);
+        QVERIFY(EventEntry);
+        QCOMPARE(host.area.activeSubWindow(), EventEntry->parentWidget());
+        QVERIFY(choose(EventEntry->ComboBox1, QStringLiteral("ACME")));
+        QTest::mouseClick(EventEntry->Buttons->button(RecordButtonBar::Save), Qt::LeftButton);
+        QVERIFY(!EventEntry->editing());
+        const int saved = lastEventId(*fx);
+        int byOther = 0;
+        CRMDATA_GUARD({
+            byOther = addActivity(*fx, {{"CustomerID", 57}, {"ContactID", p.ann}, {"EventType", 3},
+                                        {"Date", QDate(2026, 2, 1)}, {"Time", QTime(9, 0)}});
+            engine::Table c(fx->db(), Contacts);
+            c.open();
+            QVERIFY(c.locate(QStringLiteral("ContactID"), p.bob));
+            c.edit();
+            c.fieldByName(QStringLiteral("Phone1")).setValue(QStringLiteral("555 0199"));
+            c.post();
+        });
+        QVERIFY(!shownIds().contains(saved));
+
+        // A click into the history brings it to the front.
+        host.area.tileSubWindows();
+        QCOMPARE(host.area.activeSubWindow(), EventEntry->parentWidget());
+        QTest::mouseClick(w->ByCustomer, Qt::LeftButton, {}, QPoint(8, w->ByCustomer->height() / 2));
+        QCOMPARE(host.area.activeSubWindow(), host.frame.data());
+        QVERIFY(shownIds().contains(saved));
+        QVERIFY(shownIds().contains(byOther));
+        QCOMPARE(customers().fieldByName(QStringLiteral("Customer")).asString(), QStringLiteral("ACME"));
+        QCOMPARE(CRMDataModule->EventsContactsQry->fieldByName(QStringLiteral("ContactID")).asInteger(), p.bob);
+        QCOMPARE(w->PhoneEdit->text(), QStringLiteral("555 0199"));
+        QCOMPARE(CRMDataModule->EventsQuery->fieldByName(QStringLiteral("EventID")).asInteger(), p.meeting);
+        delete EventEntry->parentWidget();
+    }
+
+    void followupTextInTheGrid_data() { CompanyTestDb::addBackendRows(); }
+    // The Followup column shows the memo's own text (its text handler), not
+    // a "(memo)" mark; the type column its history text.
+    void followupTextInTheGrid()
+    {
+        CONTACTS_FIXTURE(fx);
+        Prepared p;
+        CRMDATA_GUARD(p = prepare(*fx));
+        Host host(QSize(1024, 768));
+        TEventHistory *w = host.w;
+        DbGrid *grid = w->AllGrid;
+        QVERIFY(CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.mail));
+        grid->gridModel()->synchronize();
+        const int row = grid->gridModel()->currentRow();
+        QVERIFY(row >= 0);
+        grid->gridModel()->fetchRows(0, grid->gridModel()->rowCount() - 1);
+        QCOMPARE(grid->model()->index(row, columnOf(grid, QStringLiteral("Followup"))).data().toString(),
+                 QStringLiteral("send prices"));
+        QCOMPARE(grid->model()->index(row, columnOf(grid, QStringLiteral("Event Type"))).data().toString(),
+                 QStringLiteral("Mail"));
+        QVERIFY(CRMDataModule->EventsQuery->locate(QStringLiteral("EventID"), p.call));
+        grid->gridModel()->synchronize();
+        QCOMPARE(grid->model()->index(grid->gridModel()->currentRow(), columnOf(grid, QStringLiteral("Followup")))
+                     .data().toString(),
+                 QString());
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 #include "widgets/DbMemo.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -135,6 +136,33 @@ private Q_SLOTS:
         host->click(RecordButtonBar::Delete);
         QVERIFY(!activityValue(*fx, b, "EventID").isValid());
         QCOMPARE(w->DBMemo1->toPlainText(), QStringLiteral("sale"));
+    }
+
+    void keyboardFromTheStart_data() { CompanyTestDb::addBackendRows(); }
+    // Opened for a new note, the customer list has the focus, Tab walks the
+    // window's boxes to the note, and Tab leaves the note without entering
+    // a tab character.
+    void keyboardFromTheStart()
+    {
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(addCustomer(*fx, QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), 57));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openNote(host, 0));
+        TNotesEntry *w = host->w;
+        QTRY_COMPARE(QApplication::focusWidget(), w->ComboBox1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        QCOMPARE(w->Label14->text(), QStringLiteral("Acme Ltd"));
+        for (QWidget *next : std::initializer_list<QWidget *>{w->LMDComboBox2, w->JvImageComboBox2, w->DBMemo1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClicks(w->DBMemo1, QStringLiteral("Wants a brochure"));
+        QTest::keyClick(w->DBMemo1, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w->DBMemo1);
+        QCOMPARE(w->DBMemo1->toPlainText(), QStringLiteral("Wants a brochure"));
+        host->click(RecordButtonBar::Save);
+        QVERIFY(!w->editing());
+        QCOMPARE(activityValue(*fx, lastEventId(*fx), "Note").toString(), QStringLiteral("Wants a brochure"));
     }
 };
 

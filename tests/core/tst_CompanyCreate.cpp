@@ -101,6 +101,24 @@ private Q_SLOTS:
         QVERIFY(!dialog.Edit4->toolTip().contains(QStringLiteral("VAT"), Qt::CaseInsensitive));
     }
 
+    // Each box takes no more characters than its field of the Company row
+    // holds: what is typed beyond that is not taken (nothing is cut later).
+    void boxesTakeWhatTheirFieldsHold()
+    {
+        World w(QStringLiteral("sqlite"));
+        TCreateComp dialog(*w.createDatabase, w.admin.get());
+        const struct {
+            QLineEdit *box;
+            int size;
+        } boxes[] = {{dialog.Edit5, 20}, {dialog.Edit6, 20}, {dialog.Edit4, 20}, {dialog.Edit1, 100},
+                     {dialog.CompanyEdit, 100}, {dialog.Edit7, 100}};
+        for (const auto &b : boxes) {
+            b.box->setFocus();
+            QTest::keyClicks(b.box, QString(b.size + 5, u'7'));
+            QCOMPARE(b.box->text(), QString(b.size, u'7'));
+        }
+    }
+
     // A new company: its database, the 24 tables, the Company row, the
     // registry file (folders only), the gauge and the list.
     void createsACompany_data() { COMPANY_BACKEND_ROWS(); }

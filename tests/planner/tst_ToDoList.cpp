@@ -12,7 +12,9 @@
 #include "tests/support/TestMain.h"
 #include "widgets/GradientPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -43,6 +45,16 @@ QStringList listed(const TToDoList &w)
     for (int row = 0; row < w.Tasks->rowCount(); ++row)
         names << w.Tasks->TaskAt(row).Description;
     return names;
+}
+
+// The in-place editor shown in the list, if any (a closed one lingers
+// hidden until it is deleted).
+QLineEdit *openEditorShown(const TToDoList &w)
+{
+    for (QLineEdit *e : w.VpTaskList1->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
 }
 
 int selectRow(TToDoList &w, const QString &description)
@@ -457,6 +469,84 @@ private Q_SLOTS:
             QCOMPARE(d.size(), QSize(545, 340));
         }
         TolvaVars::ThemesDisabled = false;
+    }
+
+    void textsKeptWholeOrRefused_data() { backendRows(); }
+    // A task's texts are stored whole or refused with a message, the same
+    // on both back ends: the boxes take at most 255 characters (in the
+    // dialog and in place), longer details and texts holding a NUL
+    // character are refused by the dialog and by the store, and nothing is
+    // written.
+    void textsKeptWholeOrRefused()
+    {
+        TODO_COMPANY();
+        TempFolders folders;
+        TToDoList w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString longText(300, u'x');
+        const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+        auto paste = [](QWidget *box, const QString &text) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        };
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TTaskEditForm>([&](TTaskEditForm &d) {
+                d.DescriptionEdit->setFocus();
+                paste(d.DescriptionEdit, longText);
+                [&] { QCOMPARE(d.DescriptionEdit->text(), QString(255, u'x')); }();
+                d.DetailsMemo->setFocus();
+                paste(d.DetailsMemo, withNul);
+                [&] { QCOMPARE(d.DetailsMemo->toPlainText(), withNul); }();
+                clickOk(d);   // refused: a NUL
+                [&] { QVERIFY(d.isVisible()); }();
+                d.DetailsMemo->selectAll();
+                paste(d.DetailsMemo, longText);
+                clickOk(d);   // refused: too long
+                [&] { QVERIFY(d.isVisible()); }();
+                d.DetailsMemo->selectAll();
+                paste(d.DetailsMemo, QString(255, u'y'));
+                clickOk(d);
+                return mrNone;
+            });
+            dialogs.message(mtWarning, mrOk).text("The details may not hold a NUL character.");
+            dialogs.message(mtWarning, mrOk).text("The details may be at most 255 characters long.");
+            w.AddButton->click();
+        }
+        const int id = w.SelectedTaskID();
+        QVERIFY(id > 0);
+        QCOMPARE(taskField(m_fx->db(), id, "Description").toString(), QString(255, u'x'));
+        QCOMPARE(taskField(m_fx->db(), id, "Details").toString(), QString(255, u'y'));
+
+        // In place: the editor takes 255 characters.
+        const QModelIndex cell = w.Tasks->index(0, TaskListModel::DescriptionColumn);
+        w.VpTaskList1->setCurrentIndex(cell);
+        w.VpTaskList1->setFocus();
+        // The editor open now (a closed one lingers hidden until deleted).
+        auto openEditor = [&w]() -> QLineEdit * {
+            QTest::keyClick(w.VpTaskList1, Qt::Key_F2);
+            return openEditorShown(w);
+        };
+        QLineEdit *editor = openEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        paste(editor, QStringLiteral("Call ") + longText);
+        QCOMPARE(editor->text().size(), 255);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(taskField(m_fx->db(), id, "Description").toString(),
+                     (QStringLiteral("Call ") + longText).left(255));
+        // The store itself refuses what it cannot keep whole.
+        TaskStore store(m_fx->db(), Tasks);
+        TaskRecord t;
+        t.ResourceID = Ann;
+        t.Description = withNul;
+        QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, store.Post(t));
+        t.Description = QStringLiteral("fine");
+        t.Details = longText;
+        QVERIFY_THROWS_EXCEPTION(EDBISAMEngineError, store.Post(t));
+        QCOMPARE(store.List(Ann, TaskStore::Filter{}).size(), 1);
     }
 };
 

@@ -234,12 +234,47 @@ private Q_SLOTS:
         QVERIFY(focus(memo));
         memo->selectAll();
         QTest::keyClicks(memo, QStringLiteral("0123456789xyz"));
+        // The memo takes no more than the field holds, as the edit does.
+        QCOMPARE(memo->toPlainText(), QStringLiteral("0123456789"));
+        // Nor does a paste in the middle get past the size.
+        QTest::keyClick(memo, Qt::Key_Home);
+        QTest::keyClick(memo, Qt::Key_Right);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClicks(memo, QStringLiteral("ab"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("a123456789"));
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClicks(memo, QStringLiteral("0"));
         QVERIFY(focus(w.elsewhere));
         QCOMPARE(t.fieldByName(QStringLiteral("City")).asString(), QStringLiteral("0123456789"));
         QCOMPARE(combo->lineEdit()->maxLength(), 10);
         t.post();
         QCOMPARE(stored(fx, 1, QStringLiteral("Name")), QStringLiteral("ABCDEFGHIJ"));
         QCOMPARE(stored(fx, 1, QStringLiteral("City")), QStringLiteral("0123456789"));
+    }
+
+    // Tab and Shift+Tab leave a memo for the next and the previous control;
+    // the text takes no tab character.
+    void tabLeavesTheMemo()
+    {
+        DbFixture fx;
+        fx.createPeople(1);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        Window w;
+        DbMemo *memo = w.bound(new DbMemo, fx.source(), QStringLiteral("Notes"));
+        DbEdit *after = w.bound(new DbEdit, fx.source(), QStringLiteral("Name"));
+        QVERIFY(w.show());
+        QVERIFY(focus(memo));
+        QTest::keyClicks(memo, QStringLiteral("call back"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("call back"));
+        QCOMPARE(t.fieldByName(QStringLiteral("Notes")).asString(), QStringLiteral("call back"));
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(memo->hasFocus());
+        QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(w.elsewhere->hasFocus());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("call back"));
     }
 
     void escapeDropsThePendingChange()

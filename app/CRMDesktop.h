@@ -63,6 +63,9 @@ public:
     // buttons from the user's access-flags row. A user without a row gets one
     // with every right off.
     void ApplyUserRights();
+    // The right a command needs, by its menu item's object name or its bar
+    // button's identity; empty for a command every user may run.
+    static QString RightOf(const QString &command);
     // Asks, hides the working menus and the bar, closes the desktop alerts
     // and frees every working window.
     void Logoff1Click();

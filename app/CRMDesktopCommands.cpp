@@ -19,6 +19,7 @@
 #include "core/SalesTaxSettings.h"
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
+#include "core/UserRights.h"
 #include "engine/Session.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailForm.h"
@@ -173,22 +174,34 @@ const PlainWiring plainWiring[] = {
 
 void TForm1::connectCommands()
 {
+    // A command checks the user's right where it starts, not only through
+    // the menus and the bar that show it.
     for (const CommandWiring &c : commandWiring) {
         const auto handler = c.handler;
+        const QString right = RightOf(QString::fromLatin1(c.menuItem ? c.menuItem : c.barButton));
         if (c.menuItem) {
             QAction *item = findChild<QAction *>(QString::fromLatin1(c.menuItem));
             Q_ASSERT_X(item, "TForm1::connectCommands", c.menuItem);
-            connect(item, &QAction::triggered, this, guard([this, handler, item] { (this->*handler)(item); }));
+            connect(item, &QAction::triggered, this, guard([this, handler, item, right] {
+                if (right.isEmpty() || UserRights::mayStart(right))
+                    (this->*handler)(item);
+            }));
         }
         if (TJvOutlookBarButton *button = BarButton(c.barButton))
-            connect(button, &TJvOutlookBarButton::clicked, this,
-                    guard([this, handler, button] { (this->*handler)(button); }));
+            connect(button, &TJvOutlookBarButton::clicked, this, guard([this, handler, button, right] {
+                if (right.isEmpty() || UserRights::mayStart(right))
+                    (this->*handler)(button);
+            }));
     }
     for (const PlainWiring &c : plainWiring) {
         const auto handler = c.handler;
+        const QString right = RightOf(QString::fromLatin1(c.menuItem));
         QAction *item = findChild<QAction *>(QString::fromLatin1(c.menuItem));
         Q_ASSERT_X(item, "TForm1::connectCommands", c.menuItem);
-        connect(item, &QAction::triggered, this, guard([this, handler] { (this->*handler)(); }));
+        connect(item, &QAction::triggered, this, guard([this, handler, right] {
+            if (right.isEmpty() || UserRights::mayStart(right))
+                (this->*handler)();
+        }));
     }
 
     // F1 starts the what's-this mode: the next click shows a control's topic.

@@ -13,6 +13,7 @@
 #include "core/SalesTaxSettings.h"
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
+#include "core/UserRights.h"
 #include "engine/EngineError.h"
 #include "engine/Logging.h"
 #include "engine/ServerAdmin.h"
@@ -71,6 +72,8 @@ void connectDialler(TForm1 *mainWindow)
 {
     const QPointer<TForm1> window(mainWindow);
     EventHistoryHooks.dialContact = [window](const QString &contactName, const QString &number, int contactId) {
+        if (!UserRights::mayStart(QStringLiteral("Phone")))
+            return;
         auto *dialler = new TPhoneDialler;
         dialler->ContactName = contactName;
         dialler->NumberToCall = number;
@@ -113,7 +116,10 @@ void TForm1::FormCreate()
         probeAdministration();
     // L. The background-alerts window; then the settings file goes.
     BackgroundAlerts = new TBackgroundAlerts(this);
-    BackgroundAlerts->OnReadMail = [this] { JvOutlookBar1Pages4Buttons1Click(nullptr); };
+    BackgroundAlerts->OnReadMail = [this] {
+        if (UserRights::mayStart(QStringLiteral("Email")))
+            JvOutlookBar1Pages4Buttons1Click(nullptr);
+    };
     connectComposer(this);
     connectDialler(this);
     if (CRMDataModule)

@@ -6,6 +6,7 @@
 #include "core/CompanyDelete.h"
 #include "core/PasswordDlg.h"
 #include "core/TolvaVars.h"
+#include "core/UserRights.h"
 #include "engine/CloseAtEnd.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -155,6 +156,7 @@ void TForm1::Logon1Click()
         }
     } else {
         LoggedOn = false;
+        UserRights::revokeAll();
         showWorkingMenus(false);
         Logon1->setVisible(true);
         if (BackgroundAlerts) {
@@ -183,8 +185,11 @@ void TForm1::ApplyUserRights()
         flags.fieldByName(QString::fromLatin1(showMoneyRight)).setAsBoolean(false);
         flags.post();
     }
+    QSet<QString> held;
     for (const RightWiring &r : rights) {
         const bool granted = flags.fieldByName(QString::fromLatin1(r.field)).asBoolean();
+        if (granted)
+            held.insert(QString::fromLatin1(r.field));
         for (const char *name : r.menuItems) {
             QAction *item = findChild<QAction *>(QString::fromLatin1(name));
             Q_ASSERT_X(item, "TForm1::ApplyUserRights", name);
@@ -197,6 +202,20 @@ void TForm1::ApplyUserRights()
                 button->SetEnabled(granted);
     }
     ShowSalesValues = flags.fieldByName(QString::fromLatin1(showMoneyRight)).asBoolean();
+    UserRights::grant(held);
+}
+
+QString TForm1::RightOf(const QString &command)
+{
+    for (const RightWiring &r : rights) {
+        for (const char *name : r.menuItems)
+            if (command == QLatin1String(name))
+                return QString::fromLatin1(r.field);
+        for (const char *identity : r.barButtons)
+            if (command == QLatin1String(identity))
+                return QString::fromLatin1(r.field);
+    }
+    return QString();
 }
 
 void TForm1::Logoff1Click()
@@ -213,6 +232,7 @@ void TForm1::Logoff1Click()
     // Nothing may go on working for the user who left: no alerts come back
     // when a company command ends, as they do for a logged-on user.
     LoggedOn = false;
+    UserRights::revokeAll();
     closeDesktopAlerts();
     freeWorkingWindows(*MdiArea);
 }
@@ -243,6 +263,7 @@ void TForm1::DeleteCompany1Click()
         return;
     showWorkingMenus(false);
     LoggedOn = false;
+    UserRights::revokeAll();
     // Log-on stays hidden until a company is opened.
     Logon1->setVisible(false);
 }

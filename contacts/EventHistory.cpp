@@ -8,6 +8,7 @@
 #include "core/FormLook.h"
 #include "core/PickLists.h"
 #include "core/TolvaVars.h"
+#include "core/UserRights.h"
 #include "engine/CloseAtEnd.h"
 #include "engine/DataSource.h"
 #include "engine/Query.h"
@@ -476,6 +477,8 @@ void TEventHistory::GridDblClick(int tab, bool onDataRow)
 {
     const engine::Query &q = activities();
     const int id = onDataRow && q.isActive() && !q.isEmpty() ? q.fieldByName(QStringLiteral("EventID")).asInteger() : 0;
+    if (!UserRights::mayStart(QStringLiteral("Event")))
+        return;
     auto *entry = new TEventEntry;
     entry->EntryMode = tab == ContactHistory ? 2 : 0;
     entry->EventID = id;

@@ -12,6 +12,7 @@
 #include "core/CRMData.h"
 #include "core/FormLook.h"
 #include "core/TolvaVars.h"
+#include "core/UserRights.h"
 #include "engine/CloseAtEnd.h"
 #include "engine/Field.h"
 #include "engine/Logging.h"
@@ -805,6 +806,10 @@ void showComposer(TEditorForm *editor)
 
 TEditorForm *OpenEditorForm(const MailComposeRequest &request)
 {
+    // Every way to a new message (the mail window, replies, the history
+    // window, invoice mailing) comes here.
+    if (!UserRights::mayStart(QStringLiteral("Email")))
+        return nullptr;
     auto *editor = new TEditorForm();
     editor->Fill(request);
     showComposer(editor);
@@ -813,6 +818,8 @@ TEditorForm *OpenEditorForm(const MailComposeRequest &request)
 
 TEditorForm *OpenStoredMessage(int docNum)
 {
+    if (!UserRights::mayStart(QStringLiteral("Email")))
+        return nullptr;
     auto editor = std::make_unique<TEditorForm>();
     editor->OpenStoredRow(docNum);
     showComposer(editor.get());

@@ -221,6 +221,7 @@ extern EditorFormHooks EditorHooks;
 extern QString EditorStartFile;
 
 // Creates a composer (the new EditorForm), fills it from request and shows it.
+// Null when the user holds no E-mail right (they are told so).
 TEditorForm *OpenEditorForm(const MailComposeRequest &request = {});
 // Creates a composer opened on a stored row of an outgoing folder and shows it.
 TEditorForm *OpenStoredMessage(int docNum);

@@ -4,6 +4,7 @@
 #include "reports/TiffPages.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,18 @@
 #include <cmath>
 
 namespace reports {
+
+QString writeFailure(const QString &fileName, const QFileDevice &file)
+{
+    QString why = file.errorString();
+    // Qt names some failures of buffered writes (a full disk met while
+    // flushing) only as an unknown error: say what the user can act on.
+    if (why.isEmpty() || why == QLatin1String("Unknown error"))
+        why = file.error() == QFileDevice::OpenError
+                  ? QStringLiteral("the file cannot be created")
+                  : QStringLiteral("not all of it could be written (the disk may be full)");
+    return QStringLiteral("Cannot write %1: %2").arg(fileName, why);
+}
 
 namespace {
 
@@ -55,17 +68,23 @@ int paintReport(Report &report, QPagedPaintDevice &device)
 
 int writePdf(Report &report, const QString &fileName, int dotsPerInch)
 {
+    // The PDF is written beside the file and takes its name only when every
+    // byte of it was written: a full disk or a size limit leaves no cut-off
+    // file behind (and an older file of the name as it was).
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        throw ReportError(writeFailure(fileName, out));
+    int pages = 0;
     {
-        // QPdfWriter says nothing when it cannot write: try the file first.
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(fileName, probe.errorString()));
+        QPdfWriter writer(&out);
+        writer.setResolution(dotsPerInch);
+        writer.setTitle(report.documentName.isEmpty() ? report.name : report.documentName);
+        writer.setCreator(QStringLiteral("Vantorell CRM"));
+        pages = paintReport(report, writer);
     }
-    QPdfWriter writer(fileName);
-    writer.setResolution(dotsPerInch);
-    writer.setTitle(report.documentName.isEmpty() ? report.name : report.documentName);
-    writer.setCreator(QStringLiteral("Vantorell CRM"));
-    return paintReport(report, writer);
+    if (out.error() != QFileDevice::NoError || !out.commit())
+        throw ReportError(writeFailure(fileName, out));
+    return pages;
 }
 
 int renderImages(Report &report, int dotsPerInch, const std::function<void(const QImage &, int)> &sink)

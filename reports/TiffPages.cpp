@@ -1,5 +1,6 @@
 #include "reports/TiffPages.h"
 #include "reports/ReportModel.h"
+#include "reports/ReportOutput.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -58,18 +59,17 @@ constexpr quint16 TileOffsets = 324;
 
 TiffPageWriter::TiffPageWriter(const QString &fileName) : m_file(fileName)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(fileName, m_file.errorString()));
+    if (!m_file.open(QIODevice::WriteOnly))
+        throw ReportError(writeFailure(fileName, m_file));
     // Little-endian header; the first directory's offset is filled in later.
     const char header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    m_file.write(header, 8);
+    if (m_file.write(header, 8) != 8)
+        throw ReportError(writeFailure(fileName, m_file));
 }
 
-TiffPageWriter::~TiffPageWriter()
-{
-    if (!m_finished)
-        m_file.close();
-}
+// An unfinished file is dropped: the partly written copy goes, and nothing
+// takes the file's name.
+TiffPageWriter::~TiffPageWriter() = default;
 
 void TiffPageWriter::addPage(const QImage &page)
 {
@@ -92,15 +92,11 @@ void TiffPageWriter::finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (!m_file.flush() || m_file.error() != QFileDevice::NoError) {
-        const QString why = m_file.errorString();
-        m_file.close();
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), why));
-    }
-    m_file.close();
+    if (m_file.error() != QFileDevice::NoError || !m_file.commit())
+        throw ReportError(writeFailure(m_file.fileName(), m_file));
 }
 
-qint64 TiffPageWriter::appendTiff(QFile &out, const QByteArray &tiffIn, qint64 linkAt, bool bigOut)
+qint64 TiffPageWriter::appendTiff(QFileDevice &out, const QByteArray &tiffIn, qint64 linkAt, bool bigOut)
 {
     if (tiffIn.size() < 8 || (tiffIn.left(2) != "II" && tiffIn.left(2) != "MM"))
         throw ReportError(QStringLiteral("A TIFF page is damaged"));
@@ -114,9 +110,10 @@ qint64 TiffPageWriter::appendTiff(QFile &out, const QByteArray &tiffIn, qint64 l
 
     // The block goes at an even position; every offset in it moves by `base`.
     qint64 end = out.size();
+    const auto failed = [&out] { return ReportError(writeFailure(out.fileName(), out)); };
     if (end % 2) {
-        out.seek(end);
-        out.write("\0", 1);
+        if (!out.seek(end) || out.write("\0", 1) != 1)
+            throw failed();
         ++end;
     }
     const qint64 base = end;
@@ -150,15 +147,13 @@ qint64 TiffPageWriter::appendTiff(QFile &out, const QByteArray &tiffIn, qint64 l
     }
     const qint64 nextAt = ifd + 2 + qint64(count) * 12;
     put32(tiff, nextAt, 0, big);
-    out.seek(base);
-    if (out.write(tiff) != tiff.size())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    if (!out.seek(base) || out.write(tiff) != tiff.size())
+        throw failed();
     // Link the previous directory (or the header) to this one.
     QByteArray link(4, '\0');
     put32(link, 0, quint32(base + ifd), big);
-    out.seek(linkAt);
-    out.write(link);
-    out.seek(out.size());
+    if (!out.seek(linkAt) || out.write(link) != link.size() || !out.seek(out.size()))
+        throw failed();
     return base + nextAt;
 }
 

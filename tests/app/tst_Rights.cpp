@@ -1,11 +1,17 @@
 // The rights pass of log-on: each of the 28 rights shows or hides exactly its
 // menu items and enables or disables exactly its navigation-bar buttons.
+#include "contacts/ActivityHooks.h"
+#include "messaging/MailCompose.h"
+#include "messaging/MailEditor.h"
+#include "planner/BackgroundAlerts.h"
 #include "tests/app/tst_LogonFixture.h"
 #include "tests/support/TestMain.h"
 #include "widgets/OutlookBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMap>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -271,6 +277,63 @@ private Q_SLOTS:
         // The table is closed again after each pass.
         QVERIFY(!CRMDataModule->AccessFlags->isActive());
         QCOMPARE(CRMDataModule->AccessFlags->tableName(), LogonProgram::Stub + QStringLiteral("UD"));
+    }
+
+    // Every way into a window that needs a right asks for it where the window
+    // starts: a command reached without its menu item, the history window's
+    // mail and dial buttons, invoice mailing (through the composer hook) and
+    // the mail alert's Read button refuse a user without the right, saying
+    // so; a user with it gets the window.
+    void windowsCheckTheRightWhereTheyStart_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Email menu item") << "Email" << "menu Email1";
+        QTest::newRow("composer from invoice mailing") << "Email" << "composeMail";
+        QTest::newRow("composer from the history window") << "Email" << "history mail";
+        QTest::newRow("mail alert's Read") << "Email" << "alert read";
+        QTest::newRow("dialler from the history window") << "Phone" << "history dial";
+        QTest::newRow("Payment Entry menu item") << "Payment" << "menu PaymentEntry1";
+        QTest::newRow("Set Base Currencies") << "Currency" << "menu SetBaseCurrencies1";
+    }
+    void windowsCheckTheRightWhereTheyStart()
+    {
+        QFETCH(QString, right);
+        QFETCH(QString, way);
+        LogonProgram program;
+        TForm1 &w = program.window();
+        program.addUser(QStringLiteral("ANN"), 7, allBut(right));
+        program.logOn(QStringLiteral("ANN"));
+        QVERIFY(w.LoggedOn);
+        const auto start = [&] {
+            const QString target = way.section(QLatin1Char(' '), 1);
+            if (way.startsWith(QLatin1String("menu ")))
+                w.findChild<QAction *>(target)->trigger();
+            else if (way == QLatin1String("composeMail"))
+                composeMail(MailComposeRequest{QStringLiteral("carl@example.com"), {}, {}, QStringLiteral("Invoice")});
+            else if (way == QLatin1String("history mail"))
+                EventHistoryHooks.composeMail(QStringLiteral("carl@example.com"));
+            else if (way == QLatin1String("history dial"))
+                EventHistoryHooks.dialContact(QStringLiteral("Dunn, Carl"), QStringLiteral("0123"), 1);
+            else if (way == QLatin1String("alert read"))
+                BackgroundAlerts->OnReadMail();
+        };
+        // The menus hide what the right governs; the check does not rely on it.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtInformation, mrOk).textContains(QStringLiteral("not been given the right"));
+            start();
+        }
+        QCOMPARE(w.MdiArea->subWindowList().size(), 0);
+        // The composer, the one window of those that opens without its own
+        // company data here, opens for a user who holds the right.
+        if (way == QLatin1String("composeMail") || way == QLatin1String("history mail")) {
+            program.setRights(7, allBut(QStringLiteral("Chat")));
+            program.logOn(QStringLiteral("ANN"));
+            start();
+            QCOMPARE(w.MdiArea->subWindowList().size(), 1);
+            QVERIFY(qobject_cast<TEditorForm *>(w.MdiArea->subWindowList().first()->widget()));
+        }
     }
 
     // The initial user of a new company holds every right.

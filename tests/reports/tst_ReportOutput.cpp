@@ -4,9 +4,14 @@
 #include "reports/ReportOutput.h"
 #include "reports/TiffPages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace reports;
 using ReportTest::Rows;
@@ -40,6 +45,34 @@ int darkBars(const QImage &page, int dpi)
     }
     return bars;
 }
+
+// Files this process writes may not grow beyond `bytes` while it lives, as on
+// a nearly full disk: a write past it fails (EFBIG) instead of ending the
+// process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limited{bytes, m_old.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isSet() const { return m_set; }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
 
 }
 
@@ -136,6 +169,64 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("no/such/folder/x"));
         QVERIFY_THROWS_EXCEPTION(ReportError, writePdf(*report, file + QStringLiteral(".pdf")));
         QVERIFY_THROWS_EXCEPTION(ReportError, writeTiff(*report, file + QStringLiteral(".tif")));
+    }
+
+    // A file cut off by a full disk is never reported as written: the
+    // failure names its cause, no partial file is left (not even a
+    // temporary one), and a file of the same name from before stays whole.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("tiff");
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("pdf") << false << false;
+        QTest::newRow("pdf over an older file") << false << true;
+        QTest::newRow("tiff") << true << false;
+        QTest::newRow("tiff over an older file") << true << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(bool, tiff);
+        QFETCH(bool, olderFile);
+        QTemporaryDir dir;
+        Rows data(600);
+        auto report = parseLayout(barsLayout);
+        report->setPipeline(QStringLiteral("Lines"), data.pipeline.get());
+        const QString file = dir.filePath(tiff ? QStringLiteral("bars.tif") : QStringLiteral("bars.pdf"));
+        const auto write = [&] { return tiff ? writeTiff(*report, file, 100) : writePdf(*report, file, 300); };
+        // Unhindered, the file is well beyond the limit below.
+        QCOMPARE(write(), 50);
+        const qint64 whole = QFileInfo(file).size();
+        const qint64 limit = 8192;
+        QVERIFY2(whole > 2 * limit, qPrintable(QString::number(whole)));
+        QFile::remove(file);
+        const QByteArray older("an older file of that name");
+        if (olderFile) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(older), older.size());
+        }
+        QString message;
+        {
+            const FileSizeLimit full(limit);
+            QVERIFY(full.isSet());
+            try {
+                write();
+                QFAIL("A file cut off by the full disk was reported as written");
+            } catch (const ReportError &e) {
+                message = QString::fromStdString(e.what());
+            }
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot write ") + file + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Unknown error")), qPrintable(message));
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (olderFile) {
+            QCOMPARE(left, QStringList{QFileInfo(file).fileName()});
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), older);
+        } else {
+            QCOMPARE(left, QStringList());
+        }
     }
 };
 

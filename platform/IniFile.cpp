@@ -322,7 +322,9 @@ void IniFile::writeAll(const std::vector<Change> &changes)
 {
     refresh();
     for (const Change &change : changes) {
-        if (change.value)
+        if (change.key.isEmpty())
+            std::erase_if(m_sections, [&](const Section &s) { return sameName(s.name, change.section); });
+        else if (change.value)
             put(change.section, change.key, *change.value);
         else
             remove(change.section, change.key);

@@ -60,7 +60,8 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
-    // One key to set (a value) or delete (none), for writeAll.
+    // One key to set (a value) or delete (none), for writeAll; without a
+    // key, the whole section is removed.
     struct Change {
         QString section;
         QString key;

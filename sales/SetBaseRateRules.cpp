@@ -176,8 +176,7 @@ void saveChoice(engine::Database &db, const QString &table, const Choice &choice
         if (borvane.valueExists(key.section, key.key))
             previous.back().value = borvane.readString(key.section, key.key);
     }
-    previous.push_back({RebaseSection, RebaseReference, std::nullopt});
-    previous.push_back({RebaseSection, RebaseOldRate, std::nullopt});
+    previous.push_back({RebaseSection, QString(), std::nullopt});
     keys.push_back({RebaseSection, RebaseReference, choice.reference});
     keys.push_back({RebaseSection, RebaseOldRate, QString::number(reference ? reference->rate : 1.0, 'g', 17)});
     borvane.writeAll(keys);   // a failure rolls the rebasing back
@@ -196,7 +195,7 @@ void saveChoice(engine::Database &db, const QString &table, const Choice &choice
     }
     chosen.apply();
     try {
-        borvane.writeAll({{RebaseSection, RebaseReference, std::nullopt}, {RebaseSection, RebaseOldRate, std::nullopt}});
+        borvane.eraseSection(RebaseSection);
     } catch (const std::exception &e) {
         // The table and the settings agree; the note is removed next time.
         qCWarning(lcSales).noquote() << "The note of a finished rebasing stays:" << e.what();

@@ -214,12 +214,14 @@ private Q_SLOTS:
         IniFile ini(QStringLiteral("Borvane.Ini"));
         ini.writeString(QStringLiteral("Currency"), QStringLiteral("Core"), QStringLiteral("EUR"));
         ini.writeString(QStringLiteral("Other"), QStringLiteral("Gone"), QStringLiteral("1"));
+        ini.writeString(QStringLiteral("Dropped"), QStringLiteral("A"), QStringLiteral("1"));
         const QByteArray before = readRaw(ini.fileName());
         const std::vector<IniFile::Change> changes = {
             {QStringLiteral("Currency"), QStringLiteral("Core"), QStringLiteral("USD")},
             {QStringLiteral("Currency"), QStringLiteral("Conv"), QStringLiteral("0.5")},
             {QStringLiteral("Other"), QStringLiteral("Gone"), std::nullopt},
             {QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("x")},
+            {QStringLiteral("Dropped"), QString(), std::nullopt},
         };
         {
             // A folder where the file should be: the write fails whole.
@@ -237,6 +239,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Core=USD"), QStringLiteral("Conv=0.5")}));
         QVERIFY(!other.valueExists(QStringLiteral("Other"), QStringLiteral("Gone")));
         QCOMPARE(other.readString(QStringLiteral("New"), QStringLiteral("Key")), QStringLiteral("x"));
+        QVERIFY(!other.sectionExists(QStringLiteral("Dropped")));
     }
 
     // Writers killed at random points leave temporary files; the next write

@@ -22,16 +22,8 @@ int main(int argc, char *argv[])
     }
     try {
         engine::Session session(QStringLiteral("Rebaser"));
-        const bool server = args.at(1) == QLatin1String("postgres");
-        if (server) {
-            session.setSessionType(engine::SessionType::Remote);
-            session.setRemoteSettings(CompanyTestDb::serverSettings());
-        }
         engine::Database db(session, QStringLiteral("DB"));
-        if (server)
-            db.setRemoteDatabase(args.at(2));
-        else
-            db.setDirectory(args.at(2));
+        CompanyTestDb::pointHelper(args.at(1), args.at(2), session, db);
         db.open();
         IniFile ini(args.at(3));
         TolvaVars::CoreCurrency = ini.readString(QStringLiteral("Currency"), QStringLiteral("Core"));

@@ -26,16 +26,8 @@ int main(int argc, char *argv[])
     }
     try {
         engine::Session session(QStringLiteral("Payer"));
-        const bool server = args.at(1) == QLatin1String("postgres");
-        if (server) {
-            session.setSessionType(engine::SessionType::Remote);
-            session.setRemoteSettings(CompanyTestDb::serverSettings());
-        }
         engine::Database db(session, QStringLiteral("DB"));
-        if (server)
-            db.setRemoteDatabase(args.at(2));
-        else
-            db.setDirectory(args.at(2));
+        CompanyTestDb::pointHelper(args.at(1), args.at(2), session, db);
         using namespace PaymentLedger;
         if (reverse) {
             // Waits for the other user's reversal rather than giving up.

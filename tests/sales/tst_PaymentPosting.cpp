@@ -91,6 +91,21 @@ QString helperPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/sales_payment_helper");
 }
 
+// Starts the helper process on the fixture's database and waits until it
+// says `word`; gives what it said.
+QByteArray startHelper(QProcess &p, CompanyTestDb &t, const QStringList &what, const char *word)
+{
+    p.setProgram(helperPath());
+    p.setArguments(QStringList{t.backend(), t.location()} + what);
+    p.start();
+    QByteArray out;
+    while (!out.contains(word) && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(200);
+        out += p.readAllStandardOutput();
+    }
+    return out;
+}
+
 }
 
 class TestPaymentPosting : public QObject
@@ -648,14 +663,8 @@ private Q_SLOTS:
         markPosted(db, core, 50101);
 
         QProcess p;
-        p.setProgram(helperPath());
-        p.setArguments({t->backend(), t->location(), QStringLiteral("reverse"), QString::number(ref.payDate, 'f', 0)});
-        p.start();
-        QByteArray out;
-        while (!out.contains("ready") && p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput();
-        }
+        QByteArray out =
+            startHelper(p, *t, {QStringLiteral("reverse"), QString::number(ref.payDate, 'f', 0)}, "ready");
         QVERIFY2(out.contains("ready"), p.readAllStandardError().constData());
         engine::Session waiting(QStringLiteral("Waiting"));
         t->pointSession(waiting);
@@ -855,14 +864,7 @@ private Q_SLOTS:
         const QString before = snapshot(t->db(), true);
 
         QProcess p;
-        p.setProgram(helperPath());
-        p.setArguments({t->backend(), t->location(), QStringLiteral("pause")});
-        p.start();
-        QByteArray out;
-        while (!out.contains("paused") && p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput();
-        }
+        const QByteArray out = startHelper(p, *t, {QStringLiteral("pause")}, "paused");
         QVERIFY2(out.contains("paused"), p.readAllStandardError().constData());
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished(10000));

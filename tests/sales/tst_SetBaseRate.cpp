@@ -335,7 +335,7 @@ private Q_SLOTS:
                 out += helper.readAllStandardOutput();
             }
             QVERIFY2(out.contains("ready"), helper.readAllStandardError().constData());
-            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 40)));
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 200)));
             helper.kill();
             QVERIFY(helper.waitForFinished(10000));
             QVERIFY2(helper.exitStatus() == QProcess::CrashExit, helper.readAllStandardError().constData());

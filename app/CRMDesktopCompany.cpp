@@ -10,6 +10,7 @@
 #include "core/CompanyTables.h"
 #include "core/CreateComp.h"
 #include "core/OpenComp.h"
+#include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/Database.h"
 #include "engine/Logging.h"
@@ -17,6 +18,8 @@
 #include "engine/Table.h"
 #include "planner/BackgroundAlerts.h"
 #include "platform/DialogService.h"
+#include "platform/IniFile.h"
+#include "sales/SetBaseRateRules.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -132,6 +135,20 @@ void applyAccountsLink(QAction *logon)
     }
 }
 
+// A rebasing of the ledger's currency table that a crash or a failed write
+// cut off from the settings that record it is completed before anything
+// converts an amount with them.
+void finishInterruptedRebase()
+{
+    try {
+        IniFile borvane(SettingsFiles::borvaneIni());
+        SetBaseRateRules::finishInterruptedRebase(
+            *CRMDataModule->QZ2DB, CompanyTables::CoreTable(CompanyTables::Suffix::Currencies), borvane);
+    } catch (const std::exception &) {
+        engine::logCaughtFailure(lcApp(), "Completing an interrupted rebasing of the currency table");
+    }
+}
+
 }
 
 void TForm1::ScanLocalCompanies()
@@ -181,6 +198,7 @@ void TForm1::OpenCompany1Click(QObject *sender)
         if (!AccountsLinkActive)
             CRMDataModule->CopyMainToAccounts();
         CRMDataModule->RepointCompany(CurrentFileStub, AccountsFileCore, false);
+        finishInterruptedRebase();
         Logon1Click();
         return;
     }

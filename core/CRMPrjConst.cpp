@@ -62,6 +62,9 @@ constexpr std::array<Entry, IdCount> table{{
 
     {InvoiceNotSaved, u"This invoice has not been saved!"},
     {InvoiceNotDeleted, u"This invoice has not been deleted!"},
+
+    {PaymentChangedSinceChosen, u"This payment has been changed by another user since it was chosen."},
+    {PaymentAlreadyReversed, u"THIS PAYMENT HAS ALREADY BEEN REVERSED!"},
 }};
 
 constexpr bool inIdOrder()

@@ -64,6 +64,10 @@ enum Id : int {
     InvoiceNotSaved,
     InvoiceNotDeleted,
 
+    // Customer payments changed by two users.
+    PaymentChangedSinceChosen, // "This payment has been changed by another user since it was chosen."
+    PaymentAlreadyReversed,    // "THIS PAYMENT HAS ALREADY BEEN REVERSED!"
+
     IdCount
 };
 

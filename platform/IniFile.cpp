@@ -39,19 +39,83 @@ QString decode(const QByteArray &bytes)
                            .toStdString());
 }
 
+// What the temporary files of a write are called: the file's name, a dot,
+// six random characters and this ending.
+constexpr char TempEnding[] = ".ini-write";
+
+// An open file locked against every other open file: a writer holds a write
+// lock on its temporary file from its creation until it has replaced the
+// settings file, so a temporary file that can be locked has no live writer.
+// Open-file-description locks: two writers in one process exclude each
+// other too, and a lock goes with its holder's process.
+bool lockFile(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of `path` that writers killed before they
+// replaced the file left behind.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    const QString pattern = info.fileName() + QStringLiteral(".??????") + QLatin1String(TempEnding);
+    const QStringList names =
+        dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString &name : names) {
+        const QByteArray file = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        // A read lock is refused while a writer holds its write lock; the name
+        // must still be the file locked (not one renamed into place meanwhile).
+        if (lockFile(fd, F_RDLCK) && ::fstat(fd, &held) == 0 && ::lstat(file.constData(), &named) == 0
+            && sameFile(held, named))
+            ::unlink(file.constData());
+        ::close(fd);
+    }
+}
+
+// A new temporary file beside `target`, locked; its name in `temp`.
+int createTemporary(const QString &path, const QByteArray &target, QByteArray &temp)
+{
+    const int ending = int(sizeof(TempEnding) - 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = target + ".XXXXXX" + TempEnding;
+        const int fd = ::mkostemps(temp.data(), ending, O_CLOEXEC);
+        if (fd < 0)
+            cannotWrite(path, errno);
+        struct stat st;
+        if (lockFile(fd, F_WRLCK) && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        // Another writer took it for a stale one between its creation and
+        // the lock, and removes it: take another.
+        ::close(fd);
+    }
+    cannotWrite(path, EAGAIN);
+}
+
 // Writes the whole file beside the old one, brings it to the disk and only
 // then puts it in the old one's place, so that a failure at any step leaves
-// the old file whole.
+// the old file whole. The temporary file stays locked until it is in place.
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        cannotWrite(path, errno);
+    removeStaleTemporaries(path);
+    QByteArray temp;
+    const int fd = createTemporary(path, target, temp);
     const auto fail = [&](int error) {
-        ::close(fd);
         ::unlink(temp.constData());
+        ::close(fd);
         cannotWrite(path, error);
     };
     struct stat old;
@@ -66,16 +130,10 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     }
     if (::fsync(fd) != 0)
         fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        cannotWrite(path, error);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        cannotWrite(path, error);
-    }
+    if (::rename(temp.constData(), target.constData()) != 0)
+        fail(errno);
+    // The content reached the disk (fsync above); closing lets go of the lock.
+    ::close(fd);
     // The new name, too, reaches the disk.
     const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -225,9 +283,8 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     return ok ? value : def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::put(const QString &section, const QString &key, const QString &value)
 {
-    refresh();
     Section *s = findSection(section);
     if (!s) {
         m_sections.push_back(Section{section, {}});
@@ -235,15 +292,43 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
-    bool done = false;
     for (Entry &e : s->entries)
         if (sameName(e.key, key)) {
             e.value = clean;
-            done = true;
-            break;
+            return;
         }
-    if (!done)
-        s->entries.push_back(Entry{key, clean});
+    s->entries.push_back(Entry{key, clean});
+}
+
+bool IniFile::remove(const QString &section, const QString &key)
+{
+    if (Section *s = findSection(section))
+        for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
+            if (sameName(it->key, key)) {
+                s->entries.erase(it);
+                return true;
+            }
+    return false;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    refresh();
+    put(section, key, value);
+    save();
+}
+
+void IniFile::writeAll(const std::vector<Change> &changes)
+{
+    refresh();
+    for (const Change &change : changes) {
+        if (change.key.isEmpty())
+            std::erase_if(m_sections, [&](const Section &s) { return sameName(s.name, change.section); });
+        else if (change.value)
+            put(change.section, change.key, *change.value);
+        else
+            remove(change.section, change.key);
+    }
     save();
 }
 
@@ -321,11 +406,6 @@ void IniFile::eraseSection(const QString &section)
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
     refresh();
-    if (Section *s = findSection(section))
-        for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-            if (sameName(it->key, key)) {
-                s->entries.erase(it);
-                save();
-                return;
-            }
+    if (remove(section, key))
+        save();
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QDateTime>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,7 +24,10 @@ public:
 //   their section, new sections to the end of the file;
 // - every write goes to disk at once (atomically), and every read sees what
 //   another writer stored since (the file is read again when it changed);
-//   a write that fails raises IniFileError and leaves the file as it was.
+//   a write that fails raises IniFileError and leaves the file as it was;
+// - a write goes to a temporary file beside it (locked while it is written)
+//   that then replaces it; such files left by a writer that died part-way
+//   are removed by the next write.
 // Files are UTF-8; a file that is not valid UTF-8 is read as Windows-1252.
 class IniFile
 {
@@ -56,12 +60,26 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
+    // One key to set (a value) or delete (none), for writeAll; without a
+    // key, the whole section is removed.
+    struct Change {
+        QString section;
+        QString key;
+        std::optional<QString> value;
+    };
+    // Several keys, of one section or more, in one write: afterwards the file
+    // holds all of the changes or, when the write fails, none of them.
+    void writeAll(const std::vector<Change> &changes);
+
 private:
     struct Entry { QString key; QString value; };
     struct Section { QString name; std::vector<Entry> entries; };
 
     void refresh() const;
     void save();
+    // Changes a key in memory only.
+    void put(const QString &section, const QString &key, const QString &value);
+    bool remove(const QString &section, const QString &key);
     Section *findSection(const QString &name) const;
 
     mutable QString m_path;

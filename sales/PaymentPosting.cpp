@@ -7,6 +7,7 @@
 #include "sales/PaymentAccount.h"
 #include "sales/PaymentTables.h"
 
+#include "core/CRMPrjConst.h"
 #include "core/CompanyTables.h"
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
@@ -16,6 +17,7 @@
 #include "engine/Table.h"
 #include "platform/IniFile.h"
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -70,6 +72,16 @@ qint64 clearingAccount(const PaymentSettings &settings, int tenderType, const QD
     if (text.trimmed().isEmpty())
         return 0;
     return Ledger::strictAccountNumber(text);
+}
+
+PaymentRefused::PaymentRefused(Reason reason) : std::runtime_error(refusalText(reason).toStdString()), m_reason(reason)
+{
+}
+
+QString refusalText(PaymentRefused::Reason reason)
+{
+    return CRMPrjConst::text(reason == PaymentRefused::AlreadyReversed ? CRMPrjConst::PaymentAlreadyReversed
+                                                                       : CRMPrjConst::PaymentChangedSinceChosen);
 }
 
 QString changedInvoice(const CustomerAccount &now, const std::vector<SelectedInvoice> &chosen)
@@ -353,6 +365,100 @@ bool findRecord(engine::Table &rt, const PaymentRef &ref)
     return rt.findKey({ref.payDate, ref.transaction}) && num(rt, QStringLiteral("Status")) == 0;
 }
 
+QString text(engine::Dataset &d, const QString &field)
+{
+    return d.fieldByName(field).asString();
+}
+
+// A record's three journal lines, rounded to whole numbers.
+struct JournalLine {
+    double gl = 0;
+    QString mark;
+    double amount = 0, eur = 0, base = 0;
+    friend bool operator==(const JournalLine &, const JournalLine &) = default;
+};
+using Journal = std::array<JournalLine, 3>;
+
+Journal journalOf(engine::Dataset &rt)
+{
+    Journal lines;
+    for (int k = 1; k <= 3; ++k) {
+        const QString n = QString::number(k);
+        JournalLine &line = lines[size_t(k - 1)];
+        line.gl = Ledger::round(num(rt, QStringLiteral("GL Account") + n));
+        line.mark = text(rt, QStringLiteral("Debit or Credit") + n);
+        line.amount = Ledger::round(num(rt, QStringLiteral("Amount") + n));
+        line.eur = Ledger::round(num(rt, QStringLiteral("EurAmount") + n));
+        line.base = Ledger::round(num(rt, QStringLiteral("BaseAmount") + n));
+    }
+    return lines;
+}
+
+// The lines of the debit entry that reverses a payment with these lines:
+// "D" where the payment has "C", "C" for any other mark.
+Journal turned(Journal lines)
+{
+    for (JournalLine &line : lines)
+        line.mark = line.mark == Ledger::Credit ? QString(Ledger::Debit) : QString(Ledger::Credit);
+    return lines;
+}
+
+// Whether the payment record the dataset stands on is reversed already: the
+// debit entries of its customer and invoice that reverse a payment like it
+// (same date, currency and lines) are at least as many as the posted
+// payments like it.
+bool reversedAlready(engine::Database &db, const QString &core, engine::Dataset &payment)
+{
+    const QString key = text(payment, QStringLiteral("Customer/Invoice"));
+    const double date = num(payment, QStringLiteral("Date"));
+    const QString currency = text(payment, QStringLiteral("Currency"));
+    const Journal lines = journalOf(payment);
+    const Journal reversal = turned(lines);
+    engine::Table rt(db, core + Suffix::LedgerTransactions);
+    rt.setIndexFieldNames(QStringLiteral("Customer/Invoice"));
+    rt.setRange({key}, {key});
+    rt.open();
+    int alike = 0;
+    int reversals = 0;
+    for (rt.first(); !rt.eof(); rt.next()) {
+        if (num(rt, QStringLiteral("Date")) != date || text(rt, QStringLiteral("Currency")) != currency
+            || num(rt, QStringLiteral("Status")) != 0)
+            continue;
+        const QString type = text(rt, QStringLiteral("Transaction Type"));
+        if (type == Ledger::TypePayment && text(rt, QStringLiteral("Posted or Freq")) != Ledger::NotPosted
+            && journalOf(rt) == lines)
+            ++alike;
+        else if (type == Ledger::TypeDebit && text(rt, QStringLiteral("Reference")) == DebitNoteText
+                 && journalOf(rt) == reversal)
+            ++reversals;
+    }
+    return reversals >= alike;
+}
+
+// Finds the payment record `ref` names and locks it until the transaction
+// ends (read afresh as it is locked). Gives its amount (units of its
+// currency) as stored; nothing when it is gone or its Status is not 0.
+// Raises PaymentRefused when it no longer holds what the list showed, or is
+// no longer unposted (posted: false) or posted (posted: true).
+std::optional<double> takeChosen(engine::Table &rt, const PaymentRef &ref, bool posted)
+{
+    if (!findRecord(rt, ref))
+        return std::nullopt;
+    rt.edit();
+    const double amount = num(rt, QStringLiteral("Amount1"));
+    const bool same = num(rt, QStringLiteral("Status")) == 0
+                      && text(rt, QStringLiteral("Transaction Type")) == Ledger::TypePayment
+                      && text(rt, QStringLiteral("Customer")) == ref.customer
+                      && text(rt, QStringLiteral("Invoice")) == ref.invoice
+                      && text(rt, QStringLiteral("Currency")) == ref.currency
+                      && Ledger::round(amount) == Ledger::round(static_cast<long double>(ref.amount) * 100)
+                      && (text(rt, QStringLiteral("Posted or Freq")) != Ledger::NotPosted) == posted;
+    rt.cancel();
+    if (!same)
+        throw PaymentRefused(PaymentRefused::Changed);
+    return amount / 100;
+}
+
 PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, const QString &customer,
                            const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
                            const QDate &today, const PaymentObserver &observer)
@@ -361,8 +467,8 @@ PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, co
     engine::TransactionGuard transaction(l.database(), true);
     notify(observer, PaymentStep::Started);
 
-    // The pairs of invoice and tender, and what each pays (a: hundredths of
-    // the reference currency), worked out before anything is written.
+    // The pairs of invoice and tender, and what each pays (a: units of the
+    // reference currency, unrounded), worked out before anything is written.
     struct Pair {
         size_t invoice = 0;
         Tender::TenderRow tender;
@@ -373,27 +479,30 @@ PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, co
     size_t current = 0;   // the tender in use
     for (size_t i = 0; i < invoices.size(); ++i) {
         const SelectedInvoice &line = invoices[i];
-        // What is due on the invoice, in whole hundredths of the reference currency.
-        qint64 due = qint64(Ledger::round(
-            static_cast<long double>(l.rates().convert(line.currency, settings.referenceCurrency, line.balanceDue)) * 100));
-        while (due > 0 && current < left.size()) {
+        // What is due on the invoice in reference units, unrounded, so that a
+        // tender of the same worth pays exactly that.
+        long double due = static_cast<long double>(line.balanceDue) / l.rates().rateOf(line.currency)
+                          * l.rates().rateOf(settings.referenceCurrency);
+        // Compared in whole hundredths: a tender equal to the balance pays it
+        // off and is used up, and no payment of nothing is written.
+        while (Ledger::round(due * 100) > 0 && current < left.size()) {
             Tender::TenderRow &tender = left[current];
-            const long double available = tender.baseAmount.scaled(2);
-            const qint64 availableHundredths = qint64(Ledger::round(available));
+            const long double available = tender.baseAmount;
+            const long double rest = available - due;
             long double a = 0;
-            if (availableHundredths >= due) {
+            if (Ledger::round(rest * 100) > 0) {
+                // The tender keeps what it is worth beyond the balance.
                 a = due;
-                tender.baseAmount = engine::Currency::fromCount(tender.baseAmount.count() - due * 100);
+                tender.baseAmount = static_cast<double>(rest);
                 due = 0;
             } else {
+                // Used up here: all it is worth goes to this invoice.
                 a = available;
-                due -= availableHundredths;
-                tender.baseAmount = engine::Currency();
+                due = Ledger::round(rest * 100) == 0 ? 0 : due - available;
+                tender.baseAmount = 0;
+                ++current;
             }
             pairs.push_back({i, tender, a});
-            // A tender with nothing left (in whole hundredths) is used up.
-            if (Ledger::round(tender.baseAmount.scaled(2)) <= 0)
-                ++current;
         }
     }
     for (size_t i = current; i < left.size(); ++i)
@@ -412,9 +521,9 @@ PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, co
             const TenderAccount account = tenderAccount(l, settings, tender);
             const qint64 t = Ledger::entryTransaction(firstNumber + k, 1);
             RecordMoney money;
-            money.account = Ledger::round(l.rates().convert(settings.referenceCurrency, tender.currency, a));
-            money.reference = Ledger::round(a);
-            money.home = Ledger::round(a * settings.currencyRate);
+            money.account = Ledger::round(l.rates().convert(settings.referenceCurrency, tender.currency, a * 100));
+            money.reference = Ledger::round(a * 100);
+            money.home = Ledger::round(a * 100 * settings.currencyRate);
             std::optional<qint64> gl1;
             if (settings.accountsLink)
                 gl1 = clearingAccount(settings, tender.type, tender.date, today);
@@ -424,7 +533,7 @@ PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, co
 
             if (settings.accountsLink) {
                 CashBookMoney cb;
-                const long double aUnits = a / 100;
+                const long double aUnits = a;
                 cb.creditTotal = l.rates().convert(settings.referenceCurrency, tender.currency, aUnits);
                 cb.debitTotal = account.currency == tender.currency
                                     ? cb.creditTotal
@@ -437,9 +546,9 @@ PostedPayment writePayment(PaymentTables &l, const PaymentSettings &settings, co
 
             if (findHeader(l, line.invoice)) {
                 HeaderChange change;
-                change.account = Ledger::round(l.rates().convert(settings.referenceCurrency, line.currency, a));
-                change.reference = Ledger::round(a);
-                change.home = Ledger::round(a * settings.currencyRate);
+                change.account = Ledger::round(l.rates().convert(settings.referenceCurrency, line.currency, a * 100));
+                change.reference = Ledger::round(a * 100);
+                change.home = Ledger::round(a * 100 * settings.currencyRate);
                 changeHeader(l.st(), change, &tender, account.nlAccount);
                 notify(observer, PaymentStep::Header, k + 1);
             }
@@ -488,8 +597,9 @@ PaymentState paymentState(engine::Database &db, const QString &core, const Payme
         return PaymentState::Missing;
     if (num(rt, QStringLiteral("Status")) != 0)
         return PaymentState::Locked;
-    return rt.fieldByName(QStringLiteral("Posted or Freq")).asString() == Ledger::NotPosted ? PaymentState::Unposted
-                                                                                             : PaymentState::Posted;
+    if (rt.fieldByName(QStringLiteral("Posted or Freq")).asString() == Ledger::NotPosted)
+        return PaymentState::Unposted;
+    return reversedAlready(db, core, rt) ? PaymentState::Reversed : PaymentState::Posted;
 }
 
 std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &settings, const PaymentRef &ref,
@@ -500,7 +610,8 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
     PaymentTables l(db, settings.core);
-    if (tenders.empty() || !findRecord(l.rt(), ref)) {
+    const std::optional<double> stored = tenders.empty() ? std::nullopt : takeChosen(l.rt(), ref, false);
+    if (!stored) {
         transaction.commit();
         return written;
     }
@@ -509,20 +620,21 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
     int records = 0;
 
     auto tenderMoney = [&](const Tender::TenderRow &tender) {
+        const long double base = tender.baseAmount;
         RecordMoney money;
         money.account = Ledger::round(tender.amount.scaled(2));
-        money.reference = Ledger::round(tender.baseAmount.scaled(2));
-        money.home = Ledger::round(tender.baseAmount.scaled(2) * settings.currencyRate);
+        money.reference = Ledger::round(base * 100);
+        money.home = Ledger::round(base * 100 * settings.currencyRate);
         return money;
     };
     auto cashBookMoney = [&](const Tender::TenderRow &tender, const TenderAccount &account) {
+        const long double base = tender.baseAmount;
         CashBookMoney cb;
         cb.creditTotal = double(units(tender.amount));
-        cb.debitTotal = account.currency == tender.currency
-                            ? cb.creditTotal
-                            : double(units(tender.baseAmount) * l.rates().rateOf(account.currency));
-        cb.reference = double(units(tender.baseAmount));
-        cb.home = double(units(tender.baseAmount) * settings.currencyRate);
+        cb.debitTotal = account.currency == tender.currency ? cb.creditTotal
+                                                            : double(base * l.rates().rateOf(account.currency));
+        cb.reference = tender.baseAmount;
+        cb.home = double(base * settings.currencyRate);
         return cb;
     };
     auto toHeader = [&](const Tender::TenderRow &tender, const TenderAccount &account, long double e) {
@@ -551,7 +663,7 @@ std::vector<qint64> editPayment(engine::Database &db, const PaymentSettings &set
             notify(observer, PaymentStep::CashBook, records);
         }
         const double x = l.rates().convert(first.currency, ref.currency, units(first.amount));
-        const double e = l.rates().convert(ref.currency, invoiceCurrency, static_cast<long double>(x) - ref.amount);
+        const double e = l.rates().convert(ref.currency, invoiceCurrency, static_cast<long double>(x) - *stored);
         toHeader(first, account, e);
     }
 
@@ -583,12 +695,13 @@ namespace {
 
 // Gives a payment's amount (units of its currency) back to its invoice,
 // converted into the invoice's currency.
-void giveBack(PaymentTables &l, const PaymentSettings &settings, const PaymentRef &ref, const PaymentObserver &observer)
+void giveBack(PaymentTables &l, const PaymentSettings &settings, const PaymentRef &ref, double amount,
+              const PaymentObserver &observer)
 {
     if (!findHeader(l, ref.invoice))
         return;
     const QString invoiceCurrency = l.st().fieldByName(QStringLiteral("Currency")).asString();
-    const double x = l.rates().convert(ref.currency, invoiceCurrency, ref.amount);
+    const double x = l.rates().convert(ref.currency, invoiceCurrency, amount);
     HeaderChange change = invoiceCurrencyChange(l, settings, invoiceCurrency, x);
     change.account = -change.account;
     change.reference = -change.reference;
@@ -605,13 +718,14 @@ void deletePayment(engine::Database &db, const PaymentSettings &settings, const 
     engine::TransactionGuard transaction(db, true);
     notify(observer, PaymentStep::Started);
     PaymentTables l(db, settings.core);
-    if (!findRecord(l.rt(), ref)) {
+    const std::optional<double> stored = takeChosen(l.rt(), ref, false);
+    if (!stored) {
         transaction.commit();
         return;
     }
     if (settings.accountsLink)
         removeCashBook(l, ref.transaction, observer);
-    giveBack(l, settings, ref, observer);
+    giveBack(l, settings, ref, *stored, observer);
     findRecord(l.rt(), ref);
     l.rt().deleteRecord();
     notify(observer, PaymentStep::Removed, 0);
@@ -626,28 +740,16 @@ qint64 reversePayment(engine::Database &db, const PaymentSettings &settings, con
     notify(observer, PaymentStep::Started);
     PaymentTables l(db, settings.core);
     engine::Table &rt = l.rt();
-    if (!findRecord(rt, ref)) {
+    const std::optional<double> stored = takeChosen(rt, ref, true);
+    if (!stored) {
         transaction.commit();
         return 0;
     }
+    // Locked by now: a second reversal waits for this one and then sees it.
+    if (reversedAlready(db, settings.core, rt))
+        throw PaymentRefused(PaymentRefused::AlreadyReversed);
     // The payment's journal lines, turned the other way.
-    struct Line {
-        double gl = 0;
-        QString mark;
-        double amount = 0, eur = 0, base = 0;
-    };
-    Line lines[3];
-    for (int k = 1; k <= 3; ++k) {
-        const QString n = QString::number(k);
-        Line &line = lines[k - 1];
-        line.gl = Ledger::round(num(rt, QStringLiteral("GL Account") + n));
-        line.mark = rt.fieldByName(QStringLiteral("Debit or Credit") + n).asString() == Ledger::Credit
-                        ? QString(Ledger::Debit)
-                        : QString(Ledger::Credit);
-        line.amount = Ledger::round(num(rt, QStringLiteral("Amount") + n));
-        line.eur = Ledger::round(num(rt, QStringLiteral("EurAmount") + n));
-        line.base = Ledger::round(num(rt, QStringLiteral("BaseAmount") + n));
-    }
+    const Journal lines = turned(journalOf(rt));
 
     if (settings.accountsLink)
         removeCashBook(l, ref.transaction, observer);
@@ -669,7 +771,7 @@ qint64 reversePayment(engine::Database &db, const PaymentSettings &settings, con
     set(rt, QStringLiteral("Posted or Freq"), QString(Ledger::NotPosted));
     for (int k = 1; k <= 3; ++k) {
         const QString n = QString::number(k);
-        const Line &line = lines[k - 1];
+        const JournalLine &line = lines[size_t(k - 1)];
         set(rt, QStringLiteral("Description") + n, reason);
         set(rt, QStringLiteral("GL Account") + n, line.gl);
         set(rt, QStringLiteral("Debit or Credit") + n, line.mark);
@@ -681,7 +783,7 @@ qint64 reversePayment(engine::Database &db, const PaymentSettings &settings, con
     rt.post();
     notify(observer, PaymentStep::Record, 1);
 
-    giveBack(l, settings, ref, observer);
+    giveBack(l, settings, ref, *stored, observer);
     notify(observer, PaymentStep::BeforeCommit);
     transaction.commit();
     return t;

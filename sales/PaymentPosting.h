@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -92,10 +93,12 @@ struct PostedPayment {
 };
 
 // Allocates the tenders to the invoices in order and writes the payment.
-// A tender pays an invoice when its `Base Amount`, in whole hundredths of the
-// reference currency, covers what is due (compared in whole hundredths, so a
-// tender typed as the exact balance is used up); the tenders that run out
-// leave the last invoice partly paid and the others unpaid.
+// A tender pays an invoice when its `Base Amount` covers what is due (the
+// balance in reference units, unrounded), compared in whole hundredths, so a
+// tender typed as the exact balance is used up and no payment of nothing is
+// written; a pair pays what the tender is worth, unrounded, which the
+// cash-book pair carries as it is. The tenders that run out leave the last
+// invoice partly paid and the others unpaid.
 PostedPayment postPayment(engine::Database &db, const PaymentSettings &settings, const QString &customer,
                           const std::vector<SelectedInvoice> &invoices, const std::vector<Tender::TenderRow> &tenders,
                           const QDate &today, const PaymentObserver &observer = {});
@@ -121,8 +124,30 @@ enum class PaymentState {
     Locked,        // its Status is not 0: it cannot be changed
     Unposted,      // may be edited or deleted
     Posted,        // posted in the accounting product: may only be reversed
+    Reversed,      // posted, and a debit entry reverses it already
 };
 PaymentState paymentState(engine::Database &db, const QString &core, const PaymentRef &ref);
+
+// A change of a recorded payment refused before anything is written: the
+// record no longer is what the user chose from the list (another user
+// changed, posted or reversed it meanwhile), or it has been reversed already.
+class PaymentRefused : public std::runtime_error
+{
+public:
+    enum Reason { Changed, AlreadyReversed };
+    explicit PaymentRefused(Reason reason);
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+// The message the user is shown for a refusal.
+QString refusalText(PaymentRefused::Reason reason);
+
+// Edit, deletion and reversal work on the record as stored, read and locked
+// inside their transaction: when it no longer holds the invoice, currency and
+// amount of `ref`, or is no longer unposted (edit, deletion) or posted
+// (reversal), they raise PaymentRefused and write nothing.
 
 // Re-posts an unposted payment from the tenders: the first rewrites the
 // record, each further one becomes a new record for the same invoice. Nothing
@@ -139,6 +164,11 @@ void deletePayment(engine::Database &db, const PaymentSettings &settings, const 
 // Writes the debit entry that reverses a posted payment, removes its
 // cash-book records and gives its amount, converted into the invoice's
 // currency, back to the invoice. Returns the debit entry's Transaction.
+// A payment that a debit entry reverses already is refused
+// (PaymentRefused::AlreadyReversed): a debit entry of the same customer and
+// invoice, dated the payment's date, in its currency, with the reversal's
+// reference and the payment's journal lines turned; payments alike in all of
+// these count together (as many reversals as there are of them).
 qint64 reversePayment(engine::Database &db, const PaymentSettings &settings, const PaymentRef &ref,
                       const QString &reason, const PaymentObserver &observer = {});
 

@@ -103,7 +103,7 @@ public:
     QString SelectedCurrency;
     double SelectedTotal = 0;
     bool NewPayment = false;
-    engine::Currency TotalTendered;
+    double TotalTendered = 0;   // the tendering dialog's, in reference units
     Payments::PaymentRef EditedPayment;   // the payment being edited
     QString MoneySymbol;
     // Called at each point of a save, edit, deletion or reversal (tests).

@@ -31,15 +31,6 @@
 
 namespace Suffix = CompanyTables::Suffix;
 
-namespace {
-
-engine::Currency exact(long double units)
-{
-    return engine::Currency::fromDouble(units).value_or(engine::Currency());
-}
-
-}
-
 void TSalePayWin::enterPaymentEntry()
 {
     m_entering = true;
@@ -126,7 +117,7 @@ void TSalePayWin::AddButtonClick()
     const int w = Tender::amountWidth(MoneySymbol);
     TTendering dialog(this, accounts(), *m_work);
     dialog.DateCtlS->setDate(QDate::currentDate());
-    dialog.Book.setBalance(exact(static_cast<long double>(SelectedTotal) / DisplayRate));
+    dialog.Book.setBalance(SelectedTotal / DisplayRate);
     prepareTendering(dialog, SelectedCurrency);
     dialog.AmountWidth = w;
     dialog.BalanceEdit->setText(Tender::formatAmount(MoneySymbol, w, static_cast<long double>(SelectedTotal)));
@@ -142,7 +133,7 @@ void TSalePayWin::AddButtonClick()
 
 std::vector<Tender::TenderRow> TSalePayWin::tenders()
 {
-    engine::Table t(*m_work, TempPay::TableName);
+    engine::Table t(*m_work, TempPay::ownTableName());
     if (!t.exists())
         return {};
     t.open();
@@ -151,7 +142,7 @@ std::vector<Tender::TenderRow> TSalePayWin::tenders()
 
 void TSalePayWin::keepTenders(const std::vector<Tender::TenderRow> &rows)
 {
-    engine::Table t(*m_work, TempPay::TableName);
+    engine::Table t(*m_work, TempPay::ownTableName());
     TempPay::prepare(t);
     for (const Tender::TenderRow &row : rows)
         TempPay::append(t, row);
@@ -223,6 +214,15 @@ void TSalePayWin::SaveButtonClick()
             Payments::editPayment(accounts(), settings, EditedPayment, rows, today, Observer);
             keepTenders({});
         }
+    } catch (const Payments::PaymentRefused &refused) {
+        // Another user changed the payment: nothing was written; the list
+        // shows it as it stands now.
+        qCInfo(lcSales) << "Saving an edited payment refused:" << refused.what();
+        Dialogs::messageDlg(Payments::refusalText(refused.reason()), mtWarning, MsgDlgButtons(mbOK));
+        SelectedTotal = 0;
+        leavePaymentEntry();
+        LoadAccount();
+        return;
     } catch (...) {
         // Nothing was written and the tenders are as they were: the user
         // may save again or cancel.
@@ -230,7 +230,7 @@ void TSalePayWin::SaveButtonClick()
         Dialogs::messageDlg(notSaved, mtWarning, MsgDlgButtons(mbOK));
         return;
     }
-    logPayment(TotalTendered.toDouble());
+    logPayment(TotalTendered);
     Dialogs::messageDlg(adding ? QStringLiteral("PAYMENT HAS BEEN ADDED!") : QStringLiteral("PAYMENT HAS BEEN MODIFIED!"),
                         mtInformation, MsgDlgButtons(mbOK));
     SelectedTotal = 0;
@@ -273,7 +273,7 @@ void TSalePayWin::EditButtonClick()
     const Payments::PaymentState state = Payments::paymentState(accounts(), TolvaVars::AccountsFileCore, ref);
     if (state == Payments::PaymentState::Missing || state == Payments::PaymentState::Locked)
         return;
-    if (state == Payments::PaymentState::Posted) {
+    if (state == Payments::PaymentState::Posted || state == Payments::PaymentState::Reversed) {
         Dialogs::messageDlg(QStringLiteral("THIS PAYMENT HAS BEEN POSTED!\rIT CANNOT BE EDITED"), mtError,
                             MsgDlgButtons(mbOK));
         return;
@@ -294,7 +294,7 @@ void TSalePayWin::EditButtonClick()
             dueEuro = st.fieldByName(QStringLiteral("DR Amount AR Euro")).asFloat();
     }
     const long double d = ref.amount;
-    dialog.Book.setBalance(exact(dueEuro / 100 + d / DisplayRate));
+    dialog.Book.setBalance(double(dueEuro / 100 + d / DisplayRate));
     dialog.AmountWidth = w;
     dialog.BalanceEdit->setText(
         Tender::formatAmount(MoneySymbol, w, d + Ledger::round(static_cast<long double>(dueEuro) * DisplayRate) / 100));
@@ -322,6 +322,18 @@ void TSalePayWin::DelButtonClick()
     const Payments::PaymentState state = Payments::paymentState(accounts(), TolvaVars::AccountsFileCore, ref);
     if (state == Payments::PaymentState::Missing || state == Payments::PaymentState::Locked)
         return;
+    if (state == Payments::PaymentState::Reversed) {
+        Dialogs::messageDlg(Payments::refusalText(Payments::PaymentRefused::AlreadyReversed), mtWarning,
+                            MsgDlgButtons(mbOK));
+        return;
+    }
+    // The record as it stands when the change is written decides: another
+    // user may have changed, posted or reversed it meanwhile.
+    const auto refused = [this](const Payments::PaymentRefused &refusal) {
+        qCInfo(lcSales) << "Changing a payment refused:" << refusal.what();
+        LoadAccount();
+        Dialogs::messageDlg(Payments::refusalText(refusal.reason()), mtWarning, MsgDlgButtons(mbOK));
+    };
 
     if (state == Payments::PaymentState::Unposted) {
         if (Dialogs::messageDlg(QStringLiteral("ABOUT TO DELETE PAYMENT!  CONFIRM DELETION?"), mtWarning, mbYes | mbNo)
@@ -329,6 +341,9 @@ void TSalePayWin::DelButtonClick()
             return;
         try {
             Payments::deletePayment(accounts(), Payments::PaymentSettings::current(), ref, Observer);
+        } catch (const Payments::PaymentRefused &refusal) {
+            refused(refusal);
+            return;
         } catch (...) {
             engine::logCaughtFailure(lcSales(), "Deleting a payment");
             LoadAccount();
@@ -351,6 +366,9 @@ void TSalePayWin::DelButtonClick()
     }
     try {
         Payments::reversePayment(accounts(), Payments::PaymentSettings::current(), ref, reason, Observer);
+    } catch (const Payments::PaymentRefused &refusal) {
+        refused(refusal);
+        return;
     } catch (...) {
         engine::logCaughtFailure(lcSales(), "Reversing a payment");
         LoadAccount();

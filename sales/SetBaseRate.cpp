@@ -211,6 +211,7 @@ bool TSetBaseRate::SaveButtonClick()
             return false;
     }
     const bool referenceChanged = reference != TolvaVars::CoreCurrency;
+    bool rebaseTable = false;
     if (referenceChanged) {
         const QString question = lines({QStringLiteral("You have chosen to change the Reference Currency."),
                                         QStringLiteral("Unless you have already adjusted the exchange rates for"),
@@ -220,12 +221,11 @@ bool TSetBaseRate::SaveButtonClick()
         const ModalResult answer = Dialogs::messageDlg(question, mtConfirmation, mbYes | mbNo | mbAbort);
         if (answer != mrYes && answer != mrNo)
             return false;
-        if (answer == mrYes)
-            SetBaseRateRules::rebase(m_db, m_table, reference);
+        rebaseTable = answer == mrYes;
     }
     const SetBaseRateRules::Choice choice{home, HomeName->text(), reference, ReferenceName->text()};
     IniFile borvane(SettingsFiles::borvaneIni());
-    SetBaseRateRules::storeChoice(choice, SetBaseRateRules::readCurrencies(m_db, m_table), borvane);
+    SetBaseRateRules::saveChoice(m_db, m_table, choice, rebaseTable, borvane);
     setChanged(false);
     return true;
 }

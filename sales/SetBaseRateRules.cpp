@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "sales/EuroRateRules.h"
 #include "sales/LedgerRates.h"
+#include "sales/Logging.h"
 
 #include <QLocale>
 
@@ -46,9 +47,10 @@ double rebasedRate(double rate, double b)
                                / 1000000.0L);
 }
 
-void rebase(engine::Database &db, const QString &table, const QString &newReference)
+namespace {
+
+void rebaseRows(engine::Database &db, const QString &table, const QString &newReference)
 {
-    engine::TransactionGuard transaction(db, true);
     {
         engine::Table t(db, table);
         const engine::CloseAtEnd close(t);
@@ -63,37 +65,163 @@ void rebase(engine::Database &db, const QString &table, const QString &newRefere
             t.post();
         }
     }
+}
+
+}
+
+void rebase(engine::Database &db, const QString &table, const QString &newReference)
+{
+    engine::TransactionGuard transaction(db, true);
+    rebaseRows(db, table, newReference);
     transaction.commit();
+}
+
+namespace {
+
+const QString CurrencySection = QStringLiteral("Currency");
+// The note of a rebasing written with the keys and removed once the table
+// is committed: the new reference and its rate before the rebasing.
+const QString RebaseSection = QStringLiteral("CurrencyRebase");
+const QString RebaseReference = QStringLiteral("Reference");
+const QString RebaseOldRate = QStringLiteral("OldRate");
+
+// The currency globals a choice sets.
+struct CurrencyGlobals {
+    QString core, coreName, coreSymbol, base, baseName, baseSymbol, rateText;
+    double rate = 1;
+
+    static CurrencyGlobals current()
+    {
+        using namespace TolvaVars;
+        return {CoreCurrency, CoreCurrencyName, CoreCurrencySymbol, BaseCurrency, BaseCurrencyName,
+                BaseCurrencySymbol, CurrencyRateText, CurrencyRate};
+    }
+    void apply() const
+    {
+        using namespace TolvaVars;
+        CoreCurrency = core;
+        CoreCurrencyName = coreName;
+        CoreCurrencySymbol = coreSymbol;
+        BaseCurrency = base;
+        BaseCurrencyName = baseName;
+        BaseCurrencySymbol = baseSymbol;
+        CurrencyRateText = rateText;
+        CurrencyRate = rate;
+    }
+};
+
+// The globals after a choice, and the keys it writes.
+CurrencyGlobals chosenGlobals(const Choice &choice, const std::vector<CurrencyRow> &rows,
+                              std::vector<IniFile::Change> &keys)
+{
+    CurrencyGlobals g = CurrencyGlobals::current();
+    const auto write = [&](const char *key, const QString &value) {
+        keys.push_back({CurrencySection, QString::fromLatin1(key), value});
+    };
+    if (choice.reference != g.core) {
+        const CurrencyRow *row = findCurrency(rows, choice.reference);
+        g.core = choice.reference;
+        g.coreName = choice.referenceName;
+        g.coreSymbol = row ? row->symbol : QString();
+        write("Core", g.core);
+        write("CoreDescription", g.coreName);
+        write("CoreSymbol", g.coreSymbol);
+    }
+    g.base = choice.home;
+    g.baseName = choice.homeName;
+    write("Base", g.base);
+    if (choice.home == g.core) {
+        g.rate = 1;
+        g.rateText = QStringLiteral("1");
+        g.baseSymbol = g.coreSymbol;
+    } else if (const CurrencyRow *row = findCurrency(rows, choice.home); row && Ledger::usableRate(row->rate)) {
+        g.rate = row->rate;
+        g.rateText = EuroRateRules::shortestRateText(row->rate, QLocale());
+        g.baseSymbol = row->symbol;
+    }
+    write("Description", choice.homeName);
+    write("Conv", g.rateText);
+    write("Symbol", g.baseSymbol);
+    return g;
+}
+
 }
 
 void storeChoice(const Choice &choice, const std::vector<CurrencyRow> &rows, IniFile &borvane)
 {
-    using namespace TolvaVars;
-    const QString section = QStringLiteral("Currency");
-    if (choice.reference != CoreCurrency) {
-        const CurrencyRow *row = findCurrency(rows, choice.reference);
-        CoreCurrency = choice.reference;
-        CoreCurrencyName = choice.referenceName;
-        CoreCurrencySymbol = row ? row->symbol : QString();
-        borvane.writeString(section, QStringLiteral("Core"), CoreCurrency);
-        borvane.writeString(section, QStringLiteral("CoreDescription"), CoreCurrencyName);
-        borvane.writeString(section, QStringLiteral("CoreSymbol"), CoreCurrencySymbol);
+    std::vector<IniFile::Change> keys;
+    const CurrencyGlobals chosen = chosenGlobals(choice, rows, keys);
+    borvane.writeAll(keys);
+    chosen.apply();
+}
+
+void saveChoice(engine::Database &db, const QString &table, const Choice &choice, bool rebaseTable,
+                IniFile &borvane)
+{
+    if (!rebaseTable) {
+        storeChoice(choice, readCurrencies(db, table), borvane);
+        return;
     }
-    BaseCurrency = choice.home;
-    BaseCurrencyName = choice.homeName;
-    borvane.writeString(section, QStringLiteral("Base"), BaseCurrency);
-    if (choice.home == CoreCurrency) {
-        CurrencyRate = 1;
-        CurrencyRateText = QStringLiteral("1");
-        BaseCurrencySymbol = CoreCurrencySymbol;
-    } else if (const CurrencyRow *row = findCurrency(rows, choice.home); row && Ledger::usableRate(row->rate)) {
-        CurrencyRate = row->rate;
-        CurrencyRateText = EuroRateRules::shortestRateText(row->rate, QLocale());
-        BaseCurrencySymbol = row->symbol;
+    engine::TransactionGuard transaction(db);
+    const std::vector<CurrencyRow> before = readCurrencies(db, table);
+    const CurrencyRow *reference = findCurrency(before, choice.reference);
+    rebaseRows(db, table, choice.reference);
+
+    std::vector<IniFile::Change> keys;
+    const CurrencyGlobals chosen = chosenGlobals(choice, readCurrencies(db, table), keys);
+    // What the keys hold now, to put back should the commit fail.
+    std::vector<IniFile::Change> previous;
+    for (const IniFile::Change &key : keys) {
+        previous.push_back({key.section, key.key, std::nullopt});
+        if (borvane.valueExists(key.section, key.key))
+            previous.back().value = borvane.readString(key.section, key.key);
     }
-    borvane.writeString(section, QStringLiteral("Description"), choice.homeName);
-    borvane.writeString(section, QStringLiteral("Conv"), CurrencyRateText);
-    borvane.writeString(section, QStringLiteral("Symbol"), BaseCurrencySymbol);
+    previous.push_back({RebaseSection, QString(), std::nullopt});
+    keys.push_back({RebaseSection, RebaseReference, choice.reference});
+    keys.push_back({RebaseSection, RebaseOldRate, QString::number(reference ? reference->rate : 1.0, 'g', 17)});
+    borvane.writeAll(keys);   // a failure rolls the rebasing back
+
+    try {
+        transaction.commit();
+    } catch (...) {
+        try {
+            borvane.writeAll(previous);
+        } catch (const std::exception &e) {
+            // The note stays: the next opening of the company completes the rebasing.
+            qCWarning(lcSales).noquote() << "The currency settings could not be put back after a failed rebasing:"
+                                         << e.what();
+        }
+        throw;
+    }
+    chosen.apply();
+    try {
+        borvane.eraseSection(RebaseSection);
+    } catch (const std::exception &e) {
+        // The table and the settings agree; the note is removed next time.
+        qCWarning(lcSales).noquote() << "The note of a finished rebasing stays:" << e.what();
+    }
+}
+
+bool finishInterruptedRebase(engine::Database &db, const QString &table, IniFile &borvane)
+{
+    const QString reference = borvane.readString(RebaseSection, RebaseReference);
+    if (reference.isEmpty())
+        return false;
+    const double oldRate = borvane.readFloat(RebaseSection, RebaseOldRate, 1.0);
+    const std::vector<CurrencyRow> rows = readCurrencies(db, table);
+    const CurrencyRow *row = findCurrency(rows, reference);
+    // Rebased already, the row has rate 1; one with another rate than its
+    // old one was changed since by someone else and is left alone.
+    const bool pending = row && row->rate != 1.0 && row->rate == oldRate;
+    if (row && !pending && row->rate != 1.0)
+        qCWarning(lcSales).noquote() << "An interrupted rebasing on" << reference
+                                     << "is not completed: the rate has changed since to" << row->rate;
+    if (pending) {
+        qCInfo(lcSales).noquote() << "Completing an interrupted rebasing of" << table << "on" << reference;
+        rebase(db, table, reference);
+    }
+    borvane.eraseSection(RebaseSection);
+    return pending;
 }
 
 }

@@ -57,6 +57,31 @@ struct Choice {
 //    symbol; else CurrencyRate, CurrencyRateText and BaseCurrencySymbol
 //    stay as they were;
 //  - Description, Conv and Symbol written from the globals.
+// The keys go to the file in one write; when it fails (IniFileError) the
+// file and the globals stay as they were.
 void storeChoice(const Choice &choice, const std::vector<CurrencyRow> &rows, IniFile &borvane);
+
+// Saves a choice, rebasing the table on the new reference currency first
+// when `rebaseTable` (the answer Yes), so that the table and the settings
+// never disagree, whatever fails and wherever the program dies:
+//  1. the table is rebased inside a transaction, not yet committed;
+//  2. the keys are written (storeChoice's) in one write together with a note
+//     of the rebasing under [CurrencyRebase]; a failure rolls the rebasing
+//     back and leaves everything as it was;
+//  3. the transaction is committed; when that fails, the keys are put back;
+//  4. the note is removed.
+// A crash between 2 and 3 (or a failure to put the keys back) leaves the
+// note: finishInterruptedRebase then completes the rebasing when the
+// company is next opened. Failures are raised; the globals change only when
+// the choice is saved.
+void saveChoice(engine::Database &db, const QString &table, const Choice &choice, bool rebaseTable,
+                IniFile &borvane);
+
+// Completes a rebasing that the settings record but the table may lack (a
+// crash or failure between the two writes of saveChoice): when
+// [CurrencyRebase] of `borvane` names a reference currency whose row still
+// has the rate it had before the rebasing (not 1), the table is rebased on
+// it now; then the note is removed. Returns true when it rebased the table.
+bool finishInterruptedRebase(engine::Database &db, const QString &table, IniFile &borvane);
 
 }

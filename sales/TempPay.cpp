@@ -1,5 +1,6 @@
 #include "sales/TempPay.h"
 
+#include "core/TolvaVars.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 
@@ -25,6 +26,25 @@ QString text(const engine::Table &t, const char *name)
 
 }
 
+QString tableNameFor(const QString &user)
+{
+    if (user.isEmpty())
+        return TableName;
+    QString name = TableName + u'_';
+    for (const QChar c : user) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            name += c;
+        else
+            name += u'_' + QString::number(c.unicode(), 16);
+    }
+    return name;
+}
+
+QString ownTableName()
+{
+    return tableNameFor(TolvaVars::LogonUserID);
+}
+
 engine::TableDef definition()
 {
     engine::TableDef def;
@@ -34,7 +54,7 @@ engine::TableDef definition()
         field("PType", FieldType::Smallint),
         field("Currency", FieldType::String, 3),
         field("Amount", FieldType::Currency),
-        field("Base Amount", FieldType::Currency),
+        field("Base Amount", FieldType::Float),
         field("Account", FieldType::String, 14),
         field("Card Number", FieldType::String, 20),
         field("Card Type", FieldType::String, 10),
@@ -48,11 +68,18 @@ void prepare(engine::Table &table)
 {
     table.close();
     if (table.exists()) {
-        table.emptyTable();
-    } else {
-        table.definition() = definition();
-        table.createTable();
+        table.open();
+        const bool current = table.fieldByName(QStringLiteral("Base Amount")).dataType() == FieldType::Float;
+        table.close();
+        if (current) {
+            table.emptyTable();
+            table.open();
+            return;
+        }
+        table.deleteTable();
     }
+    table.definition() = definition();
+    table.createTable();
     table.open();
 }
 
@@ -63,7 +90,7 @@ void append(engine::Table &table, const Tender::TenderRow &row)
     table.fieldByName(QStringLiteral("PType")).setValue(row.type);
     table.fieldByName(QStringLiteral("Currency")).setValue(row.currency);
     table.fieldByName(QStringLiteral("Amount")).setAsCurrency(row.amount);
-    table.fieldByName(QStringLiteral("Base Amount")).setAsCurrency(row.baseAmount);
+    table.fieldByName(QStringLiteral("Base Amount")).setValue(row.baseAmount);
     table.fieldByName(QStringLiteral("Account")).setValue(row.account);
     table.fieldByName(QStringLiteral("Card Number")).setValue(row.cardNumber);
     table.fieldByName(QStringLiteral("Card Type")).setValue(row.cardType);
@@ -79,7 +106,7 @@ Tender::TenderRow current(const engine::Table &table)
     row.type = table.fieldByName(QStringLiteral("PType")).asInteger();
     row.currency = text(table, "Currency");
     row.amount = table.fieldByName(QStringLiteral("Amount")).asCurrency();
-    row.baseAmount = table.fieldByName(QStringLiteral("Base Amount")).asCurrency();
+    row.baseAmount = table.fieldByName(QStringLiteral("Base Amount")).asFloat();
     row.account = text(table, "Account");
     row.cardNumber = text(table, "Card Number");
     row.cardType = text(table, "Card Type");

@@ -14,14 +14,6 @@ engine::Currency fromHundredths(long double hundredths)
     return engine::Currency::fromCount(static_cast<qint64>(whole) * 100);
 }
 
-engine::Currency exact(long double units)
-{
-    const std::optional<engine::Currency> c = engine::Currency::fromDouble(units);
-    if (!c)
-        throw std::overflow_error("amount out of range");
-    return *c;
-}
-
 }
 
 bool takesCashAccount(int type)
@@ -94,29 +86,31 @@ Refusal checkTender(engine::Currency amount, int type, bool accountsLink, bool a
 
 engine::Currency TenderBook::balanceInTenderCurrency() const
 {
-    return fromHundredths(m_balance.scaled(2) * static_cast<long double>(m_rate));
+    return fromHundredths(static_cast<long double>(m_balance) * 100 * static_cast<long double>(m_rate));
 }
 
 long double TenderBook::balanceTimesRate() const
 {
-    return m_balance.toLongDouble() * static_cast<long double>(m_rate);
+    return static_cast<long double>(m_balance) * static_cast<long double>(m_rate);
 }
 
 bool TenderBook::paidInFull() const
 {
-    return engine::roundHalfEven(m_balance.scaled(2)) == 0;
+    return engine::roundHalfEven(static_cast<long double>(m_balance) * 100) == 0;
 }
 
 TenderRow TenderBook::confirm(TenderRow entered)
 {
-    const long double rate = m_rate > 0 && std::isfinite(m_rate) ? static_cast<long double>(m_rate) : 1.0L;
-    engine::Currency b = exact(entered.amount.toLongDouble() / rate);
-    m_total = m_total + b;
+    const double rate = m_rate > 0 && std::isfinite(m_rate) ? m_rate : 1.0;
+    double b = entered.amount.toDouble() / rate;
+    if (!std::isfinite(b))
+        throw std::overflow_error("amount out of range");
+    m_total += b;
     if (b > m_balance)
         b = m_balance;
-    m_balance = m_balance - b;
+    m_balance -= b;
     entered.baseAmount = b;
-    entered.amount = fromHundredths(b.scaled(2) * rate);
+    entered.amount = fromHundredths(static_cast<long double>(b) * 100 * static_cast<long double>(rate));
     return entered;
 }
 

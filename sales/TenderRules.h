@@ -8,8 +8,12 @@
 
 // How a customer pays: the tender types, the money texts of the tender and
 // payment windows, and the running balance of one tendering, without a form.
-// Amounts are exact (engine::Currency); the rate of a tender currency is the
-// `Conversion Rate` of its currency row (units per reference unit).
+// Typed amounts are exact (engine::Currency); what they are worth in the
+// reference currency (a tender's Base Amount, the balance still to tender and
+// the total tendered) is kept unrounded, as the amount divided by the rate,
+// so that it converts back to the amount typed. The rate of a tender
+// currency is the `Conversion Rate` of its currency row (units per reference
+// unit).
 namespace Tender {
 
 // PType of a tender, and the page of the tendering dialog that takes it.
@@ -47,7 +51,7 @@ struct TenderRow {
     int type = Cash;               // PType
     QString currency;              // Currency
     engine::Currency amount;       // Amount: tender currency, to hundredths
-    engine::Currency baseAmount;   // Base Amount: reference currency, after capping
+    double baseAmount = 0;         // Base Amount: reference currency, after capping, unrounded
     QString account;               // Account
     QString cardNumber;            // Card Number (also the cheque card)
     QString cardType;              // Card Type
@@ -69,14 +73,14 @@ class TenderBook
 {
 public:
     TenderBook() = default;
-    TenderBook(engine::Currency balance, double rate) : m_balance(balance), m_rate(rate) {}
+    TenderBook(double balance, double rate) : m_balance(balance), m_rate(rate) {}
 
-    engine::Currency balance() const { return m_balance; }
-    void setBalance(engine::Currency balance) { m_balance = balance; }
+    double balance() const { return m_balance; }
+    void setBalance(double balance) { m_balance = balance; }
     double rate() const { return m_rate; }
     void setRate(double rate) { m_rate = rate; }
     // Sum of the confirmed tenders before capping.
-    engine::Currency totalTendered() const { return m_total; }
+    double totalTendered() const { return m_total; }
 
     // The balance in the tender currency to hundredths: Round(balance x 100 x rate) / 100.
     engine::Currency balanceInTenderCurrency() const;
@@ -86,16 +90,16 @@ public:
     bool paidInFull() const;
 
     // Confirms `entered` (its `amount` as typed, in the tender currency):
-    // b = amount / rate in reference units (to ten-thousandths) is added to
+    // b = amount / rate in reference units (unrounded) is added to
     // the total, capped at the balance and taken off it. Returns the row to
     // write: Base Amount b, Amount Round(rate x b x 100) / 100. A negative
     // amount raises the balance. The refusals are checked before.
     TenderRow confirm(TenderRow entered);
 
 private:
-    engine::Currency m_balance;
+    double m_balance = 0;
     double m_rate = 1.0;
-    engine::Currency m_total;
+    double m_total = 0;
 };
 
 }

@@ -46,7 +46,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength)
 
 TTendering::TTendering(QWidget *owner, engine::Database &accounts, engine::Database &work)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_accounts(accounts),
-      m_tempPay(std::make_unique<engine::Table>(work, TempPay::TableName))
+      m_tempPay(std::make_unique<engine::Table>(work, TempPay::ownTableName()))
 {
     build();
     FormCreate();
@@ -308,7 +308,7 @@ void TTendering::LMDButton18Click()
     if (anyAmountTyped()
         && Dialogs::messageDlg(QStringLiteral("Cancel payment entry?"), mtConfirmation, mbYes | mbNo) == mrNo)
         return;
-    if (TotalTendered() != engine::Currency())
+    if (TotalTendered() != 0)
         accept();
     else
         reject();

@@ -20,7 +20,7 @@ class QTabWidget;
 // cheque, credit or debit card, voucher or transfer, each in a currency of
 // the currency table and, with an accounts link, into a cash or bank account
 // of the linked company. Each confirmed tender becomes a row of the tender
-// table "TempPay" (sales/TempPay.h); the payments window prepares the dialog,
+// table "TempPay" of the user (sales/TempPay.h); the payments window prepares the dialog,
 // shows it through the dialog service and posts the rows when it returns OK.
 // The rules live in Tender::TenderBook; the dialog holds the controls.
 class TTendering : public QDialog
@@ -41,7 +41,7 @@ public:
     QString MoneySymbol;   // the symbol of the tender currency; kept after closing
     int CreditTypesLoaded = 0;
     int DebitTypesLoaded = 0;
-    engine::Currency TotalTendered() const { return Book.totalTendered(); }
+    double TotalTendered() const { return Book.totalTendered(); }
 
     // Handlers.
     void FormCreate();

@@ -116,7 +116,8 @@ void payAll(benchmark::State &state, engine::Database &db, bool keepTables = tru
             cash.date = today;
             cash.type = Tender::Cash;
             cash.currency = QStringLiteral("EUR");
-            cash.amount = cash.baseAmount = engine::Currency::fromCount(200000);   // 20.00
+            cash.amount = engine::Currency::fromCount(200000);   // 20.00
+            cash.baseAmount = 20;
             const std::vector<Payments::SelectedInvoice> pay = {
                 {invoiceNo(2 * i), 10, QStringLiteral("EUR")},
                 {invoiceNo(2 * i + 1), 10, QStringLiteral("EUR")}};

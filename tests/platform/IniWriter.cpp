@@ -4,6 +4,8 @@
 // that a read-only folder holds) or "keep", the file, section, key and value.
 // Prints "written" (exit 0) or the error (exit 1); exit 3 when root's rights
 // cannot be given up here.
+// With the arguments "loop" and a file: says "ready" and then writes
+// [Printers] Invoice into the file again and again, until killed.
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("loop")) {
+        IniFile ini(args.at(2));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        try {
+            for (int i = 0;; ++i)
+                ini.writeString(QStringLiteral("Printers"), QStringLiteral("Invoice"), QStringLiteral("Laser %1").arg(i));
+        } catch (const IniFileError &e) {
+            std::printf("%s\n", e.what());
+            return 1;
+        }
+    }
     if (args.size() != 7) {
         std::fprintf(stderr, "usage: ini_writer <size limit> drop|keep <file> <section> <key> <value>\n");
         return 2;

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestIniFile : public QObject
 {
@@ -200,6 +204,93 @@ private Q_SLOTS:
             QCOMPARE(readRaw(path), old);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tolva.Ini")});
+    }
+
+    // Several keys in one write: all of them reach the file, or, when the
+    // write fails, none does.
+    void severalKeysInOneWrite()
+    {
+        TempFolders folders;
+        IniFile ini(QStringLiteral("Borvane.Ini"));
+        ini.writeString(QStringLiteral("Currency"), QStringLiteral("Core"), QStringLiteral("EUR"));
+        ini.writeString(QStringLiteral("Other"), QStringLiteral("Gone"), QStringLiteral("1"));
+        ini.writeString(QStringLiteral("Dropped"), QStringLiteral("A"), QStringLiteral("1"));
+        const QByteArray before = readRaw(ini.fileName());
+        const std::vector<IniFile::Change> changes = {
+            {QStringLiteral("Currency"), QStringLiteral("Core"), QStringLiteral("USD")},
+            {QStringLiteral("Currency"), QStringLiteral("Conv"), QStringLiteral("0.5")},
+            {QStringLiteral("Other"), QStringLiteral("Gone"), std::nullopt},
+            {QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("x")},
+            {QStringLiteral("Dropped"), QString(), std::nullopt},
+        };
+        {
+            // A folder where the file should be: the write fails whole.
+            const QString blocked = folders.iniDir() + QStringLiteral("/Blocked.Ini");
+            QVERIFY(QDir().mkpath(blocked));
+            IniFile cannot(blocked);
+            QVERIFY_THROWS_EXCEPTION(IniFileError, cannot.writeAll(changes));
+            QVERIFY(!cannot.valueExists(QStringLiteral("Currency"), QStringLiteral("Core")));
+            QVERIFY(QFileInfo(blocked).isDir());
+        }
+        QCOMPARE(readRaw(ini.fileName()), before);
+        ini.writeAll(changes);
+        IniFile other(QStringLiteral("Borvane.Ini"));
+        QCOMPARE(other.readSectionValues(QStringLiteral("Currency")),
+                 (QStringList{QStringLiteral("Core=USD"), QStringLiteral("Conv=0.5")}));
+        QVERIFY(!other.valueExists(QStringLiteral("Other"), QStringLiteral("Gone")));
+        QCOMPARE(other.readString(QStringLiteral("New"), QStringLiteral("Key")), QStringLiteral("x"));
+        QVERIFY(!other.sectionExists(QStringLiteral("Dropped")));
+    }
+
+    // Writers killed at random points leave temporary files; the next write
+    // removes them, but never one that a live writer still holds.
+    void killedWritersLeaveNoTemporaryFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Tolva.Ini"));
+        QByteArray body = "[Printers]\r\n";
+        for (int i = 0; body.size() < 64 * 1024; ++i)
+            body += "Report" + QByteArray::number(i) + "=Some printer on some port\r\n";
+        writeRaw(path, body);
+        const auto others = [&] {
+            QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            names.removeOne(QStringLiteral("Tolva.Ini"));
+            return names;
+        };
+        int left = 0;
+        for (int kill = 0; kill < 110; ++kill) {
+            QProcess writer;
+            writer.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ini_writer"));
+            writer.setArguments({QStringLiteral("loop"), path});
+            writer.start();
+            QVERIFY(writer.waitForReadyRead(20000));
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 12)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(10000));
+            left = std::max(left, int(others().size()));
+        }
+        // Each writer's first write removed what the one before it left.
+        QVERIFY2(left <= 1, qPrintable(others().join(QLatin1Char(' '))));
+
+        // A temporary file a live writer holds stays.
+        const QString held = path + QStringLiteral(".Abc123.ini-write");
+        writeRaw(held, "[Printers]\r\n");
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        IniFile ini(path);
+        ini.writeString(QStringLiteral("Printers"), QStringLiteral("Invoice"), QStringLiteral("Final"));
+        QCOMPARE(others(), QStringList{QFileInfo(held).fileName()});
+        ::close(fd);
+        ini.writeString(QStringLiteral("Printers"), QStringLiteral("Invoice"), QStringLiteral("Final"));
+        QCOMPARE(others(), QStringList());
+        // The file is whole: the old keys and the last value.
+        QVERIFY(readRaw(path).startsWith(body.left(body.size() - 2)));
+        QCOMPARE(IniFile(path).readString(QStringLiteral("Printers"), QStringLiteral("Invoice")), QStringLiteral("Final"));
     }
 };
 

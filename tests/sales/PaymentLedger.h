@@ -132,7 +132,7 @@ inline Tender::TenderRow tender(int type, const char *amount, const char *base, 
     t.type = type;
     t.currency = currency;
     t.amount = *engine::Currency::parse(QString::fromLatin1(amount));
-    t.baseAmount = *engine::Currency::parse(QString::fromLatin1(base));
+    t.baseAmount = QByteArray(base).toDouble();
     t.account = account;
     return t;
 }

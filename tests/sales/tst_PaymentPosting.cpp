@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 
 using namespace PaymentLedger;
@@ -88,6 +89,21 @@ void markPosted(engine::Database &db, const QString &core, double transaction)
 QString helperPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/sales_payment_helper");
+}
+
+// Starts the helper process on the fixture's database and waits until it
+// says `word`; gives what it said.
+QByteArray startHelper(QProcess &p, CompanyTestDb &t, const QStringList &what, const char *word)
+{
+    p.setProgram(helperPath());
+    p.setArguments(QStringList{t.backend(), t.location()} + what);
+    p.start();
+    QByteArray out;
+    while (!out.contains(word) && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(200);
+        out += p.readAllStandardOutput();
+    }
+    return out;
 }
 
 }
@@ -233,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(counters(db, core + QStringLiteral("RF")), (QList<double>{1, 502}));
         QCOMPARE(posted.transactions, (std::vector<qint64>{50101, 50201}));
         QCOMPARE(posted.remaining.size(), size_t(1));
-        QCOMPARE(posted.remaining[0].baseAmount, *engine::Currency::parse(QStringLiteral("20")));
+        QCOMPARE(posted.remaining[0].baseAmount, 20.0);
 
         if (!linked) {
             QVERIFY(!db.tableExists(AccountingCompany::core + QStringLiteral("CT")));
@@ -298,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(written, records);
         QStringList left;
         for (const auto &r : posted.remaining)
-            left << r.baseAmount.toString();
+            left << QString::number(r.baseAmount);
         QCOMPARE(left, remaining);
         QCOMPARE(counters(db, stub + QStringLiteral("RF")).value(1), 500.0 + records.size());
     }
@@ -325,6 +341,78 @@ private Q_SLOTS:
                                 "Payment - Inv: INV1,0,D,1000/500/833"));
         QCOMPARE(stRows(db, stub).value(0), QStringLiteral("INV1;0;Cash;1000/500/833;0/0/0"));
         QCOMPARE(stRows(db, stub).value(1), QStringLiteral("INV2;0;;0/0/0;500/250/417"));
+    }
+
+    // Pounds paid into a pound cash account (home currency pounds at 0.6 per
+    // euro): each cash-book pair carries what the tender is worth, unrounded,
+    // so that it is the pounds paid again, never a fraction of a penny more.
+    void cashBookCarriesTheTendersWorth_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QStringList>("invoices");   // pounds
+        QTest::addColumn<QStringList>("tenders");    // pounds, as typed
+        QTest::addColumn<QStringList>("pairs");      // pounds each cash-book pair carries
+        QTest::addColumn<QString>("kept");           // pounds the last tender keeps
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QString::fromLatin1(backend);
+            QTest::addRow("%s tender equal to the invoice", backend)
+                << b << QStringList{"30.25"} << QStringList{"30.25"} << QStringList{"30.25"} << "0";
+            QTest::addRow("%s one card over two invoices", backend)
+                << b << QStringList{"30.25", "69.75"} << QStringList{"100"} << QStringList{"30.25", "69.75"} << "0";
+            QTest::addRow("%s tender beyond the invoice", backend)
+                << b << QStringList{"30.25"} << QStringList{"100"} << QStringList{"30.25"} << "69.75";
+        }
+    }
+    void cashBookCarriesTheTendersWorth()
+    {
+        QFETCH(QStringList, invoices);
+        QFETCH(QStringList, tenders);
+        QFETCH(QStringList, pairs);
+        QFETCH(QString, kept);
+        COMPANY_TEST_DB(t);
+        engine::Database &db = t->db();
+        build(db, true);
+        const QString core = coreOf(true);
+        const QString GBP = QStringLiteral("GBP");
+        std::vector<Payments::SelectedInvoice> chosen;
+        for (int i = 0; i < invoices.size(); ++i) {
+            const QString number = QStringLiteral("INV%1").arg(i + 1);
+            addInvoice(db, core, number, Ledger::round(invoices[i].toDouble() * 100), GBP, 10001 + 100 * i, today() - 40);
+            chosen.push_back({number, invoices[i].toDouble(), GBP});
+        }
+        // As the tendering dialog confirms them.
+        Tender::TenderBook book(1000, rateOf(GBP));
+        std::vector<Tender::TenderRow> rows;
+        for (const QString &amount : tenders) {
+            Tender::TenderRow typed = tender(Tender::Cash, qPrintable(amount), "0", GBP, QStringLiteral("CASH-GBP"));
+            rows.push_back(book.confirm(typed));
+        }
+        const auto posted = Payments::postPayment(db, settings(true), customer, chosen, rows, QDate::currentDate());
+
+        engine::Table ct(db, AccountingCompany::core + QStringLiteral("CT"));
+        ct.open();
+        int k = 0;
+        for (ct.first(); !ct.eof(); ct.next()) {
+            const double pounds = pairs.value(k / 2).toDouble();
+            const QString where = QStringLiteral("cash-book record %1").arg(k++);
+            const double base = ct.fieldByName(QStringLiteral("Total Amount Base")).asFloat();
+            const double euro = ct.fieldByName(QStringLiteral("Total Amount Euro")).asFloat();
+            QVERIFY2(std::fabs(base - pounds) < 1e-9, qPrintable(where + QStringLiteral(": %1").arg(base, 0, 'g', 17)));
+            QVERIFY2(std::fabs(euro - pounds / 0.6) < 1e-9, qPrintable(where + QStringLiteral(": %1").arg(euro, 0, 'g', 17)));
+            QCOMPARE(ct.fieldByName(QStringLiteral("Total Amount")).asFloat(), pounds);
+        }
+        QCOMPARE(k, int(pairs.size() * 2));
+        // Each record in whole hundredths: the pounds paid.
+        QStringList amounts;
+        for (const QString &row : rtRows(db, core).mid(invoices.size()))
+            amounts << row.section(QLatin1Char(';'), 7, 7).section(QLatin1Char(','), 3);
+        QStringList expected;
+        for (const QString &p : pairs)
+            expected << QStringLiteral("%1/%1/%2")
+                            .arg(num(Ledger::round(p.toDouble() * 100)), num(Ledger::round(p.toDouble() / 0.6 * 100)));
+        QCOMPARE(amounts, expected);
+        const double left = posted.remaining.empty() ? 0 : posted.remaining.front().baseAmount * 0.6;
+        QVERIFY2(std::fabs(left - kept.toDouble()) < 1e-9, qPrintable(QString::number(left, 'g', 17)));
     }
 
     // Editing a cash payment of 40.00 into a cheque of 50.00 rewrites the
@@ -447,6 +535,161 @@ private Q_SLOTS:
         const auto a = Payments::loadAccount(db, core, {customer, EUR, 0}, rates);
         QCOMPARE(a.items.size(), size_t(1));
         QCOMPARE(QString::number(a.items[0].balance, 'f', 2), QString::number(100 * rateOf(currency), 'f', 2));
+    }
+
+    // Another user changes or posts a payment after this user chose it from
+    // the list: editing or deleting it as the list showed it is refused and
+    // writes nothing; chosen afresh, the change keeps the invoice right.
+    void paymentChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("posted");   // the other user posts it, else edits it to 70.00
+        for (const char *backend : {"sqlite", "postgres"}) {
+            for (const char *op : {"delete", "edit"}) {
+                QTest::addRow("%s %s after another edit", backend, op)
+                    << QString::fromLatin1(backend) << QString::fromLatin1(op) << false;
+                QTest::addRow("%s %s after posting", backend, op)
+                    << QString::fromLatin1(backend) << QString::fromLatin1(op) << true;
+            }
+        }
+    }
+    void paymentChangedMeanwhile()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, posted);
+        COMPANY_TEST_DB(t);
+        engine::Database &db = t->db();
+        build(db, true);
+        const QString core = coreOf(true);
+        const Payments::PaymentRef chosen = payFortyEuro(db, true, EUR);
+        {
+            engine::Session other(QStringLiteral("OtherUser"));
+            t->pointSession(other);
+            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
+            t->pointDatabase(otherDb);
+            if (posted)
+                markPosted(otherDb, core, 50101);
+            else
+                Payments::editPayment(otherDb, settings(true), chosen,
+                                      {tender(Tender::Cash, "70", "70", EUR, QStringLiteral("CASH-EUR"))},
+                                      QDate::currentDate());
+        }
+        const auto change = [&](const Payments::PaymentRef &ref) {
+            if (operation == QLatin1String("delete"))
+                Payments::deletePayment(db, settings(true), ref);
+            else
+                Payments::editPayment(db, settings(true), ref,
+                                      {tender(Tender::Cash, "10", "10", EUR, QStringLiteral("CASH-EUR"))},
+                                      QDate::currentDate());
+        };
+        const QString before = snapshot(db, true);
+        try {
+            change(chosen);
+            QFAIL("the change was not refused");
+        } catch (const Payments::PaymentRefused &refused) {
+            QCOMPARE(refused.reason(), Payments::PaymentRefused::Changed);
+        }
+        QCOMPARE(snapshot(db, true), before);
+        QVERIFY(!db.inTransaction());
+        if (posted)
+            return;
+        // Chosen again as the list now shows it (70.00), the change goes
+        // through: the invoice is due 100.00 after a deletion, 90.00 after
+        // the edit to 10.00.
+        Payments::PaymentRef now = chosen;
+        now.amount = 70;
+        change(now);
+        QCOMPARE(stRows(db, core), QStringList{operation == QLatin1String("delete")
+                                                   ? QStringLiteral("INV1;1200;Cash;0/0/0;10000/6000/10000")
+                                                   : QStringLiteral("INV1;1200;Cash;1000/600/1000;9000/5400/9000")});
+    }
+
+    // A posted payment reversed by another user is refused a second
+    // reversal, which writes nothing: the invoice stays due 100.00, not
+    // 140.00.
+    void secondReversalRefused_data() { CompanyTestDb::addBackendRows(); }
+    void secondReversalRefused()
+    {
+        COMPANY_TEST_DB(t);
+        engine::Database &db = t->db();
+        build(db, true);
+        const QString core = coreOf(true);
+        const Payments::PaymentRef ref = payFortyEuro(db, true, EUR);
+        markPosted(db, core, 50101);
+        {
+            engine::Session other(QStringLiteral("OtherUser"));
+            t->pointSession(other);
+            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
+            t->pointDatabase(otherDb);
+            Payments::reversePayment(otherDb, settings(true), ref, QStringLiteral("Entered twice"));
+        }
+        QCOMPARE(Payments::paymentState(db, core, ref), Payments::PaymentState::Reversed);
+        const QString before = snapshot(db, true);
+        try {
+            Payments::reversePayment(db, settings(true), ref, QStringLiteral("Entered twice"));
+            QFAIL("the second reversal was not refused");
+        } catch (const Payments::PaymentRefused &refused) {
+            QCOMPARE(refused.reason(), Payments::PaymentRefused::AlreadyReversed);
+        }
+        QCOMPARE(snapshot(db, true), before);
+        QCOMPARE(stRows(db, core), QStringList{QStringLiteral("INV1;1200;Cash;0/0/0;10000/6000/10000")});
+
+        // A second payment just like the first, posted too, may still be
+        // reversed once: then both have their reversal.
+        Payments::postPayment(db, settings(true), customer, {{QStringLiteral("INV1"), 100, EUR}},
+                              {tender(Tender::Cash, "40", "40", EUR, QStringLiteral("CASH-EUR"))}, QDate::currentDate());
+        markPosted(db, core, 50301);
+        Payments::PaymentRef twin = ref;
+        twin.transaction = 50301;
+        QCOMPARE(Payments::paymentState(db, core, twin), Payments::PaymentState::Posted);
+        QCOMPARE(Payments::reversePayment(db, settings(true), twin, QStringLiteral("Entered twice")), qint64(50401));
+        QCOMPARE(Payments::paymentState(db, core, ref), Payments::PaymentState::Reversed);
+        QVERIFY_THROWS_EXCEPTION(Payments::PaymentRefused,
+                                 Payments::reversePayment(db, settings(true), twin, QStringLiteral("Again")));
+        QCOMPARE(stRows(db, core), QStringList{QStringLiteral("INV1;1200;Cash;0/0/0;10000/6000/10000")});
+    }
+
+    // Two users reverse the same posted payment at once (this process and a
+    // helper process): one reversal is written, the other is refused.
+    void reversalsAtOnce_data() { CompanyTestDb::addBackendRows(); }
+    void reversalsAtOnce()
+    {
+        COMPANY_TEST_DB(t);
+        engine::Database &db = t->db();
+        build(db, true);
+        const QString core = coreOf(true);
+        const Payments::PaymentRef ref = payFortyEuro(db, true, EUR);
+        markPosted(db, core, 50101);
+
+        QProcess p;
+        QByteArray out =
+            startHelper(p, *t, {QStringLiteral("reverse"), QString::number(ref.payDate, 'f', 0)}, "ready");
+        QVERIFY2(out.contains("ready"), p.readAllStandardError().constData());
+        engine::Session waiting(QStringLiteral("Waiting"));
+        t->pointSession(waiting);
+        waiting.setLockRetryCount(100);   // waits for the other user rather than giving up
+        engine::Database mineDb(waiting, QStringLiteral("WaitingDB"));
+        t->pointDatabase(mineDb);
+        mineDb.open();
+        p.write("go\n");
+        p.waitForBytesWritten(1000);
+        bool mine = true;
+        try {
+            Payments::reversePayment(mineDb, settings(true), ref, QStringLiteral("Mine"));
+        } catch (const Payments::PaymentRefused &refused) {
+            QCOMPARE(refused.reason(), Payments::PaymentRefused::AlreadyReversed);
+            mine = false;
+        }
+        QVERIFY(p.waitForFinished(30000));
+        out += p.readAllStandardOutput();
+        QVERIFY2(out.contains(mine ? "refused" : "reversed"), (out + p.readAllStandardError()).constData());
+        QStringList debits;
+        for (const QString &row : rtRows(db, core))
+            if (row.section(QLatin1Char(';'), 2, 2) == QLatin1String("D"))
+                debits << row;
+        QCOMPARE(debits.size(), qsizetype(1));
+        QCOMPARE(stRows(db, core), QStringList{QStringLiteral("INV1;1200;Cash;0/0/0;10000/6000/10000")});
     }
 
     // A payment whose Status is not 0 is neither changed nor removed.
@@ -621,14 +864,7 @@ private Q_SLOTS:
         const QString before = snapshot(t->db(), true);
 
         QProcess p;
-        p.setProgram(helperPath());
-        p.setArguments({t->backend(), t->location(), QStringLiteral("pause")});
-        p.start();
-        QByteArray out;
-        while (!out.contains("paused") && p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput();
-        }
+        const QByteArray out = startHelper(p, *t, {QStringLiteral("pause")}, "paused");
         QVERIFY2(out.contains("paused"), p.readAllStandardError().constData());
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished(10000));

@@ -103,7 +103,7 @@ public:
 
     std::vector<Tender::TenderRow> tenders()
     {
-        engine::Table t(work, TempPay::TableName);
+        engine::Table t(work, TempPay::ownTableName());
         t.open();
         return TempPay::readAll(t);
     }
@@ -267,6 +267,14 @@ private Q_SLOTS:
         QCOMPARE(ctRows(t->db()).size(), qsizetype(2));
         QCOMPARE(gridRow(w.InvoiceGrid, 0).mid(1, 3), (QStringList{"INV1", "100.00", "40.00"}));
         world.shot(w, "reversed");
+
+        // Delete pressed again on the reversed payment is refused.
+        w.PaidGrid->setCurrentCell(0, 0);
+        dialogs.message(mtWarning, mrOk).text(QStringLiteral("THIS PAYMENT HAS ALREADY BEEN REVERSED!"));
+        w.Buttons->click(RecordButtonBar::Delete);
+        QCOMPARE(dialogs.remaining(), 0);
+        QCOMPARE(rtRows(t->db(), world.core, today()), after);
+        QCOMPARE(stRows(t->db(), world.core).value(0), QStringLiteral("INV1;1200;Cash;6000/3600/6000;4000/2400/4000"));
     }
 
     // A save that fails part-way tells the user, writes nothing, keeps the

@@ -13,6 +13,10 @@
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -269,6 +273,93 @@ private Q_SLOTS:
         QCOMPARE(rateOf(t->db(), "GBP"), 0.6);
         QCOMPARE(currencyKey("Core"), QStringLiteral("<none>"));
         QCOMPARE(TolvaVars::CoreCurrency, QStringLiteral("EUR"));
+    }
+
+    // A settings file that cannot be written stops the save: the rebasing is
+    // rolled back, so the table, the settings and the globals all stay on
+    // the old reference currency.
+    void unwritableSettingsKeepTheTable_data() { CompanyTestDb::addBackendRows(); }
+    void unwritableSettingsKeepTheTable()
+    {
+        COMPANY_TEST_DB(t);
+        const TempFolders folders;
+        createTaxAndCurrencyTables(t->db());
+        ProgramDb program(*t);
+        // A folder where the file should be: nothing can replace it.
+        QVERIFY(QDir().mkpath(folders.iniDir() + QStringLiteral("/Borvane.Ini")));
+        TSetBaseRate d(nullptr, &program.db);
+        ScriptedDialogs dialogs;
+        dialogs.message(mtError, mrYes).textContains(referenceWarningStart);
+        dialogs.message(mtConfirmation, mrYes).textContains(rebaseQuestionStart);
+        chooseCode(d.ComboBox2, QStringLiteral("USD"));
+        QVERIFY_THROWS_EXCEPTION(IniFileError, d.SaveButtonClick());
+        QCOMPARE(rateOf(t->db(), "EUR"), 1.0);
+        QCOMPARE(rateOf(t->db(), "USD"), 1.2);
+        QCOMPARE(rateOf(t->db(), "GBP"), 0.6);
+        QCOMPARE(TolvaVars::CoreCurrency, QStringLiteral("EUR"));
+        QCOMPARE(TolvaVars::CurrencyRate, 0.6);
+        QVERIFY(!program.db.inTransaction());
+        QVERIFY(d.SaveButton->isEnabled());
+    }
+
+    // A helper process changing the reference currency back and forth
+    // (rebasing each time) is killed at random points; after each kill the
+    // company is opened again (the interrupted rebasing completed) and the
+    // table and the settings agree on the reference currency: its rates,
+    // the home rate and every key.
+    void killedRebaseLeavesTableAndSettingsAgreed_data() { CompanyTestDb::addBackendRows(); }
+    void killedRebaseLeavesTableAndSettingsAgreed()
+    {
+        COMPANY_TEST_DB(t);
+        const TempFolders folders;
+        createTaxAndCurrencyTables(t->db());
+        const QString iniPath = folders.iniDir() + QStringLiteral("/Borvane.Ini");
+        const QString euro(QChar(0x20AC));
+        const QString pound(QChar(0x00A3));
+        const auto key = [](const char *k, const QString &v) {
+            return IniFile::Change{QStringLiteral("Currency"), QString::fromLatin1(k), v};
+        };
+        IniFile(iniPath).writeAll({key("Core", "EUR"), key("CoreDescription", "Euro"), key("CoreSymbol", euro),
+                                   key("Base", "GBP"), key("Description", "Pound Sterling"), key("Conv", "0.6"),
+                                   key("Symbol", pound)});
+        int completed = 0;
+        QSet<QString> seen;
+        for (int kill = 0; kill < 100; ++kill) {
+            QProcess helper;
+            helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sales_currency_helper"));
+            helper.setArguments({t->backend(), t->location(), iniPath});
+            helper.start();
+            QByteArray out;
+            while (!out.contains("ready") && helper.state() != QProcess::NotRunning) {
+                helper.waitForReadyRead(200);
+                out += helper.readAllStandardOutput();
+            }
+            QVERIFY2(out.contains("ready"), helper.readAllStandardError().constData());
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 200)));
+            helper.kill();
+            QVERIFY(helper.waitForFinished(10000));
+            QVERIFY2(helper.exitStatus() == QProcess::CrashExit, helper.readAllStandardError().constData());
+
+            IniFile settings(iniPath);
+            completed += SetBaseRateRules::finishInterruptedRebase(t->db(), euTable, settings) ? 1 : 0;
+            const QString core = settings.readString(QStringLiteral("Currency"), QStringLiteral("Core"));
+            seen.insert(core);
+            const bool onEuro = core == QLatin1String("EUR");
+            QVERIFY2(onEuro || core == QLatin1String("USD"), qPrintable(core));
+            const QString where = QStringLiteral("kill %1, reference %2").arg(kill).arg(core);
+            QVERIFY2(rateOf(t->db(), "EUR") == (onEuro ? 1.0 : 0.833333), qPrintable(where));
+            QVERIFY2(rateOf(t->db(), "USD") == (onEuro ? 1.2 : 1.0), qPrintable(where));
+            QVERIFY2(rateOf(t->db(), "GBP") == (onEuro ? 0.6 : 0.5), qPrintable(where));
+            QCOMPARE(settings.readString(QStringLiteral("Currency"), QStringLiteral("CoreDescription")),
+                     onEuro ? QStringLiteral("Euro") : QStringLiteral("US Dollar"));
+            QCOMPARE(settings.readString(QStringLiteral("Currency"), QStringLiteral("CoreSymbol")),
+                     onEuro ? euro : QStringLiteral("$"));
+            QCOMPARE(settings.readFloat(QStringLiteral("Currency"), QStringLiteral("Conv")), onEuro ? 0.6 : 0.5);
+            QCOMPARE(settings.readString(QStringLiteral("Currency"), QStringLiteral("Symbol")), pound);
+            QVERIFY(!settings.sectionExists(QStringLiteral("CurrencyRebase")));
+        }
+        QCOMPARE(seen.size(), qsizetype(2));   // the kills came while it changed the currency
+        qInfo("%d of 100 kills left a rebasing to complete", completed);
     }
 
     // The working currency: the items are the two currency names; the

@@ -2,10 +2,12 @@
 #include "sales/TenderRules.h"
 #include "tests/support/TestMain.h"
 
+#include "core/TolvaVars.h"
 #include "engine/Database.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,7 +129,12 @@ private Q_SLOTS:
             << "100" << 1.2 << QStringList{"60"} << QStringList{"60"} << QStringList{"50"} << "50" << "50" << false;
         QTest::newRow("paid exactly in a foreign currency")
             << "100" << 1.2 << QStringList{"50", "70"} << QStringList{"50", "70"}
-            << QStringList{"41.6667", "58.3333"} << "0" << "100" << true;
+            << QStringList{"41.666666666666667", "58.333333333333333"} << "0" << "100" << true;
+        // Unrounded, 100.00 pounds at 0.6 is worth 166.666... euros, which
+        // is 100.00 pounds again (not 166.6667, which is 100.00002).
+        QTest::newRow("worth kept unrounded")
+            << "500" << 0.6 << QStringList{"100"} << QStringList{"100"} << QStringList{"166.66666666666667"}
+            << "333.33333333333333" << "166.66666666666667" << false;
         QTest::newRow("negative raises the balance")
             << "100" << 1.0 << QStringList{"-20"} << QStringList{"-20"} << QStringList{"-20"} << "120" << "-20"
             << false;
@@ -145,26 +152,27 @@ private Q_SLOTS:
         QFETCH(QString, left);
         QFETCH(QString, total);
         QFETCH(bool, paid);
-        Tender::TenderBook book(*Currency::parse(balance), rate);
+        Tender::TenderBook book(balance.toDouble(), rate);
         for (qsizetype i = 0; i < tenders.size(); ++i) {
             Tender::TenderRow entered;
             entered.amount = *Currency::parse(tenders[i]);
             entered.currency = QStringLiteral("USD");
             const Tender::TenderRow row = book.confirm(entered);
             QCOMPARE(row.amount, *Currency::parse(amounts[i]));
-            QCOMPARE(row.baseAmount, *Currency::parse(baseAmounts[i]));
+            QCOMPARE(row.baseAmount, baseAmounts[i].toDouble());
+            QCOMPARE(row.baseAmount * rate, row.amount.toDouble());
             QCOMPARE(row.currency, QStringLiteral("USD"));
         }
-        QCOMPARE(book.balance(), *Currency::parse(left));
-        QCOMPARE(book.totalTendered(), *Currency::parse(total));
+        QCOMPARE(book.balance(), left.toDouble());
+        QCOMPARE(book.totalTendered(), total.toDouble());
         QCOMPARE(book.paidInFull(), paid);
     }
 
     void balanceShownInTheTenderCurrency()
     {
-        QCOMPARE(Tender::TenderBook(money("100"), 1.2).balanceInTenderCurrency(), money("120"));
-        QCOMPARE(Tender::TenderBook(money("58.3333"), 1.2).balanceInTenderCurrency(), money("70"));
-        QCOMPARE(Tender::TenderBook(money("10"), 0.6).balanceInTenderCurrency(), money("6"));
+        QCOMPARE(Tender::TenderBook(100, 1.2).balanceInTenderCurrency(), money("120"));
+        QCOMPARE(Tender::TenderBook(58.3333, 1.2).balanceInTenderCurrency(), money("70"));
+        QCOMPARE(Tender::TenderBook(10, 0.6).balanceInTenderCurrency(), money("6"));
     }
 
     // The tender table on the local session: rows come back in append order
@@ -177,9 +185,9 @@ private Q_SLOTS:
         db.setDirectory(dir.path());
         engine::Table table(db, TempPay::TableName);
         TempPay::prepare(table);
-        const Tender::TenderRow first{QDate(2024, 3, 1), Tender::CreditCard, "USD", money("60.01"), money("50.0083"),
+        const Tender::TenderRow first{QDate(2024, 3, 1), Tender::CreditCard, "USD", money("60.01"), 50.00833333333333,
                                       "BANK-USD", "4111111111111111", "Visa", "12/27", "A1B2"};
-        const Tender::TenderRow second{QDate(2024, 3, 2), Tender::Cash, "EUR", money("-5"), money("-5"),
+        const Tender::TenderRow second{QDate(2024, 3, 2), Tender::Cash, "EUR", money("-5"), -5.0,
                                        "", "", "", "", ""};
         // Appended out of any key order.
         TempPay::append(table, first);
@@ -191,6 +199,66 @@ private Q_SLOTS:
         engine::Table again(db, TempPay::TableName);
         TempPay::prepare(again);
         QVERIFY(TempPay::readAll(again).empty());
+    }
+
+    // Two users running the program from one folder: each has a tender
+    // table of his own, so preparing one never empties the other's, and
+    // each reads back only his own tenders.
+    void usersKeepTheirTendersApart()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(TempPay::tableNameFor(QString()), TempPay::TableName);
+        QCOMPARE(TempPay::tableNameFor(QStringLiteral("Anne")), QStringLiteral("TempPay_Anne"));
+        QVERIFY(TempPay::tableNameFor(QStringLiteral("a.b")) != TempPay::tableNameFor(QStringLiteral("a_2eb")));
+        const QString saved = TolvaVars::LogonUserID;
+        const auto restore = qScopeGuard([&] { TolvaVars::LogonUserID = saved; });
+        engine::Session anneSession(QStringLiteral("AnneSession"));
+        engine::Database anneDb(anneSession, QStringLiteral("AnneDB"));
+        anneDb.setDirectory(dir.path());
+        engine::Session bobSession(QStringLiteral("BobSession"));
+        engine::Database bobDb(bobSession, QStringLiteral("BobDB"));
+        bobDb.setDirectory(dir.path());
+        const Tender::TenderRow anne{QDate(2024, 3, 1), Tender::Cash, "EUR", money("60"), 60.0, "", "", "", "", ""};
+        const Tender::TenderRow bob{QDate(2024, 3, 1), Tender::Cheque, "EUR", money("25"), 25.0, "", "", "", "", ""};
+
+        TolvaVars::LogonUserID = QStringLiteral("anne");
+        engine::Table anneTable(anneDb, TempPay::ownTableName());
+        TempPay::prepare(anneTable);   // and kept open, as her tendering dialog keeps it
+        TempPay::append(anneTable, anne);
+        TolvaVars::LogonUserID = QStringLiteral("bob");
+        engine::Table bobTable(bobDb, TempPay::ownTableName());
+        TempPay::prepare(bobTable);
+        TempPay::append(bobTable, bob);
+
+        TolvaVars::LogonUserID = QStringLiteral("anne");
+        engine::Table mine(anneDb, TempPay::ownTableName());
+        mine.open();
+        QCOMPARE(TempPay::readAll(mine), std::vector<Tender::TenderRow>{anne});
+        QCOMPARE(TempPay::readAll(bobTable), std::vector<Tender::TenderRow>{bob});
+    }
+
+    // A tender table an older version made, with an exact Base Amount, is
+    // made again with the unrounded one when it is prepared.
+    void olderTenderTableMadeAgain()
+    {
+        QTemporaryDir dir;
+        engine::Session session(QStringLiteral("OlderTenderSession"));
+        engine::Database db(session, QStringLiteral("OlderTenderDB"));
+        db.setDirectory(dir.path());
+        {
+            engine::Table old(db, TempPay::TableName);
+            old.definition() = TempPay::definition();
+            for (engine::FieldDef &f : old.fieldDefs())
+                if (f.name == QLatin1String("Base Amount"))
+                    f.type = engine::FieldType::Currency;
+            old.createTable();
+        }
+        engine::Table table(db, TempPay::TableName);
+        TempPay::prepare(table);
+        QCOMPARE(table.fieldByName(QStringLiteral("Base Amount")).dataType(), engine::FieldType::Float);
+        const Tender::TenderRow row{QDate(2024, 3, 1), Tender::Cash, "GBP", money("100"), 100 / 0.6, "", "", "", "", ""};
+        TempPay::append(table, row);
+        QCOMPARE(TempPay::readAll(table), std::vector<Tender::TenderRow>{row});
     }
 };
 

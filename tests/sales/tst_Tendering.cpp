@@ -51,7 +51,7 @@ struct TenderWorld {
     std::unique_ptr<TTendering> prepare(const char *balance, const QString &currency)
     {
         auto d = std::make_unique<TTendering>(nullptr, accounts->db(), work);
-        d->Book.setBalance(money(balance));
+        d->Book.setBalance(QByteArray(balance).toDouble());
         d->CurrencyCombo->addItems({"EUR", "USD", "GBP"});
         for (int page = 0; page < Tender::TypeCount; ++page) {
             for (const auto &a : AccountingCompany::accounts) {
@@ -67,7 +67,7 @@ struct TenderWorld {
 
     std::vector<Tender::TenderRow> tenders()
     {
-        engine::Table t(work, TempPay::TableName);
+        engine::Table t(work, TempPay::ownTableName());
         t.open();
         return TempPay::readAll(t);
     }
@@ -113,13 +113,13 @@ private Q_SLOTS:
         dialogs.message(mtError, mrCancel).text(QStringLiteral("Please enter a payment amount!"));
         QCOMPARE(Dialogs::showModal(*d), mrOk);
 
-        QCOMPARE(d->TotalTendered(), money("110"));
+        QCOMPARE(d->TotalTendered(), 110.0);
         const auto rows = w->tenders();
         QCOMPARE(rows.size(), 2u);
         QCOMPARE(rows[0].amount, money("60"));
-        QCOMPARE(rows[0].baseAmount, money("60"));
+        QCOMPARE(rows[0].baseAmount, 60.0);
         QCOMPARE(rows[1].amount, money("40"));
-        QCOMPARE(rows[1].baseAmount, money("40"));
+        QCOMPARE(rows[1].baseAmount, 40.0);
         QCOMPARE(rows[1].type, int(Tender::Cash));
         QCOMPARE(rows[1].currency, QStringLiteral("EUR"));
         QCOMPARE(rows[1].date, QDate::currentDate());
@@ -165,7 +165,7 @@ private Q_SLOTS:
         }
 
         const std::vector<Tender::TenderRow> expected{{QDate::currentDate(), Tender::CreditCard, "USD", money("60"),
-                                                       money("50"), "BANK-USD", "4111111111111111", "Visa",
+                                                       50.0, "BANK-USD", "4111111111111111", "Visa",
                                                        "12/27", "A77"}};
         QCOMPARE(w->tenders(), expected);
 

@@ -102,6 +102,20 @@ public:
             s.setSessionType(engine::SessionType::Local);
         }
     }
+    // For a helper process given the backend ("sqlite" or "postgres") and
+    // location of a fixture's database: points its session and database there.
+    static void pointHelper(const QString &backend, const QString &location, engine::Session &s,
+                            engine::Database &d)
+    {
+        if (backend == QLatin1String("postgres")) {
+            s.setSessionType(engine::SessionType::Remote);
+            s.setRemoteSettings(serverSettings());
+            d.setRemoteDatabase(location);
+        } else {
+            d.setDirectory(location);
+        }
+    }
+
     // Folder or server database; the database must not be connected.
     void pointDatabase(engine::Database &d) const
     {

@@ -105,6 +105,22 @@ void KeysetCursor::setCurrent(Row row)
     m_pageSize = 0;
 }
 
+bool KeysetCursor::removeCurrent()
+{
+    const Row gone = current();
+    std::vector<Row> rows = m_source.rowsAfter(gone, 1);
+    if (!rows.empty()) {
+        setCurrent(std::move(rows.front()));
+        return true;
+    }
+    rows = m_source.rowsBefore(gone, 1);
+    if (!rows.empty())
+        setCurrent(std::move(rows.front()));
+    else
+        clear();
+    return false;
+}
+
 void KeysetCursor::clear()
 {
     m_page.clear();

@@ -2,6 +2,8 @@
 #include "engine/Connection.h"
 #include "engine/Dialect.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -49,6 +51,22 @@ QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVarian
     }
     const bool after = how == KeyCompare::After || how == KeyCompare::AtOrAfter;
     const bool orEqual = how == KeyCompare::AtOrAfter || how == KeyCompare::AtOrBefore;
+    // Alternatives joined by OR are served by no index on either back end: a
+    // plain bound on the first column lets both seek there (for one column
+    // the bound is the whole condition). NULLs, which come first, are left to
+    // the alternatives.
+    const KeyColumn &k0 = key.front();
+    const QVariant &v0 = values.value(0);
+    const bool towardsLarger = after != k0.descending;
+    QString bound;
+    if (!isNull(v0) && (towardsLarger || !k0.nullable)) {
+        const bool strictly = count == 1 && !orEqual;
+        const QString op = towardsLarger ? (strictly ? QStringLiteral(">") : QStringLiteral(">="))
+                                         : (strictly ? QStringLiteral("<") : QStringLiteral("<="));
+        bound = QStringLiteral("%1 %2 %3").arg(k0.expr, op, valueExpr(k0, v0, raw, p));
+        if (count == 1)
+            return bound;
+    }
     QStringList alternatives;
     QStringList prefix;
     for (int i = 0; i < count; ++i) {
@@ -64,7 +82,54 @@ QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVarian
         alternatives << (prefix.size() == 1 ? prefix.first() : u'(' + prefix.join(QStringLiteral(" AND ")) + u')');
     if (alternatives.isEmpty())
         return QStringLiteral("1=0");
-    return alternatives.size() == 1 ? alternatives.first() : u'(' + alternatives.join(QStringLiteral(" OR ")) + u')';
+    const QString either =
+        alternatives.size() == 1 ? alternatives.first() : u'(' + alternatives.join(QStringLiteral(" OR ")) + u')';
+    return bound.isEmpty() ? either : QStringLiteral("(%1 AND %2)").arg(bound, either);
+}
+
+QString matchCondition(const QString &col, bool text, const QVariant &v, bool caseInsensitive, bool partialKey,
+                       BackendKind kind, SqlParams &p)
+{
+    if (isNull(v))
+        return col + QStringLiteral(" IS NULL");
+    if (!text || (!caseInsensitive && !partialKey))
+        return col + QStringLiteral(" = ") + p.add(v);
+    const QString value = QStringLiteral("CAST(%1 AS TEXT)").arg(p.add(v));
+    QString left = partialKey ? QStringLiteral("substr(%1, 1, length(%2))").arg(col, value) : col;
+    QString right = value;
+    if (caseInsensitive) {
+        left = dialect::foldCase(left, kind);
+        right = dialect::foldCase(right, kind);
+    }
+    return left + QStringLiteral(" = ") + right;
+}
+
+std::vector<Row> rowsBeside(const std::vector<KeyColumn> &key, const QVariantList &keys, bool after, int n,
+                            const QString &base, const SqlParams &baseParams, const KeyedFetch &fetch)
+{
+    const KeyColumn &k0 = key.front();
+    const bool towardsLarger = after != k0.descending;
+    const KeyCompare how = after ? KeyCompare::After : KeyCompare::Before;
+    std::vector<Row> rows;
+    SqlParams p = baseParams;
+    if (isNull(keys.value(0)) || towardsLarger || !k0.nullable) {
+        const QString beside = keyCondition(key, int(key.size()), keys, how, false, p);
+        rows = fetch(base + QStringLiteral(" AND ") + beside, p, !after, n);
+    } else {
+        std::vector<KeyColumn> notNull = key;
+        notNull.front().nullable = false;
+        const QString beside = keyCondition(notNull, int(key.size()), keys, how, false, p);
+        rows = fetch(base + QStringLiteral(" AND ") + beside, p, !after, n);
+        if (int(rows.size()) < n) {
+            std::vector<Row> nulls = fetch(base + QStringLiteral(" AND ") + k0.expr + QStringLiteral(" IS NULL"), baseParams,
+                                           !after, n - int(rows.size()));
+            for (Row &r : nulls)
+                rows.push_back(std::move(r));
+        }
+    }
+    if (!after)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 QString keyOrder(const std::vector<KeyColumn> &key, bool reverse, BackendKind kind)

@@ -1,6 +1,9 @@
 #pragma once
+#include "engine/RowCursor.h"
+
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 // SQL conditions over an ordered key (index fields, then recordid), the way
@@ -36,6 +39,23 @@ enum class KeyCompare { Before, AtOrBefore, Equal, AtOrAfter, After };
 // Returns "1=1" / "1=0" for conditions that hold always / never.
 QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVariantList &values, KeyCompare how,
                      bool rawValues, SqlParams &params);
+
+// What locate() asks of one column: equal to the value (NULL: IS NULL); for a
+// text column, when asked, case-blind (the engine's folding) and/or starting
+// with the value.
+QString matchCondition(const QString &column, bool text, const QVariant &value, bool caseInsensitive, bool partialKey,
+                       BackendKind kind, SqlParams &params);
+
+// Reads up to `limit` rows meeting `condition` in the key's order (reverse:
+// the other way), the condition's values in `params`.
+using KeyedFetch = std::function<std::vector<Row>(const QString &condition, const SqlParams &params, bool reverse, int limit)>;
+
+// The n rows just after (or before, in set order) the row whose key values
+// are `keys`, among the rows meeting `base` (its values in baseParams). Each
+// read starts with an index seek on the first key column; NULLs there, which
+// come first, are read apart when the walk runs towards them.
+std::vector<Row> rowsBeside(const std::vector<KeyColumn> &key, const QVariantList &keys, bool after, int n,
+                            const QString &base, const SqlParams &baseParams, const KeyedFetch &fetch);
 
 // ORDER BY terms of the key, or of its reverse.
 QString keyOrder(const std::vector<KeyColumn> &key, bool reverse, BackendKind kind);

@@ -12,6 +12,7 @@
 #include "engine/WriteScope.h"
 
 #include <QSet>
+#include <optional>
 #include <algorithm>
 
 namespace engine {
@@ -184,10 +185,16 @@ void Query::run(Database &db, bool openingFields)
         m_defs = resultFields(db, tr);
         setDataFields(m_defs);
     }
-    m_recordIdColumn = tr.intoMemoryTable.isEmpty() ? tr.recordIdColumn : -1;
+    // A live result is a view of its table, read by key as a table is; a
+    // result that is not live stays the result as it was read (a walk over it
+    // is not shifted by the session's own writes).
+    m_keyed = m_requestLive && !tr.keyedSql.isEmpty() && tr.intoMemoryTable.isEmpty();
+    m_cursor.clear();
+    m_keyset.clear();
+    m_recordIdColumn = m_keyed ? int(m_defs.size()) : tr.intoMemoryTable.isEmpty() ? tr.recordIdColumn : -1;
     m_labelColumn.clear();
     for (int col = 0; int(m_labelColumn.size()) < int(m_defs.size()); ++col)
-        if (col != tr.recordIdColumn)
+        if (m_keyed || col != tr.recordIdColumn)
             m_labelColumn.push_back(col);
 
     m_live = m_requestLive && !tr.baseTable.isEmpty() && tr.recordIdColumn >= 0 && tr.intoMemoryTable.isEmpty();
@@ -207,6 +214,34 @@ void Query::run(Database &db, bool openingFields)
     // Counting needs no order: on the server an order kept inside the count
     // can walk a whole index.
     QString countedSql = tr.orderByAt >= 0 ? tr.sql.left(tr.orderByAt) : tr.sql;
+    if (m_keyed) {
+        m_connection = &c;
+        m_keyedFrom = QStringLiteral("(%1) AS \"vr\"").arg(tr.keyedSql);
+        m_allRowsFrom = QStringLiteral("(%1) AS \"vr\"").arg(tr.keyedSqlAllRows);
+        m_keyedCondition = QStringLiteral("1=1");
+        m_key.clear();
+        for (size_t i = 0; i < tr.keyDescending.size(); ++i) {
+            KeyColumn k;
+            k.expr = QStringLiteral("\"vkey$%1\"").arg(i);
+            k.descending = tr.keyDescending[i];
+            k.nullable = i + 1 < tr.keyDescending.size();   // the last is the row number
+            m_key.push_back(k);
+        }
+        m_orderUp = keyOrder(m_key, false, c.kind());
+        m_orderDown = keyOrder(m_key, true, c.kind());
+        if (filtered() && !filter().trimmed().isEmpty()) {
+            TableInfo columns;
+            columns.logicalName = QStringLiteral("Query");
+            columns.fields = m_defs;
+            const TranslatedFilter f = translateFilter(filter(), columns, c.kind(), int(params.size()) + 1);
+            if (!f.sql.isEmpty()) {
+                m_keyedCondition = u'(' + f.sql + u')';
+                params << f.params;
+            }
+        }
+        m_keyedParams = params;
+        return;
+    }
     if (filtered() && !filter().trimmed().isEmpty()) {
         // The filter applies to the result's columns by their labels.
         TableInfo columns;
@@ -304,7 +339,16 @@ void Query::doOpen(Database &db)
 void Query::doClose()
 {
     m_cursor.clear();
+    m_keyset.clear();
+    m_keyed = false;
     m_live = false;
+}
+
+RowCursor &Query::cursor()
+{
+    if (m_keyed)
+        return m_keyset;
+    return m_cursor;
 }
 
 void Query::applyFilter()
@@ -314,6 +358,16 @@ void Query::applyFilter()
 
 void Query::doRefresh()
 {
+    if (m_keyed) {
+        const qint64 recordId = m_keyset.hasRow() ? m_keyset.current().recordId : 0;
+        run(*openDatabase(), false);
+        std::optional<Row> row = recordId > 0 ? fetchRecord(recordId) : std::nullopt;
+        if (row)
+            m_keyset.setCurrent(std::move(*row));
+        else
+            m_keyset.first();
+        return;
+    }
     const Bookmark b = m_cursor.hasRow() ? Bookmark{m_cursor.current().recordId, m_cursor.position()} : Bookmark();
     run(*openDatabase(), false);
     if (!b.isValid() || !doGotoBookmark(b))
@@ -431,18 +485,51 @@ int Query::matchingRow(const QStringList &fields, const QVariantList &values, Lo
     }
 }
 
+QString Query::matchConditions(const QStringList &fields, const QVariantList &values, LocateOptions options, SqlParams &p)
+{
+    QStringList conds{m_keyedCondition};
+    for (int i = 0; i < fields.size(); ++i) {
+        Field &f = fieldByName(fields.at(i));
+        if (f.isCalculated() || f.index() >= dataFieldCount())
+            raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(f.fieldName()));
+        const FieldDef &def = m_defs[size_t(f.index())];
+        conds << matchCondition(quoteIdentifier(physicalName(def.name)), isTextType(def.type),
+                                toFieldValue(values.at(i), def.type), options.caseInsensitive, options.partialKey,
+                                m_connection->kind(), p);
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
 bool Query::doLocate(const QStringList &fields, const QVariantList &values, LocateOptions options)
 {
+    if (m_keyed) {
+        SqlParams p{m_keyedParams};
+        const QString cond = matchConditions(fields, values, options, p);
+        std::vector<Row> rows = fetch(cond, p, false, 1);
+        if (rows.empty())
+            return false;
+        m_keyset.setCurrent(std::move(rows.front()));
+        return true;
+    }
     const int r = matchingRow(fields, values, options);
     return r >= 0 && m_cursor.moveTo(r);
 }
 
 QVariant Query::doLookup(const QStringList &keyFields, const QVariantList &keyValues, const QStringList &resultFields)
 {
-    const int r = matchingRow(keyFields, keyValues, LocateOptions());
-    if (r < 0)
+    std::vector<Row> found;
+    const Row *row = nullptr;
+    if (m_keyed) {
+        SqlParams p{m_keyedParams};
+        const QString cond = matchConditions(keyFields, keyValues, LocateOptions(), p);
+        found = fetch(cond, p, false, 1);
+        row = found.empty() ? nullptr : &found.front();
+    } else {
+        const int r = matchingRow(keyFields, keyValues, LocateOptions());
+        row = r < 0 ? nullptr : m_cursor.rowAt(r);
+    }
+    if (!row)
         return QVariant();
-    const Row *row = m_cursor.rowAt(r);
     QVariantList result;
     for (const QString &n : resultFields) {
         Field &f = fieldByName(n);
@@ -453,6 +540,13 @@ QVariant Query::doLookup(const QStringList &keyFields, const QVariantList &keyVa
 
 bool Query::doGotoBookmark(const Bookmark &b)
 {
+    if (m_keyed) {
+        std::optional<Row> row = b.recordId > 0 ? fetchRecord(b.recordId) : std::nullopt;
+        if (!row)
+            return false;
+        m_keyset.setCurrent(std::move(*row));
+        return true;
+    }
     if (b.recordId > 0) {
         for (qint64 r = 0;; ++r) {
             const Row *row = m_cursor.rowAt(r);
@@ -469,7 +563,7 @@ bool Query::doGotoBookmark(const Bookmark &b)
 
 bool Query::rereadCurrent()
 {
-    Row &row = m_cursor.current();
+    Row &row = cursor().current();
     QStringList cols;
     std::vector<size_t> fields;
     for (size_t i = 0; i < m_target.columnOfField.size(); ++i) {
@@ -493,6 +587,18 @@ bool Query::rereadCurrent()
 
 void Query::afterWrite(qint64 recordId, const Row &written, bool inserted)
 {
+    if (m_keyed) {
+        // The row in its place in the order; one that no longer meets the
+        // query's conditions stays current as written until the caller moves.
+        std::optional<Row> row = fetchRecord(recordId);
+        if (!row)
+            row = fetchRecord(recordId, true);
+        if (row)
+            m_keyset.setCurrent(std::move(*row));
+        else
+            m_keyset.first();
+        return;
+    }
     if (inserted) {
         Row r = written;
         r.recordId = recordId;
@@ -502,6 +608,73 @@ void Query::afterWrite(qint64 recordId, const Row &written, bool inserted)
     }
 }
 
-bool Query::afterRemove() { return m_cursor.removeCurrent(); }
+bool Query::afterRemove() { return m_keyed ? m_keyset.removeCurrent() : m_cursor.removeCurrent(); }
+
+// ---- reading by key ----
+
+Row Query::keyedRow(RowSet &rows) const
+{
+    Row r = readRow(rows);
+    r.keys.reserve(qsizetype(m_key.size()));
+    for (size_t i = 0; i < m_key.size(); ++i)
+        r.keys << rows.value(m_recordIdColumn + 1 + int(i));
+    return r;
+}
+
+std::vector<Row> Query::fetch(const QString &condition, SqlParams params, bool reverse, int limit, bool allRows)
+{
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3")
+                      .arg(allRows ? m_allRowsFrom : m_keyedFrom, condition, reverse ? m_orderDown : m_orderUp);
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    std::vector<Row> rows;
+    auto rs = m_connection->selectRepeated(sql, params.values);
+    while (rs->next())
+        rows.push_back(keyedRow(*rs));
+    return rows;
+}
+
+std::vector<Row> Query::firstRows(int n) { return fetch(m_keyedCondition, SqlParams{m_keyedParams}, false, n); }
+
+std::vector<Row> Query::lastRows(int n)
+{
+    std::vector<Row> rows = fetch(m_keyedCondition, SqlParams{m_keyedParams}, true, n);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<Row> Query::fetchBeside(const Row &row, bool after, int n)
+{
+    return rowsBeside(m_key, row.keys, after, n, m_keyedCondition, SqlParams{m_keyedParams},
+                      [this](const QString &condition, const SqlParams &params, bool reverse, int limit) {
+                          return fetch(condition, params, reverse, limit);
+                      });
+}
+
+std::vector<Row> Query::rowsAfter(const Row &row, int n) { return fetchBeside(row, true, n); }
+
+std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(row, false, n); }
+
+qint64 Query::countRows()
+{
+    auto rs = m_connection->select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
+                                   m_keyedParams);
+    return rs->next() ? rs->value(0).toLongLong() : 0;
+}
+
+// The row of the result with this row number; allRows: of the base table
+// whatever the query's conditions say (its values and keys as the result
+// would have them).
+std::optional<Row> Query::fetchRecord(qint64 recordId, bool allRows)
+{
+    SqlParams p{m_keyedParams};
+    // The conditions' values are bound either way: a condition that always holds keeps them named.
+    const QString base = allRows ? QStringLiteral("(1=1 OR %1)").arg(m_keyedCondition) : m_keyedCondition;
+    const QString cond = base + QStringLiteral(" AND \"vrecordid\" = ") + p.add(recordId);
+    std::vector<Row> rows = fetch(cond, p, false, 1, allRows);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
 
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include "engine/CatalogStore.h"
 #include "engine/Dataset.h"
+#include "engine/KeysetSql.h"
 #include "engine/Params.h"
 #include "engine/ResultCursor.h"
+#include "engine/RowCursor.h"
 
 #include <QMetaObject>
 
@@ -11,6 +13,13 @@
 // results that post back to their one base table, statements with the number
 // of rows they changed, and SELECT ... INTO "memory\name" copying a result
 // into the memory database.
+//
+// A live result (one table without grouping, DISTINCT or running sums) is
+// read by key, as a table is: in pages in its order (which ends in the row number,
+// so it is total), the first or last page by the statement run forwards or
+// backwards, searches by a condition in the statement, and only the rows
+// around the current one held. Other results are read as far as the caller
+// moves and kept (ResultCursor).
 namespace engine {
 
 class Connection;
@@ -18,7 +27,7 @@ class DataSource;
 class RowSet;
 struct TranslatedSql;
 
-class Query : public Dataset
+class Query : public Dataset, private PageSource
 {
 public:
     Query();
@@ -55,7 +64,7 @@ public:
 protected:
     void doOpen(Database &db) override;
     void doClose() override;
-    RowCursor &cursor() override { return m_cursor; }
+    RowCursor &cursor() override;
     void applyFilter() override;
     bool doLocate(const QStringList &fields, const QVariantList &values, LocateOptions options) override;
     QVariant doLookup(const QStringList &keyFields, const QVariantList &keyValues,
@@ -83,6 +92,19 @@ private:
     // The first result row matching, read on as far as needed; -1 when none.
     int matchingRow(const QStringList &fields, const QVariantList &values, LocateOptions options);
 
+    // Reading by key.
+    std::vector<Row> firstRows(int n) override;
+    std::vector<Row> lastRows(int n) override;
+    std::vector<Row> rowsAfter(const Row &row, int n) override;
+    std::vector<Row> rowsBefore(const Row &row, int n) override;
+    qint64 countRows() override;
+    std::vector<Row> fetch(const QString &condition, SqlParams params, bool reverse, int limit, bool allRows = false);
+    std::vector<Row> fetchBeside(const Row &row, bool after, int n);
+    Row keyedRow(RowSet &rows) const;
+    // The result's rows that match locate()'s fields and values.
+    QString matchConditions(const QStringList &fields, const QVariantList &values, LocateOptions options, SqlParams &p);
+    std::optional<Row> fetchRecord(qint64 recordId, bool allRows = false);
+
     QStringList m_lines;
     Params m_params;
     bool m_requestLive = false;
@@ -93,6 +115,16 @@ private:
 
     // While open.
     ResultCursor m_cursor;
+    KeysetCursor m_keyset{*this};
+    bool m_keyed = false;
+    Connection *m_connection = nullptr;
+    QString m_keyedFrom;          // "(SELECT ...) AS ..." : the result with its keys as columns
+    QString m_allRowsFrom;        // the same without the WHERE
+    QString m_keyedCondition;     // the filter over the result's columns, or "1=1"
+    QVariantList m_keyedParams;   // the statement's and the filter's values
+    std::vector<KeyColumn> m_key;
+    QString m_orderUp;
+    QString m_orderDown;
     bool m_live = false;
     StoredTable m_base;
     WriteTarget m_target;

@@ -53,6 +53,9 @@ public:
 
     // Makes `row` current; its neighbours are read again when needed.
     void setCurrent(Row row);
+    // The current row is gone from the set: its successor becomes current
+    // (true), else its predecessor (false), else no row (false).
+    bool removeCurrent();
     void clear();
 
 private:

@@ -29,6 +29,16 @@ struct TranslatedSql {
                                   // statement gives the same rows unordered: what counting needs); else -1
     std::vector<FieldDef> columnDefs; // SELECT: one per columnLabels entry (name = label, type, size):
                                       // what INTO creates the memory table with
+    // SELECT over one table without grouping, DISTINCT, running sums or INTO:
+    // the result unordered with its order keys as columns, so that it can be
+    // read in pages by key. Its columns: one per columnLabels entry (named by
+    // the label in lower case), the base table's recordid as "vrecordid", then
+    // one column "vkey$i" per order key (the last is the recordid: the order
+    // is total). keyedSqlAllRows is the same without the WHERE (the keys of a
+    // row that left the result). Empty for other statements.
+    QString keyedSql;
+    QString keyedSqlAllRows;
+    std::vector<bool> keyDescending;  // one per order key
 };
 
 struct TranslateOptions {

@@ -344,10 +344,19 @@ QString Table::baseCondition(SqlParams &params) const
     } else if (m_rangeOn) {
         if (m_rangeStart.size() > m_indexColumns || m_rangeEnd.size() > m_indexColumns)
             raise(InvalidOperation, QStringLiteral("A range has more values than the index has fields"));
-        if (!m_rangeStart.isEmpty())
-            conds << keyCondition(m_key, int(m_rangeStart.size()), typedKey(m_rangeStart), KeyCompare::AtOrAfter, true, params);
-        if (!m_rangeEnd.isEmpty())
-            conds << keyCondition(m_key, int(m_rangeEnd.size()), typedKey(m_rangeEnd), KeyCompare::AtOrBefore, true, params);
+        const QVariantList start = typedKey(m_rangeStart);
+        const QVariantList end = typedKey(m_rangeEnd);
+        // The end towards larger values keeps NULLs (the smallest) out of the
+        // range when it has a value: the other end then needs no NULL
+        // alternative, and both ends bound the index seek.
+        std::vector<KeyColumn> key = m_key;
+        const QVariantList &larger = key.front().descending ? end : start;
+        if (!larger.isEmpty() && !isNullValue(larger.front()))
+            key.front().nullable = false;
+        if (!start.isEmpty())
+            conds << keyCondition(key, int(start.size()), start, KeyCompare::AtOrAfter, true, params);
+        if (!end.isEmpty())
+            conds << keyCondition(key, int(end.size()), end, KeyCompare::AtOrBefore, true, params);
     }
     return conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND "));
 }
@@ -391,32 +400,9 @@ std::vector<Row> Table::fetchBeside(const Row &row, bool after, int n)
 {
     SqlParams p;
     const QString base = baseCondition(p);
-    const QString beside = keyCondition(m_key, int(m_key.size()), row.keys, after ? KeyCompare::After : KeyCompare::Before,
-                                        false, p);
-    // A bound on the first key column lets the back end seek in the index
-    // instead of scanning from an end; NULLs, which sort first, are read
-    // separately when the walk runs towards them.
-    const KeyColumn &k0 = m_key.front();
-    const QVariant &v0 = row.keys.value(0);
-    std::vector<Row> rows;
-    if (isNullValue(v0)) {
-        rows = fetch(base + QStringLiteral(" AND ") + beside, p, !after, n);
-    } else {
-        const bool towardsLarger = after != k0.descending;
-        SqlParams bounded = p;
-        const QString mark = bounded.add(v0);
-        const QString bound = QStringLiteral("%1 %2 %3").arg(k0.expr, towardsLarger ? QStringLiteral(">=") : QStringLiteral("<="), mark);
-        rows = fetch(base + QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + beside, bounded, !after, n);
-        if (!towardsLarger && k0.nullable && int(rows.size()) < n) {
-            std::vector<Row> nulls = fetch(base + QStringLiteral(" AND ") + k0.expr + QStringLiteral(" IS NULL AND ") + beside,
-                                           p, !after, n - int(rows.size()));
-            for (Row &r : nulls)
-                rows.push_back(std::move(r));
-        }
-    }
-    if (!after)
-        std::reverse(rows.begin(), rows.end());
-    return rows;
+    return rowsBeside(m_key, row.keys, after, n, base, p, [this](const QString &condition, const SqlParams &params, bool reverse, int limit) {
+        return fetch(condition, params, reverse, limit);
+    });
 }
 
 std::vector<Row> Table::rowsAfter(const Row &row, int n) { return fetchBeside(row, true, n); }
@@ -474,23 +460,8 @@ bool Table::doLocate(const QStringList &fields, const QVariantList &values, Loca
         const FieldDef *def = m_table.info.field(fields.at(i));
         if (!def)
             raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(fields.at(i)));
-        const QVariant v = toFieldValue(values.at(i), def->type);
-        const QString col = sqlName(def->name);
-        if (isNullValue(v)) {
-            conds << col + QStringLiteral(" IS NULL");
-        } else if (isTextType(def->type) && (options.caseInsensitive || options.partialKey)) {
-            const QString value = QStringLiteral("CAST(%1 AS TEXT)").arg(p.add(v));
-            QString left = options.partialKey ? QStringLiteral("substr(%1, 1, length(%2))").arg(col, value) : col;
-            QString right = value;
-            if (options.caseInsensitive) {
-                const BackendKind kind = m_target.db->connection().kind();
-                left = dialect::foldCase(left, kind);
-                right = dialect::foldCase(right, kind);
-            }
-            conds << left + QStringLiteral(" = ") + right;
-        } else {
-            conds << col + QStringLiteral(" = ") + p.add(v);
-        }
+        conds << matchCondition(sqlName(def->name), isTextType(def->type), toFieldValue(values.at(i), def->type),
+                                options.caseInsensitive, options.partialKey, m_target.db->connection().kind(), p);
     }
     std::vector<Row> rows = fetch(conds.join(QStringLiteral(" AND ")), p, false, 1);
     if (rows.empty())
@@ -599,17 +570,9 @@ void Table::findNearest(const QVariantList &values)
     SqlParams p;
     const QString base = baseCondition(p);
     const QVariantList typed = typedKey(values);
-    QString key = keyCondition(m_key, int(values.size()), typed, KeyCompare::AtOrAfter, true, p);
-    // A bound on the first key column, as in fetchBeside, lets the back end
-    // seek in the index instead of walking it from the first row. (Rows at
-    // or after a key of an ascending column never hold NULL there, so the
-    // bound only restates the condition; a descending column, whose NULLs
-    // come last, keeps the condition alone.)
-    const KeyColumn &k0 = m_key.front();
-    if (!k0.descending && !isNullValue(typed.value(0))) {
-        const QString mark = p.add(typed.value(0));
-        key = QStringLiteral("%1 >= %2 AND %3").arg(k0.expr, k0.caseInsensitive ? k0.foldedValue.arg(mark) : mark, key);
-    }
+    // (The condition starts with a bound on the first key column, so the back
+    // end seeks in the index instead of walking it from the first row.)
+    const QString key = keyCondition(m_key, int(values.size()), typed, KeyCompare::AtOrAfter, true, p);
     std::vector<Row> rows = fetch(base + QStringLiteral(" AND ") + key, p, false, 1);
     if (rows.empty()) {
         last();
@@ -748,20 +711,6 @@ void Table::afterWrite(qint64 recordId, const Row &written, bool)
     positionNear(recordId);
 }
 
-bool Table::afterRemove()
-{
-    const Row gone = m_cursor.current();
-    std::vector<Row> rows = fetchBeside(gone, true, 1);
-    if (!rows.empty()) {
-        m_cursor.setCurrent(std::move(rows.front()));
-        return true;
-    }
-    rows = fetchBeside(gone, false, 1);
-    if (!rows.empty())
-        m_cursor.setCurrent(std::move(rows.front()));
-    else
-        m_cursor.clear();
-    return false;
-}
+bool Table::afterRemove() { return m_cursor.removeCurrent(); }
 
 }

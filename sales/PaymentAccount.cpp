@@ -94,6 +94,9 @@ CustomerAccount loadAccount(engine::Database &db, const QString &core, const Cus
     rt.setIndexFieldNames(QStringLiteral("Customer;Customer/Invoice"));
     rt.setRange({customer.code}, {customer.code});
     rt.open();
+    QHash<QString, size_t> itemOf;   // invoice -> its item
+    if (opening)
+        itemOf.insert(OpeningBalanceInvoice, 0);
     for (rt.first(); !rt.eof(); rt.next()) {
         const double transaction = rt.fieldByName(QStringLiteral("Transaction")).asFloat();
         const QString type = rt.fieldByName(QStringLiteral("Transaction Type")).asString();
@@ -106,11 +109,11 @@ CustomerAccount loadAccount(engine::Database &db, const QString &core, const Cus
         const double less = type == Ledger::TypeDebit ? -m
                             : (type == Ledger::TypePayment || type == Ledger::TypeCredit) ? m
                                                                                             : 0;
-        bool matched = false;
-        for (OpenItem &item : items) {
-            if (item.invoice != invoice)
-                continue;
-            matched = true;
+        // Each invoice has one item: found by its number, not by a walk of the items.
+        const auto found = itemOf.constFind(invoice);
+        const bool matched = found != itemOf.constEnd();
+        if (matched) {
+            OpenItem &item = items[found.value()];
             double a = add;
             double l = less;
             if (cur != item.currency) {
@@ -130,6 +133,7 @@ CustomerAccount loadAccount(engine::Database &db, const QString &core, const Cus
             } else {
                 item.balance = -m;
             }
+            itemOf.insert(invoice, items.size());
             items.push_back(item);
         }
         if (type == Ledger::TypePayment)
@@ -145,6 +149,7 @@ CustomerAccount loadAccount(engine::Database &db, const QString &core, const Cus
     QString c = opening ? customer.currency : QString();
     bool chosen = opening;
     double pool = 0;
+    std::vector<bool> settled(items.size(), false);
     for (auto i = items.size(); i-- > 0;) {
         OpenItem &item = items[i];
         if (!chosen) {
@@ -155,26 +160,34 @@ CustomerAccount loadAccount(engine::Database &db, const QString &core, const Cus
         const double h = hundredthsOf(item.balance);
         if (h <= 0) {
             pool += rates.convert(item.currency, c, std::fabs(h));
-            items.erase(items.begin() + std::ptrdiff_t(i));
+            settled[i] = true;
         }
     }
+    // The settled items leave in one pass, the others keeping their order.
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!settled[i])
+            items[kept++] = std::move(items[i]);
+    items.resize(kept);
 
-    // Credits go to the oldest balances, each in its own currency.
+    // Credits go to the oldest balances, each in its own currency; the items
+    // they pay in full leave together.
     account.creditsApplied = pool > 0;
-    auto it = items.begin();
-    while (pool > 0 && it != items.end()) {
-        const double poolHere = it->currency == c ? pool : rates.convert(c, it->currency, pool);
-        if (hundredthsOf(it->balance) > poolHere) {
-            it->balance -= poolHere / 100;
+    size_t paidInFull = 0;
+    while (pool > 0 && paidInFull < items.size()) {
+        OpenItem &item = items[paidInFull];
+        const double poolHere = item.currency == c ? pool : rates.convert(c, item.currency, pool);
+        if (hundredthsOf(item.balance) > poolHere) {
+            item.balance -= poolHere / 100;
             pool = 0;
-            ++it;
         } else {
-            const double used = it->currency == c ? hundredthsOf(it->balance)
-                                                  : rates.convert(it->currency, c, hundredthsOf(it->balance));
+            const double used = item.currency == c ? hundredthsOf(item.balance)
+                                                   : rates.convert(item.currency, c, hundredthsOf(item.balance));
             pool -= used;
-            it = items.erase(it);
+            ++paidInFull;
         }
     }
+    items.erase(items.begin(), items.begin() + std::ptrdiff_t(paidInFull));
     account.balanceCurrency = c;
     account.hasBalanceCurrency = chosen;
     return account;

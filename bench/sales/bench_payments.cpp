@@ -20,6 +20,7 @@
 // Items per second are payments per second (wall-clock time). Report the
 // ratios PostPayments/RawPayments and PostPaymentsFull/PostPayments of one run.
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
@@ -130,43 +131,8 @@ void payAll(benchmark::State &state, engine::Database &db, bool keepTables = tru
     state.SetItemsProcessed(state.iterations() * payments);
 }
 
-struct Company {
-    std::unique_ptr<QTemporaryDir> dir;
-    QString serverName;
-    std::unique_ptr<engine::Session> session;
-    std::unique_ptr<engine::Database> db;
-
-    Company(bool postgres, const QString &tag)
-    {
-        static int n = 0;
-        session = std::make_unique<engine::Session>(QStringLiteral("BenchPay%1").arg(++n));
-        db = std::make_unique<engine::Database>(*session, QStringLiteral("BenchPayDB%1").arg(n));
-        if (postgres) {
-            serverName = QStringLiteral("bench_pay_%1_%2").arg(QCoreApplication::applicationPid()).arg(tag);
-            engine::ServerAdmin(server()).addDatabase(serverName, QStringLiteral("benchmark"),
-                                                      QStringLiteral("/bench/") + serverName);
-            session->setSessionType(engine::SessionType::Remote);
-            session->setRemoteSettings(server());
-            db->setRemoteDatabase(serverName);
-        } else {
-            dir = std::make_unique<QTemporaryDir>();
-            db->setDirectory(dir->path());
-        }
-        prepareCompany(*db);
-    }
-    ~Company()
-    {
-        db.reset();
-        session.reset();
-        if (!serverName.isEmpty()) {
-            try {
-                engine::ServerAdmin(server()).removeDatabase(serverName, true);
-            } catch (...) {
-                engine::logCaughtFailure(engine::lcEngine(), "Removing the benchmark's server database");
-            }
-        }
-    }
-    QString databaseFile() const { return QDir(dir->path()).filePath(QStringLiteral("vantorell.db")); }
+struct Company : bench::BenchDatabase {
+    Company(bool postgres, const QString &tag) : BenchDatabase(postgres, QStringLiteral("pay_") + tag) { prepareCompany(*db); }
 };
 
 std::unique_ptr<Company> postedSqlite;

@@ -18,6 +18,7 @@
 // Items per second are invoices per second (wall-clock time). Report the
 // ratios PostInvoices/RawInvoices and PostInvoicesFull/PostInvoices of one run.
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "engine/Connection.h"
@@ -108,43 +109,8 @@ void postAll(benchmark::State &state, engine::Database &db)
 
 // A company of the run, on one back end, kept until the end so that the raw
 // benchmark can read what the engine stored.
-struct Company {
-    std::unique_ptr<QTemporaryDir> dir;
-    QString serverName;
-    std::unique_ptr<engine::Session> session;
-    std::unique_ptr<engine::Database> db;
-
-    Company(bool postgres, const QString &tag)
-    {
-        static int n = 0;
-        session = std::make_unique<engine::Session>(QStringLiteral("BenchSales%1").arg(++n));
-        db = std::make_unique<engine::Database>(*session, QStringLiteral("BenchDB%1").arg(n));
-        if (postgres) {
-            serverName = QStringLiteral("bench_sales_%1_%2").arg(QCoreApplication::applicationPid()).arg(tag);
-            engine::ServerAdmin(server()).addDatabase(serverName, QStringLiteral("benchmark"), QStringLiteral("/bench/") + serverName);
-            session->setSessionType(engine::SessionType::Remote);
-            session->setRemoteSettings(server());
-            db->setRemoteDatabase(serverName);
-        } else {
-            dir = std::make_unique<QTemporaryDir>();
-            db->setDirectory(dir->path());
-        }
-        prepareCompany(*db);
-    }
-    ~Company()
-    {
-        db.reset();
-        session.reset();
-        if (!serverName.isEmpty()) {
-            try {
-                engine::ServerAdmin(server()).removeDatabase(serverName, true);
-            } catch (...) {
-                engine::logCaughtFailure(engine::lcEngine(), "Removing the benchmark's server database");
-            }
-        }
-    }
-    bool postgres() const { return !serverName.isEmpty(); }
-    QString databaseFile() const { return QDir(dir->path()).filePath(QStringLiteral("vantorell.db")); }
+struct Company : bench::BenchDatabase {
+    Company(bool postgres, const QString &tag) : BenchDatabase(postgres, QStringLiteral("sales_") + tag) { prepareCompany(*db); }
 };
 
 std::unique_ptr<Company> postedSqlite;   // what BM_PostInvoices/sqlite stored

@@ -103,6 +103,8 @@ public:
             columns << c + QStringLiteral(" AS ") + quoteIdentifier(labels[i].toLower());
         }
         const bool live = s.from.size() == 1 && !grouped && !runsum && !s.distinct && !s.intoGiven;
+        if (live)
+            writeKeyed(w, columns);
         if (live) {
             out.baseTable = s.from[0].info->logicalName;
             if (opt.wantRecordIds) {
@@ -295,6 +297,19 @@ private:
 
     QString plainColumn(const Expr &c) const { return columnSql(c, s.from, true); }
 
+    // The result with its order keys as columns (TranslatedSql::keyedSql).
+    void writeKeyed(SqlWriter &w, QStringList columns)
+    {
+        columns << referenceSql(s.from[0]) + QStringLiteral(".\"recordid\" AS \"vrecordid\"");
+        for (size_t i = 0; i < order.size(); ++i) {
+            columns << w.orderValue(*order[i].expr) + QStringLiteral(" AS \"vkey$%1\"").arg(i);
+            out.keyDescending.push_back(order[i].descending);
+        }
+        const QString select = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
+        out.keyedSql = select + fromAndWhere();
+        out.keyedSqlAllRows = select + fromAndWhere(false);
+    }
+
     QString wrappedColumn(const Expr &c, bool inAggregate)
     {
         size_t i = 0;
@@ -389,7 +404,7 @@ private:
         return keys;
     }
 
-    QString fromAndWhere()
+    QString fromAndWhere(bool withWhere = true)
     {
         QStringList tables;
         for (const TableRef &t : s.from) {
@@ -404,7 +419,8 @@ private:
             plain.column = [this](const Expr &c, bool) { return plainColumn(c); };
             plain.runsumWindow.clear();
             SqlWriter w(plain);
-            sql += QStringLiteral(" WHERE ") + w.predicate(*s.where);
+            // Without it: a condition that always holds, so that its values are still bound.
+            sql += withWhere ? QStringLiteral(" WHERE ") + w.predicate(*s.where) : QStringLiteral(" WHERE 1=1 OR (%1)").arg(w.predicate(*s.where));
         }
         return sql;
     }

@@ -38,6 +38,8 @@ public:
     QString operand(const Expr &child, const Expr &parent);
     // One ORDER BY key with the same text order and NULL placement on both back ends.
     QString orderKey(const Expr &e, bool descending);
+    // The value an ORDER BY key compares, without its direction.
+    QString orderValue(const Expr &e) { return collated(e, value(e)); }
 
     bool postgres() const { return ctx.backend == BackendKind::Postgres; }
     // What makes a text compare by character codes (" COLLATE ...").

@@ -74,11 +74,15 @@ SqliteConnection::~SqliteConnection() = default;
 
 qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 {
+    if (m_observer)
+        m_observer(sql, params);
     return m_handle->run(sql, params);
 }
 
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)
 {
+    if (m_observer)
+        m_observer(sql, params);
     Statement *s = m_handle->acquire(sql, params);
     return std::make_unique<SqliteRowSet>(m_handle, s, sql, params);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Connection.h"
 
+#include <functional>
 #include <memory>
 
 namespace engine::sqlite {
@@ -38,6 +39,11 @@ public:
     bool tryLock(qint64 space, qint64 key, bool exclusive) override;
     void unlock(qint64 space, qint64 key) override;
 
+    // Sees every statement run or selected through this connection (tests
+    // look at what the engine asks of the database).
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+
     bool isFolder() const;
     // A consistent copy of the database (one snapshot) into a single file,
     // written beside it first and put in place when complete.
@@ -54,6 +60,7 @@ private:
     FileLocks *folderLocks(const char *what) const;
 
     std::shared_ptr<Handle> m_handle;
+    StatementObserver m_observer;
 };
 
 }

@@ -481,11 +481,11 @@ bool SqliteRowSet::next()
         m_bufferRows = 0;
         m_row = -1;
         fill(m_pageRows);
-        // Pages grow eightfold, so that walking a long result runs its
-        // statement a number of times that grows with the logarithm of its
-        // length (a sorted result is sorted again each time), and the rows
-        // stepped past again stay a seventh of the result at most.
-        m_pageRows = std::min<qint64>(m_pageRows * 8, qint64(1) << 24);
+        // Pages grow eightfold up to the size of a server page, so that
+        // walking a long result runs its statement a few times (a sorted
+        // result is sorted again each time) while what is buffered at once
+        // stays bounded whatever the length of the result.
+        m_pageRows = std::min<qint64>(m_pageRows * 8, maxPageRows);
     }
     if (m_row + 1 < m_bufferRows) {
         ++m_row;

@@ -117,6 +117,8 @@ public:
     // of up to maxFirstPageRows that the SQL limits itself to (a table's page).
     static constexpr qint64 firstPageRows = 64;
     static constexpr qint64 maxFirstPageRows = 4096;
+    // The largest page (as a server database fetches).
+    static constexpr qint64 maxPageRows = 16384;
 
 private:
     // Reads up to `rows` more rows (all when negative) into the buffer.

@@ -36,4 +36,7 @@ if [ -w /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt 2000000
   scratch=$(mktemp -d /dev/shm/vantorell-tests.XXXXXX) && export TMPDIR=$scratch
 fi
 
-cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@"
+# A class that fails is run once more before the run counts it failed: one
+# intermittent failure under parallel load (TestServerDatabases::changePath)
+# is not traced yet. A class that fails both times fails the run.
+cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2 "$@"

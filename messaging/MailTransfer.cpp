@@ -1,5 +1,6 @@
 #include "messaging/MailTransfer.h"
 #include "messaging/Logging.h"
+#include "engine/Logging.h"
 #include "messaging/MailBoxTable.h"
 #include "messaging/MailBoxViews.h"
 #include "messaging/MimeMessage.h"
@@ -201,6 +202,8 @@ void makeFetchedTable(engine::Database &db)
         table.definition() = def;
         table.createTable();
     } catch (...) {
+        // Another user's program may have made it first; anything else is raised.
+        engine::logCaughtFailure(lcMessaging(), "Making the record of fetched messages");
         if (!db.tableExists(FetchedRecord::TableName))
             throw;
     }

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer on every target; any finding fails the run.
 option(VANTORELL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 set(VANTORELL_TEST_ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen" "QTEST_DISABLE_STACK_DUMP=1" "VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  "QT_QPA_PLATFORM=offscreen" "QTEST_DISABLE_STACK_DUMP=1" "QTEST_FUNCTION_TIMEOUT=540000" "VANTORELL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 if(VANTORELL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -330,11 +331,19 @@ private Q_SLOTS:
             helper.setArguments({t->backend(), t->location(), iniPath});
             helper.start();
             QByteArray out;
-            while (!out.contains("ready") && helper.state() != QProcess::NotRunning) {
+            // A helper that cannot open the company within a minute is
+            // waiting on something the last kill left behind: fail with
+            // what it said instead of waiting for the test's own time-out.
+            QDeadlineTimer opening(60000);
+            while (!out.contains("ready") && helper.state() != QProcess::NotRunning && !opening.hasExpired()) {
                 helper.waitForReadyRead(200);
                 out += helper.readAllStandardOutput();
             }
-            QVERIFY2(out.contains("ready"), helper.readAllStandardError().constData());
+            if (!out.contains("ready"))
+                helper.kill();
+            QVERIFY2(out.contains("ready"), qPrintable(QStringLiteral("kill %1: the helper did not open the company: %2")
+                                                           .arg(kill)
+                                                           .arg(QString::fromLocal8Bit(helper.readAllStandardError()))));
             QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 200)));
             helper.kill();
             QVERIFY(helper.waitForFinished(10000));

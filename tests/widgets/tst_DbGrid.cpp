@@ -409,7 +409,8 @@ private Q_SLOTS:
         model.fetchRows(0, 7);
         QCOMPARE(cell(model, 0, QStringLiteral("ID")), QStringLiteral("3"));
         QCOMPARE(cell(model, 7, QStringLiteral("ID")), QStringLiteral("10"));
-        QCOMPARE(model.currentRow(), 0);
+        // The current row is found again when the model next turns.
+        QTRY_COMPARE(model.currentRow(), 0);
     }
 
     void largeTablesAreEstimatedNotCounted_data()

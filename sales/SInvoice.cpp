@@ -581,6 +581,7 @@ void TSalesInvoice::createDatasets()
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
     connect(DBGrid1, &DbGrid::columnExited, this, [this](int column) { guarded([&] { LeaveLineColumn(column); }); });
+    connect(DBGrid1, &DbGrid::rowExited, this, [this](int column) { guarded([&] { LeaveLineRow(column); }); });
     // Back at the front, the invoice shows as stored now (paid meanwhile,
     // say, in the payments window).
     RefreshOnActivate::install(this, [this] { refreshShown(); });

@@ -82,6 +82,9 @@ public:
     // The line-entry rules of the grid's columns, run when a column is left:
     // 1 description, 2 quantity, 5 unit price.
     void LeaveLineColumn(int column);
+    // Leaving a line by moving up or down: a quantity or price typed last is
+    // worked out into the line's total, as leaving its column does.
+    void LeaveLineRow(int column);
 
     RecordButtonBar *Buttons = nullptr;
     QToolButton *PrintButton = nullptr;

@@ -355,6 +355,9 @@ void TSalesInvoice::TempNewRecord()
 void TSalesInvoice::appendLine()
 {
     DBGrid1->finishEditing();
+    // Down or Insert in a quantity or price cell leaves the line as moving
+    // up or down does.
+    LeaveLineRow(DBGrid1->currentIndex().column());
     // A new line nothing was typed into is dropped, not stored blank.
     if (editingRow(*Temp)) {
         if (Temp->isModified())
@@ -463,6 +466,16 @@ void TSalesInvoice::LeaveLineColumn(int column)
     default:
         break;
     }
+}
+
+void TSalesInvoice::LeaveLineRow(int column)
+{
+    if (!m_editMode || !Temp->isActive() || !editingRow(*Temp))
+        return;
+    const double qty = Temp->fieldByName(fQty).asFloat();
+    const engine::Currency unit = Temp->fieldByName(fUnit).asCurrency();
+    if ((column == 2 || column == 5) && qty != 0 && unit.count() != 0)
+        Temp->fieldByName(fTotal).setAsCurrency(unit.times(qty));
 }
 
 // Header entry ------------------------------------------------------------

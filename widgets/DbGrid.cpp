@@ -129,8 +129,11 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 {
     QTableView::currentChanged(current, previous);
     if (!m_following && !m_model->restructuring() && previous.isValid() && current.isValid()
-        && previous.column() != current.column()) {
-        Q_EMIT columnExited(previous.column());
+        && (previous.column() != current.column() || previous.row() != current.row())) {
+        if (previous.column() != current.column())
+            Q_EMIT columnExited(previous.column());
+        else
+            Q_EMIT rowExited(previous.column());
         // The handler moved the cursor itself (to a new line, back to the
         // column it refused to leave): this move is over.
         if (currentIndex() != current)

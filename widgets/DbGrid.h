@@ -46,6 +46,10 @@ Q_SIGNALS:
     // The user moved the cursor out of a column (to another column, on the
     // same row or another one).
     void columnExited(int column);
+    // The user moved the cursor to another row in the same column (Down,
+    // Up, a click): the cell left is done with as on leaving its column,
+    // before the dataset moves.
+    void rowExited(int column);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

@@ -228,6 +228,78 @@ private Q_SLOTS:
         }
     }
 
+    // Editing a stored invoice by keyboard alone: Tab reaches the line grid,
+    // Down on the last line starts the next one with the focus still in the
+    // grid, and Down typed while a price is open in its cell keeps the price
+    // (the line is worked out and posted before the next one starts); what
+    // is typed next goes whole into the new line's description.
+    void downStartsALineInAnEdit_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void downStartsALineInAnEdit()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        enterInvoice(w);
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        w.EditButtonClick();
+        QVERIFY(w.isEditing());
+        for (int tab = 0; tab < 12 && QApplication::focusWidget() != w.DBGrid1; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        const auto type = [](const QString &text, Qt::Key end) {
+            for (const QChar c : text)   // each key to whatever has the focus then
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::keyClick(QApplication::focusWidget(), end);
+            QTest::qWait(20);
+        };
+        QTest::keyClick(w.DBGrid1, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(20);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 3);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 1);
+        type(QStringLiteral("Oak door"), Qt::Key_Tab);
+        type(QStringLiteral("1"), Qt::Key_Tab);
+        type(QString(), Qt::Key_Tab);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 5);
+        type(QStringLiteral("420"), Qt::Key_Down);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 4);
+        QCOMPARE(w.DBGrid1->currentIndex().column(), 1);
+        QVERIFY(w.DBGrid1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.DBGrid1);
+        type(QStringLiteral("Site survey"), Qt::Key_Tab);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Site survey"));
+        w.Temp->cancel();
+        w.Temp->last();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Oak door"));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 420.0);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Total Cost")).asFloat(), 420.0);
+        // A quantity changed on a stored line and left with Up: the total
+        // follows the price, which stays as it was.
+        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, 2));
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Service"));
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("3"), Qt::Key_Up);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Widget"));
+        w.Temp->next();
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Qty")).asFloat(), 3.0);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Unit Cost")).asFloat(), 20.0);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Total Cost")).asFloat(), 60.0);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+        }
+    }
+
     // A user who clicks into the empty line grid of a new invoice and types
     // sees the text in the first line: the key starts the line and goes into
     // its description (there is no row for it to land in before).

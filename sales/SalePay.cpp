@@ -63,6 +63,8 @@ QTableWidget *stringGrid(QWidget *parent, const char *name, const QStringList &t
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are picked, never cells: Tab goes on to the next control.
+    g->setTabKeyNavigation(false);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);

@@ -466,6 +466,10 @@ private Q_SLOTS:
         w.InvoiceGrid->setCurrentCell(5, TSalePayWin::ColInvoice);
         QTest::keyClick(w.InvoiceGrid, Qt::Key_Space);
         QCOMPARE(w.InvoiceToPay->text(), QStringLiteral("1"));
+        // Tab leaves the grid (it does not walk its cells), so the buttons
+        // below it are reached by keyboard.
+        QTest::keyClick(w.InvoiceGrid, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w.InvoiceGrid);
     }
 
     // The balance shows its symbol where the locale puts it, and before the

@@ -142,6 +142,13 @@ CompanyTable ledgerTransactions(const QString &core)
     // whole table, however many transactions the company has.
     t.definition.indexes.push_back(
         secondaryIndex("OpenByDate", "Status;Void Posted;Transaction Type;Date;Transaction"));
+    // The same window sorted by customer or by invoice number: rows with the
+    // same customer or number come in Date and Transaction order, so these
+    // serve the whole order and a search for one customer or number.
+    t.definition.indexes.push_back(
+        secondaryIndex("OpenByCustomer", "Status;Void Posted;Transaction Type;Customer;Date;Transaction"));
+    t.definition.indexes.push_back(
+        secondaryIndex("OpenByInvoice", "Status;Void Posted;Transaction Type;Invoice;Date;Transaction"));
     return t;
 }
 

@@ -344,12 +344,17 @@ QString Table::baseCondition(SqlParams &params) const
     } else if (m_rangeOn) {
         if (m_rangeStart.size() > m_indexColumns || m_rangeEnd.size() > m_indexColumns)
             raise(InvalidOperation, QStringLiteral("A range has more values than the index has fields"));
-        const QVariantList start = typedKey(m_rangeStart);
-        const QVariantList end = typedKey(m_rangeEnd);
+        // Leading columns held to one value are written as equalities, so
+        // that the index seeks on them and on the columns after them.
+        const size_t fixed = rangeFixedColumns();
+        const QVariantList start = typedKey(m_rangeStart).mid(qsizetype(fixed));
+        const QVariantList end = typedKey(m_rangeEnd).mid(qsizetype(fixed));
+        if (fixed > 0)
+            conds << keyCondition(m_key, int(fixed), typedKey(m_rangeStart), KeyCompare::Equal, true, params);
         // The end towards larger values keeps NULLs (the smallest) out of the
         // range when it has a value: the other end then needs no NULL
         // alternative, and both ends bound the index seek.
-        std::vector<KeyColumn> key = m_key;
+        std::vector<KeyColumn> key(m_key.begin() + std::ptrdiff_t(fixed), m_key.end());
         const QVariantList &larger = key.front().descending ? end : start;
         if (!larger.isEmpty() && !isNullValue(larger.front()))
             key.front().nullable = false;
@@ -396,13 +401,34 @@ std::vector<Row> Table::lastRows(int n)
     return rows;
 }
 
+size_t Table::rangeFixedColumns() const
+{
+    if (!m_rangeOn || m_rangeEmpty)
+        return 0;
+    const QVariantList start = typedKey(m_rangeStart);
+    const QVariantList end = typedKey(m_rangeEnd);
+    size_t fixed = 0;
+    // The row number, last in the key, is never held by a range.
+    while (fixed + 1 < m_key.size() && int(fixed) < start.size() && int(fixed) < end.size()
+           && !isNullValue(start.at(int(fixed))) && start.at(int(fixed)) == end.at(int(fixed)))
+        ++fixed;
+    return fixed;
+}
+
 std::vector<Row> Table::fetchBeside(const Row &row, bool after, int n)
 {
     SqlParams p;
     const QString base = baseCondition(p);
-    return rowsBeside(m_key, row.keys, after, n, base, p, [this](const QString &condition, const SqlParams &params, bool reverse, int limit) {
-        return fetch(condition, params, reverse, limit);
-    });
+    // The leading key columns a range holds to one value are the same in
+    // every row of it: the rows beside one are found by the columns after
+    // those, which the index then seeks to (rather than reading the range
+    // from its start for every page).
+    const size_t fixed = rangeFixedColumns();
+    const std::vector<KeyColumn> key(m_key.begin() + std::ptrdiff_t(fixed), m_key.end());
+    return rowsBeside(key, row.keys.mid(qsizetype(fixed)), after, n, base, p,
+                      [this](const QString &condition, const SqlParams &params, bool reverse, int limit) {
+                          return fetch(condition, params, reverse, limit);
+                      });
 }
 
 std::vector<Row> Table::rowsAfter(const Row &row, int n) { return fetchBeside(row, true, n); }

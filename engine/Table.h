@@ -147,6 +147,8 @@ private:
     std::vector<Row> fetch(const QString &extraCondition, SqlParams params, bool reverse, int limit);
     QString fetchSql(const QString &condition, bool reverse, int limit) const;
     std::vector<Row> fetchBeside(const Row &row, bool after, int n);
+    // How many leading key columns the range holds to one value.
+    size_t rangeFixedColumns() const;
     std::optional<Row> fetchRecord(qint64 recordId, bool withinBase);
     Row rowFrom(RowSet &rows) const;
     void positionNear(qint64 recordId);

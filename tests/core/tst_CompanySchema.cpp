@@ -287,7 +287,7 @@ private Q_SLOTS:
             {"CRMData1RT", 38, {"1:Date:Float", "4:Customer/Invoice:String:16", "14:Department1:String:4",
                                 "17:Debit or Credit1:String:1", "22:Debit or Credit2:String:1", "28:Amount3:Float",
                                 "29:Currency:String:3", "32:BaseAmount3:Float", "33:EurAmount1:Float",
-                                "36:T2Posted:Boolean", "38:ThisRate:Float"}, {}, {}, 5, "", 1, 0},
+                                "36:T2Posted:Boolean", "38:ThisRate:Float"}, {}, {}, 7, "", 1, 0},
             {"CRMData1RF", 11, {"2:High Tran Number:Float", "5:Cheque Number:String:7", "6:Company Name 1:String:30",
                                 "11:High Invoice:String:10"}, {}, {}, 1, "", 0, 0},
             {"CRMData1SI", 15, {"3:Description:String:50", "4:VAT Code:String:1", "13:Serial:String:20",
@@ -446,6 +446,9 @@ private Q_SLOTS:
             {"CRMData1RT", "Customer", "Customer", false, false},
             {"CRMData1RT", "CustInvoice", "Customer;Customer/Invoice", false, false},
             {"CRMData1RT", "OpenByDate", "Status;Void Posted;Transaction Type;Date;Transaction", false, false},
+            {"CRMData1RT", "OpenByCustomer", "Status;Void Posted;Transaction Type;Customer;Date;Transaction", false,
+             false},
+            {"CRMData1RT", "OpenByInvoice", "Status;Void Posted;Transaction Type;Invoice;Date;Transaction", false, false},
             {"CRMData1SI", "Transaction", "Transaction", false, false},
             {"CRMData1ST", "", "Date;Transaction", true, false},
             {"CRMData1ST", "Invoice", "Invoice", false, false},
@@ -898,7 +901,7 @@ private Q_SLOTS:
         }
 
         GUARDED(CompanySchema::addMissingIndexes(db, Stub));
-        QCOMPARE(indexCount(entries), 5);
+        QCOMPARE(indexCount(entries), 7);
         QCOMPARE(indexCount(lines), 2);
         Table si(db, lines);
         si.setIndexName(QStringLiteral("Transaction"));

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -422,7 +423,7 @@ private Q_SLOTS:
         }
         // (Sorting rows of equal leading keys, as the rows come, is no full sort.)
         const QRegularExpression fullSort(QStringLiteral("(?<!Incremental )Sort  \\(|TEMP B-TREE FOR ORDER BY"));
-        const QRegularExpression seek(pg ? QStringLiteral("Index Cond: .*name") : QStringLiteral("SEARCH .*USING INDEX .*\\(name[<>]"));
+        const QRegularExpression seek(pg ? QStringLiteral("Index Cond: .*name") : QStringLiteral("SEARCH .*USING INDEX .*\\(name[<>=]"));
         int keyed = 0;
         int ranged = 0;
         for (const auto &[sql, params] : statements) {
@@ -431,7 +432,9 @@ private Q_SLOTS:
             const QString plan = planOf(c, sql, params);
             QVERIFY2(!plan.contains(QLatin1String("Seq Scan")) && !fullSort.match(plan).hasMatch(), qPrintable(sql + u'\n' + plan));
             const bool seeks = sql.contains(QLatin1String("\"vkey$0\" >")) || sql.contains(QLatin1String("\"vkey$0\" <"));
-            const bool range = sql.startsWith(QLatin1String("SELECT \"recordid\"")) && sql.contains(QLatin1String("\"name\" >="));
+            // (A range held to one value is written as an equality.)
+            const bool range = sql.startsWith(QLatin1String("SELECT \"recordid\""))
+                               && (sql.contains(QLatin1String("\"name\" >=")) || sql.contains(QLatin1String("\"name\" =")));
             if (seeks || range) {
                 QVERIFY2(seek.match(plan).hasMatch(), qPrintable(sql + u'\n' + plan));
                 keyed += seeks;
@@ -440,6 +443,71 @@ private Q_SLOTS:
         }
         QVERIFY(keyed >= 4);
         QVERIFY(ranged >= 1);
+        if (pg) {
+            c.exec(QStringLiteral("RESET enable_seqscan"));
+            c.exec(QStringLiteral("RESET enable_sort"));
+        }
+    }
+
+    // A table walked within a range that holds the index's first column to
+    // one value (a customer's ledger rows) pages by seeking on that value
+    // and the next column: no page reads the range again from its start.
+    void rangePagesSeekPastTheHeldColumn_data() { EngineFixture::addBackendRows(); }
+    void rangePagesSeekPastTheHeldColumn()
+    {
+        ENGINE_FIXTURE(fx);
+        TableDef d;
+        d.name = QStringLiteral("Ledger");
+        d.fields = {fixture::field(QStringLiteral("ID"), FieldType::Integer),
+                    fixture::field(QStringLiteral("Cust"), FieldType::String, 10),
+                    fixture::field(QStringLiteral("Inv"), FieldType::String, 10)};
+        d.indexes = {fixture::primary(QStringLiteral("ID")), fixture::index(QStringLiteral("ByCustInv"), QStringLiteral("Cust;Inv"))};
+        create(fx->db(), d);
+        {
+            Table t(fx->db(), d.name);
+            t.open();
+            TransactionGuard guard(fx->db());
+            for (int id = 1; id <= 3000; ++id) {
+                t.append();
+                t.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+                t.fieldByName(QStringLiteral("Cust")).setAsString(QStringLiteral("C%1").arg(id % 3));
+                t.fieldByName(QStringLiteral("Inv")).setAsString(QStringLiteral("I%1").arg(4000 - id, 5, 10, QLatin1Char('0')));
+                t.post();
+            }
+            guard.commit();
+        }
+        Connection &c = fx->db().connection();
+        Table t(fx->db(), d.name);
+        t.setIndexName(QStringLiteral("ByCustInv"));
+        QStringList seen;
+        const auto statements = statementsOf(c, [&] {
+            t.open();
+            t.setRange({QStringLiteral("C2")}, {QStringLiteral("C2")});
+            for (t.first(); !t.eof(); t.next())
+                seen << t.fieldByName(QStringLiteral("Inv")).asString();
+        });
+        QCOMPARE(seen.size(), 1000);
+        QStringList sorted = seen;
+        sorted.sort();
+        QCOMPARE(seen, sorted);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 1000);
+        const bool pg = c.kind() == BackendKind::Postgres;
+        if (pg) {
+            c.exec(QStringLiteral("SET enable_seqscan = off"));
+            c.exec(QStringLiteral("SET enable_sort = off"));
+        }
+        const QRegularExpression seek(pg ? QStringLiteral("Index Cond: .*cust.*=.*inv.*>=")
+                                         : QStringLiteral("SEARCH .*USING INDEX .*\\(cust=\\? AND inv>\\?\\)"));
+        int pages = 0;
+        for (const auto &[sql, params] : statements) {
+            if (!sql.startsWith(QLatin1String("SELECT")) || !sql.contains(QLatin1String("\"ledger\""))
+                || !sql.contains(QLatin1String("\"inv\" >=")))
+                continue;
+            const QString plan = planOf(c, sql, params);
+            QVERIFY2(seek.match(plan).hasMatch(), qPrintable(sql + u'\n' + plan));
+            ++pages;
+        }
+        QVERIFY(pages >= 2);
         if (pg) {
             c.exec(QStringLiteral("RESET enable_seqscan"));
             c.exec(QStringLiteral("RESET enable_sort"));

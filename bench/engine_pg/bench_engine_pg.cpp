@@ -4,6 +4,9 @@
 // Queries: the time and heap to the first row of a 1,000,000-row result
 // against a 1,000-row one (read in pages; and read whole, as libpq's PQexec
 // does), and a walk over all 1,000,000 rows against libpq's own.
+// Sizes: VANTORELL_BENCH_APPEND_ROWS (100,000) rows appended,
+// VANTORELL_BENCH_PG_ROWS (1,000,000) rows in the large query table.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Catalog.h"
 #include "engine/Connection.h"
@@ -28,7 +31,8 @@ using bench::server;
 
 namespace {
 
-constexpr int rowCount = 100000;
+int rowCount = 100000;
+int bigCount = 1000000;
 
 // One server database for the run, removed with its data at the end.
 struct BenchDatabase {
@@ -257,7 +261,7 @@ struct QueryCompany {
         db = std::make_unique<engine::Database>(session, QStringLiteral("Bench"));
         db->setRemoteDatabase(database->name);
         db->open();
-        fill(QStringLiteral("Big"), 1000000);
+        fill(QStringLiteral("Big"), bigCount);
         fill(QStringLiteral("Small"), 1000);
     }
     void fill(const QString &name, int rows)
@@ -307,7 +311,7 @@ double heapInUse()
 
 QString tableOf(const benchmark::State &state)
 {
-    return state.range(0) >= 1000000 ? QStringLiteral("Big") : QStringLiteral("Small");
+    return state.range(0) == 1 ? QStringLiteral("Big") : QStringLiteral("Small");
 }
 
 // A query over the whole table in the order of its primary index: opened
@@ -372,11 +376,11 @@ void BM_QueryWalk(benchmark::State &state)
             benchmark::DoNotOptimize(q.field(2).asFloat());
         }
         heap = std::max(heap, heapInUse() - before);
-        if (sum != qint64(1000000) * 1000001 / 2)
+        if (sum != qint64(bigCount) * (bigCount + 1) / 2)
             state.SkipWithError("rows missing");
     }
     state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * bigCount);
 }
 
 void BM_LibpqWalk(benchmark::State &state)
@@ -395,16 +399,17 @@ void BM_LibpqWalk(benchmark::State &state)
             benchmark::DoNotOptimize(QByteArray(PQgetvalue(r, i, 2)).toDouble());
         }
         PQclear(r);
-        if (sum != qint64(1000000) * 1000001 / 2)
+        if (sum != qint64(bigCount) * (bigCount + 1) / 2)
             state.SkipWithError("rows missing");
     }
     PQfinish(conn);
     state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * bigCount);
 }
 
-BENCHMARK(BM_QueryFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_WholeResultFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(3);
+// big 0: the 1,000-row table; 1: the large one.
+BENCHMARK(BM_QueryFirstRow)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_WholeResultFirstRow)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_QueryWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LibpqWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TableAppendsInOneTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -419,6 +424,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    rowCount = bench::envSize("VANTORELL_BENCH_APPEND_ROWS", rowCount);
+    bigCount = bench::envSize("VANTORELL_BENCH_PG_ROWS", bigCount);
     if (qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
         fprintf(stderr, "VANTORELL_PG_PORT is not set: start a server with scripts/pg-start.sh\n");
         return 1;

@@ -18,6 +18,16 @@
 namespace engine {
 
 namespace {
+// COUNT(*) of the rows of `from` meeting `condition`. Without a condition,
+// no WHERE: SQLite then counts from the pages of the smallest index instead
+// of stepping every row.
+QString countSql(const QString &from, const QString &condition)
+{
+    if (condition == QLatin1String("1=1"))
+        return QStringLiteral("SELECT COUNT(*) FROM %1").arg(from);
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(from, condition);
+}
+
 QVariant leniently(const QVariant &raw, FieldType type)
 {
     try {
@@ -273,8 +283,7 @@ void Query::run(Database &db, bool openingFields)
             return StatementText{select.arg(from, condition + QStringLiteral(" AND ") + beyond, order), p.values};
         };
         Connection *conn = &c;
-        auto counter = [conn, counted = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
-                        values = m_keyedParams]() -> qint64 {
+        auto counter = [conn, counted = countSql(m_keyedFrom, m_keyedCondition), values = m_keyedParams]() -> qint64 {
             auto r = conn->select(counted, values);
             return r->next() ? r->value(0).toLongLong() : 0;
         };
@@ -700,10 +709,11 @@ std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(r
 
 qint64 Query::countRows()
 {
-    auto rs = m_connection->select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
-                                   m_keyedParams);
+    auto rs = m_connection->select(countSql(m_keyedFrom, m_keyedCondition), m_keyedParams);
     return rs->next() ? rs->value(0).toLongLong() : 0;
 }
+
+
 
 // The row of the result with this row number; allRows: of the base table
 // whatever the query's conditions say (its values and keys as the result

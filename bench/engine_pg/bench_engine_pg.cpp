@@ -13,6 +13,7 @@
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
+#include "engine/SqlTranslate.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 #include "engine/ServerAdmin.h"
@@ -358,8 +359,8 @@ void BM_WholeResultFirstRow(benchmark::State &state)
 }
 
 // Every row of the 1,000,000 through a query (each value read as its
-// field's type) against libpq's own: the same SQL by PQexec, every value
-// read with PQgetvalue.
+// field's type) against libpq's own: the statement the engine runs, by
+// PQexec, every value read with PQgetvalue.
 void BM_QueryWalk(benchmark::State &state)
 {
     QueryCompany &c = queries();
@@ -387,10 +388,15 @@ void BM_LibpqWalk(benchmark::State &state)
 {
     QueryCompany &c = queries();
     PGconn *conn = bench::rawConnection(c.db->connection());
+    // The very statement the engine runs for the query.
+    engine::TranslateOptions o;
+    o.backend = engine::BackendKind::Postgres;
+    o.lookup = c.db->tableLookup();
+    const QByteArray sql = engine::translateSql(QStringLiteral("SELECT Code, Name, Amount FROM Big ORDER BY Code"), o).sql.toUtf8();
     double heap = 0;
     for (auto _ : state) {
         const double before = heapInUse();
-        PGresult *r = PQexec(conn, "SELECT \"code\", \"name\", \"amount\" FROM \"big\" ORDER BY \"code\"");
+        PGresult *r = PQexec(conn, sql.constData());
         heap = std::max(heap, heapInUse() - before);
         qint64 sum = 0;
         for (int i = 0, n = PQntuples(r); i < n; ++i) {

@@ -7,6 +7,7 @@
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
 // (the "/pg" variants). VANTORELL_BENCH_ROWS sets the 100,000 (the rows
 // appended and the large table's rows).
+#include "bench/support/BenchFields.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
@@ -25,6 +26,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+using bench::field;
 using bench::server;
 
 using namespace engine;
@@ -33,23 +35,14 @@ namespace {
 
 int bigRows = 100000;
 
-FieldDef field(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
-
 // "Ledger": ID Integer (primary), Name String 40, Amount Float, Paid Boolean;
 // a secondary index on Name.
 TableDef ledger(const QString &name)
 {
     TableDef d;
     d.name = name;
-    d.fields = {field(QStringLiteral("ID"), FieldType::Integer), field(QStringLiteral("Name"), FieldType::String, 40),
-                field(QStringLiteral("Amount"), FieldType::Float), field(QStringLiteral("Paid"), FieldType::Boolean)};
+    d.fields = {field("ID", FieldType::Integer), field("Name", FieldType::String, 40),
+                field("Amount", FieldType::Float), field("Paid", FieldType::Boolean)};
     IndexDef primary;
     primary.primary = true;
     primary.unique = true;

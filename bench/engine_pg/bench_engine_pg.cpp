@@ -6,6 +6,7 @@
 // does), and a walk over all 1,000,000 rows against libpq's own.
 // Sizes: VANTORELL_BENCH_APPEND_ROWS (100,000) rows appended,
 // VANTORELL_BENCH_PG_ROWS (1,000,000) rows in the large query table.
+#include "bench/support/BenchFields.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Catalog.h"
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+using bench::field;
 using bench::server;
 
 namespace {
@@ -59,13 +61,6 @@ BenchDatabase *database = nullptr;
 // write the same columns with the same indexes.
 engine::TableDef ledger(const QString &name)
 {
-    auto field = [](const char *n, engine::FieldType type, int size = 0) {
-        engine::FieldDef f;
-        f.name = QLatin1String(n);
-        f.type = type;
-        f.size = size;
-        return f;
-    };
     engine::TableDef d;
     d.name = name;
     d.fields = {field("Name", engine::FieldType::String, 40), field("Amount", engine::FieldType::Float),
@@ -165,13 +160,6 @@ struct EngineCompany {
         engine::Table t(*db, QStringLiteral("Lines"));
         if (t.exists())
             t.deleteTable();
-        auto field = [](const char *name, engine::FieldType type, int size = 0) {
-            engine::FieldDef f;
-            f.name = QString::fromLatin1(name);
-            f.type = type;
-            f.size = size;
-            return f;
-        };
         t.fieldDefs() = {field("LineNo", engine::FieldType::AutoInc), field("Name", engine::FieldType::String, 40),
                          field("Amount", engine::FieldType::Float), field("Day", engine::FieldType::Date)};
         t.createTable();
@@ -272,13 +260,6 @@ struct QueryCompany {
             return;
         if (t.exists())
             t.deleteTable();
-        auto field = [](const char *n, engine::FieldType type, int size = 0) {
-            engine::FieldDef f;
-            f.name = QString::fromLatin1(n);
-            f.type = type;
-            f.size = size;
-            return f;
-        };
         engine::IndexDef primary;
         primary.fields = QStringLiteral("Code");
         primary.primary = primary.unique = true;

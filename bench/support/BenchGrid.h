@@ -1,6 +1,7 @@
 #pragma once
 // A grid's benchmark: a numbered table of a given size, and whether the rows
 // a shown grid's viewport holds have been read.
+#include "bench/support/BenchFields.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/Table.h"
@@ -14,13 +15,6 @@ inline QString numberedTable(int rows) { return QStringLiteral("Rows%1").arg(row
 // Amount; written by one statement.
 inline void fillNumbered(engine::Database &db, int rows)
 {
-    auto field = [](const char *name, engine::FieldType type, int size = 0) {
-        engine::FieldDef f;
-        f.name = QString::fromLatin1(name);
-        f.type = type;
-        f.size = size;
-        return f;
-    };
     engine::Table t(db, numberedTable(rows));
     t.definition().fields = {field("ID", engine::FieldType::Integer), field("Name", engine::FieldType::String, 40),
                              field("Amount", engine::FieldType::Float)};

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,6 +39,14 @@ public:
     virtual QVariant value(int column) const = 0;
 };
 
+// The statement (SQL and its values) that reads on after `lastRow`, a row of
+// a result already given (Connection::selectInPages).
+struct StatementText {
+    QString sql;
+    QVariantList params;
+};
+using ResumeAfter = std::function<StatementText(const std::vector<QVariant> &lastRow)>;
+
 class Connection
 {
 public:
@@ -50,9 +59,14 @@ public:
     // A SELECT whose result the caller reads as it moves and may hold open
     // part-way for long, while this connection goes on with other work. It
     // reads the database as it stood when it ran (inside a transaction, with
-    // the transaction's own writes).
-    virtual std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {})
+    // the transaction's own writes). `after`, for a result in a total order
+    // of keys it returns as columns: the statement of the rows after a row
+    // given (every column of it), for a back end that runs a statement again
+    // to go on (one seek instead of stepping over the rows given).
+    virtual std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {},
+                                                  const ResumeAfter &after = {})
     {
+        Q_UNUSED(after);
         return select(sql, params);
     }
     // select() of a statement run again and again with other values (a

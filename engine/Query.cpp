@@ -18,6 +18,16 @@
 namespace engine {
 
 namespace {
+// COUNT(*) of the rows of `from` meeting `condition`. Without a condition,
+// no WHERE: SQLite then counts from the pages of the smallest index instead
+// of stepping every row.
+QString countSql(const QString &from, const QString &condition)
+{
+    if (condition == QLatin1String("1=1"))
+        return QStringLiteral("SELECT COUNT(*) FROM %1").arg(from);
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(from, condition);
+}
+
 QVariant leniently(const QVariant &raw, FieldType type)
 {
     try {
@@ -166,12 +176,17 @@ std::vector<FieldDef> Query::resultFields(Database &, const TranslatedSql &tr) c
 Row Query::readRow(RowSet &rows) const
 {
     Row r;
-    if (m_recordIdColumn >= 0)
-        r.recordId = rows.value(m_recordIdColumn).toLongLong();
+    readRow(rows, r);
+    return r;
+}
+
+void Query::readRow(RowSet &rows, Row &r) const
+{
+    r.recordId = m_recordIdColumn >= 0 ? rows.value(m_recordIdColumn).toLongLong() : 0;
+    r.values.clear();
     r.values.reserve(qsizetype(m_defs.size()));
     for (size_t i = 0; i < m_defs.size(); ++i)
         r.values << leniently(rows.value(m_labelColumn[i]), m_defs[i].type);
-    return r;
 }
 
 void Query::run(Database &db, bool openingFields)
@@ -214,7 +229,18 @@ void Query::run(Database &db, bool openingFields)
     // Counting needs no order: on the server an order kept inside the count
     // can walk a whole index.
     QString countedSql = tr.orderByAt >= 0 ? tr.sql.left(tr.orderByAt) : tr.sql;
-    if (m_keyed) {
+    // A result that is not live but can be re-read by key is still read as
+    // it was (kept, not shifted by the session's own writes); on a folder
+    // database each page after the first goes on by a seek past the keys of
+    // the last row given, instead of running the whole statement again and
+    // stepping over every row before (which sorts a sorted result again).
+    QSet<QString> labels;
+    for (const QString &label : tr.columnLabels)
+        labels.insert(label.toLower());
+    const bool pagedByKey = !m_keyed && !tr.keyedSql.isEmpty() && tr.intoMemoryTable.isEmpty()
+                            && labels.size() == tr.columnLabels.size()   // the keyed columns are named by label
+                            && (tr.readsMemory ? BackendKind::Sqlite : c.kind()) == BackendKind::Sqlite;
+    if (m_keyed || pagedByKey) {
         m_connection = &c;
         m_keyedFrom = QStringLiteral("(%1) AS \"vr\"").arg(tr.keyedSql);
         m_allRowsFrom = QStringLiteral("(%1) AS \"vr\"").arg(tr.keyedSqlAllRows);
@@ -240,6 +266,29 @@ void Query::run(Database &db, bool openingFields)
             }
         }
         m_keyedParams = params;
+        if (m_keyed)
+            return;
+        m_labelColumn.clear();
+        for (int col = 0; col < int(m_defs.size()); ++col)
+            m_labelColumn.push_back(col);
+        const int keyColumn = int(m_defs.size()) + 1;   // after the labels and "vrecordid"
+        const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3");
+        ResumeAfter after = [select, key = m_key, from = m_keyedFrom, condition = m_keyedCondition,
+                             values = m_keyedParams, order = m_orderUp, keyColumn](const std::vector<QVariant> &last) {
+            QVariantList keys;
+            for (size_t i = 0; i < key.size(); ++i)
+                keys << last.at(size_t(keyColumn) + i);
+            SqlParams p{values};
+            const QString beyond = keyCondition(key, int(key.size()), keys, KeyCompare::After, false, p);
+            return StatementText{select.arg(from, condition + QStringLiteral(" AND ") + beyond, order), p.values};
+        };
+        Connection *conn = &c;
+        auto counter = [conn, counted = countSql(m_keyedFrom, m_keyedCondition), values = m_keyedParams]() -> qint64 {
+            auto r = conn->select(counted, values);
+            return r->next() ? r->value(0).toLongLong() : 0;
+        };
+        m_cursor.reset(c.selectInPages(select.arg(m_keyedFrom, m_keyedCondition, m_orderUp), m_keyedParams, after),
+                       [this](RowSet &rs, Row &r) { readRow(rs, r); }, counter);
         return;
     }
     if (filtered() && !filter().trimmed().isEmpty()) {
@@ -288,7 +337,7 @@ void Query::run(Database &db, bool openingFields)
         auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(countedSql), params);
         return r->next() ? r->value(0).toLongLong() : 0;
     };
-    m_cursor.reset(c.selectInPages(sql, params), [this](RowSet &rs) { return readRow(rs); }, counter);
+    m_cursor.reset(c.selectInPages(sql, params), [this](RowSet &rs, Row &r) { readRow(rs, r); }, counter);
 }
 
 void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
@@ -582,6 +631,8 @@ bool Query::rereadCurrent()
         return false;
     for (size_t k = 0; k < fields.size(); ++k)
         row.values[qsizetype(fields[k])] = leniently(rs->value(int(k)), m_defs[fields[k]].type);
+    if (!m_keyed)
+        m_cursor.storeCurrent();
     return true;
 }
 
@@ -605,6 +656,7 @@ void Query::afterWrite(qint64 recordId, const Row &written, bool inserted)
         m_cursor.insertRow(std::move(r), appending());
     } else {
         m_cursor.current().values = written.values;
+        m_cursor.storeCurrent();
     }
 }
 
@@ -657,10 +709,11 @@ std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(r
 
 qint64 Query::countRows()
 {
-    auto rs = m_connection->select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
-                                   m_keyedParams);
+    auto rs = m_connection->select(countSql(m_keyedFrom, m_keyedCondition), m_keyedParams);
     return rs->next() ? rs->value(0).toLongLong() : 0;
 }
+
+
 
 // The row of the result with this row number; allRows: of the base table
 // whatever the query's conditions say (its values and keys as the result

@@ -85,6 +85,7 @@ private:
     // Runs the SELECT; openingFields builds the fields from its columns.
     void run(Database &db, bool openingFields);
     Row readRow(RowSet &rows) const;
+    void readRow(RowSet &rows, Row &into) const;
     std::vector<FieldDef> resultFields(Database &db, const TranslatedSql &tr) const;
     void copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
                         const std::vector<FieldDef> &defs);

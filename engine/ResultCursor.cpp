@@ -6,6 +6,7 @@ namespace engine {
 void ResultCursor::reset(std::unique_ptr<RowSet> rows, RowReader reader, Counter counter)
 {
     m_rows.clear();
+    m_current = Row();
     m_pos = -1;
     m_edited = false;
     m_pending = std::move(rows);
@@ -17,9 +18,10 @@ void ResultCursor::reset(std::vector<Row> rows)
 {
     m_pending.reset();
     m_edited = false;
-    m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i].position = qint64(i);
+    m_rows.clear();
+    m_current = Row();
+    for (const Row &r : rows)
+        m_rows.append(r);
     m_pos = -1;
     m_counter = nullptr;
 }
@@ -28,39 +30,52 @@ void ResultCursor::clear()
 {
     m_pending.reset();
     m_rows.clear();
+    m_current = Row();
     m_pos = -1;
+}
+
+void ResultCursor::setPosition(qint64 pos)
+{
+    m_pos = pos;
+    if (hasRow())
+        m_rows.read(pos, m_current);
+}
+
+void ResultCursor::storeCurrent()
+{
+    if (hasRow())
+        m_rows.replace(m_pos, m_current);
 }
 
 bool ResultCursor::readMore(qint64 upTo)
 {
-    while (qint64(m_rows.size()) <= upTo && m_pending) {
+    while (m_rows.size() <= upTo && m_pending) {
         if (!m_pending->next()) {
             m_pending.reset();   // done: the statement goes back at once
             break;
         }
-        Row r = m_reader(*m_pending);
-        r.position = qint64(m_rows.size());
-        m_rows.push_back(std::move(r));
+        m_reader(*m_pending, m_read);
+        m_rows.append(m_read);
     }
-    return qint64(m_rows.size()) > upTo;
+    return m_rows.size() > upTo;
 }
 
 void ResultCursor::readAll()
 {
     while (m_pending)
-        readMore(qint64(m_rows.size()) + 256);
+        readMore(m_rows.size() + 256);
 }
 
 bool ResultCursor::first()
 {
-    m_pos = readMore(0) ? 0 : -1;
+    setPosition(readMore(0) ? 0 : -1);
     return m_pos == 0;
 }
 
 bool ResultCursor::last()
 {
     readAll();
-    m_pos = qint64(m_rows.size()) - 1;
+    setPosition(m_rows.size() - 1);
     return m_pos >= 0;
 }
 
@@ -68,7 +83,7 @@ bool ResultCursor::next()
 {
     if (m_pos < 0 || !readMore(m_pos + 1))
         return false;
-    ++m_pos;
+    setPosition(m_pos + 1);
     return true;
 }
 
@@ -76,7 +91,7 @@ bool ResultCursor::prior()
 {
     if (m_pos <= 0)
         return false;
-    --m_pos;
+    setPosition(m_pos - 1);
     return true;
 }
 
@@ -87,22 +102,25 @@ qint64 ResultCursor::count()
     if (m_pending && m_counter && !m_edited)
         return m_counter();
     readAll();
-    return qint64(m_rows.size());
+    return m_rows.size();
 }
 
 bool ResultCursor::moveTo(qint64 index)
 {
     if (index < 0 || !readMore(index))
         return false;
-    m_pos = index;
+    setPosition(index);
     return true;
 }
 
-Row *ResultCursor::rowAt(qint64 index)
+const Row *ResultCursor::rowAt(qint64 index)
 {
     if (index < 0 || !readMore(index))
         return nullptr;
-    return &m_rows[size_t(index)];
+    if (index == m_pos)
+        return &m_current;
+    m_rows.read(index, m_other);
+    return &m_other;
 }
 
 void ResultCursor::insertRow(Row row, bool atEnd)
@@ -110,15 +128,13 @@ void ResultCursor::insertRow(Row row, bool atEnd)
     m_edited = true;
     if (atEnd) {
         readAll();
-        m_rows.push_back(std::move(row));
-        m_pos = qint64(m_rows.size()) - 1;
+        m_rows.append(row);
+        setPosition(m_rows.size() - 1);
     } else {
         const qint64 at = m_pos < 0 ? 0 : m_pos;
-        m_rows.insert(m_rows.begin() + at, std::move(row));
-        m_pos = at;
+        m_rows.insert(at, row);
+        setPosition(at);
     }
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i].position = qint64(i);
 }
 
 bool ResultCursor::removeCurrent()
@@ -126,12 +142,12 @@ bool ResultCursor::removeCurrent()
     if (!hasRow())
         return false;
     m_edited = true;
-    m_rows.erase(m_rows.begin() + m_pos);
-    for (size_t i = size_t(m_pos); i < m_rows.size(); ++i)
-        m_rows[i].position = qint64(i);
-    if (readMore(m_pos))
+    m_rows.remove(m_pos);
+    if (readMore(m_pos)) {
+        setPosition(m_pos);
         return true;
-    m_pos = qint64(m_rows.size()) - 1;
+    }
+    setPosition(m_rows.size() - 1);
     return false;
 }
 

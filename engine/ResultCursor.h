@@ -1,13 +1,15 @@
 #pragma once
 #include "engine/RowCursor.h"
+#include "engine/RowStore.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 // The rows of a query result, read from the back end only as far as the
 // caller moves (a query over a large table shows its first rows at once),
-// and kept once read so that the caller can move back.
+// and kept once read so that the caller can move back: packed in a RowStore,
+// each row read from the back end straight into it; the current row is
+// unpacked when the cursor comes to it.
 namespace engine {
 
 class RowSet;
@@ -15,7 +17,8 @@ class RowSet;
 class ResultCursor : public RowCursor
 {
 public:
-    using RowReader = std::function<Row(RowSet &)>;
+    // Reads the back end's current row into the Row given (its lists reused).
+    using RowReader = std::function<void(RowSet &, Row &)>;
     using Counter = std::function<qint64()>;
 
     void reset(std::unique_ptr<RowSet> rows, RowReader reader, Counter counter);
@@ -26,15 +29,18 @@ public:
     bool last() override;
     bool next() override;
     bool prior() override;
-    bool hasRow() const override { return m_pos >= 0 && m_pos < qint64(m_rows.size()); }
-    Row &current() override { return m_rows[size_t(m_pos)]; }
+    bool hasRow() const override { return m_pos >= 0 && m_pos < m_rows.size(); }
+    // Changes made to the current row are kept by storeCurrent().
+    Row &current() override { return m_current; }
+    void storeCurrent();
     qint64 count() override;
 
     qint64 position() const { return m_pos; }
     // Makes row `index` current, reading on as far as needed; false when the result is shorter.
     bool moveTo(qint64 index);
     // The row at `index`, read on as far as needed; nullptr past the end.
-    Row *rowAt(qint64 index);
+    // Valid until the next call or move.
+    const Row *rowAt(qint64 index);
     // After a live edit: a new row after the current one (or at the end), or the current one removed.
     void insertRow(Row row, bool atEnd);
     // Removes the current row; the next becomes current (true), else the previous (false).
@@ -43,9 +49,12 @@ public:
 private:
     bool readMore(qint64 upTo);   // reads until m_rows has upTo + 1 rows or the result ends
     void readAll();
+    void setPosition(qint64 pos);   // makes a row held current
 
-    // A deque: a long result grows without moving the rows read before.
-    std::deque<Row> m_rows;
+    RowStore m_rows;
+    Row m_current;
+    Row m_read;                     // a row being read from the back end
+    Row m_other;                    // rowAt's row
     qint64 m_pos = -1;
     std::unique_ptr<RowSet> m_pending;
     RowReader m_reader;

@@ -13,6 +13,7 @@ list(APPEND ENGINE_SOURCES
   Params.cpp
   Query.cpp
   ResultCursor.cpp
+  RowStore.cpp
   Session.cpp
   Table.cpp
   TableFile.cpp

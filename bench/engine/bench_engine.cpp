@@ -5,7 +5,10 @@
 //                     (raw: the statement the engine runs, all columns read)
 //   BM_OpenRead50/N   open an N-row table and read its first 50 rows
 // With VANTORELL_PG_PORT set, the engine rows also run on PostgreSQL
-// (the "/pg" variants). Report ratios from one run.
+// (the "/pg" variants). VANTORELL_BENCH_ROWS sets the 100,000 (the rows
+// appended and the large table's rows).
+#include "bench/support/BenchFields.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
@@ -23,22 +26,14 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+using bench::field;
 using bench::server;
 
 using namespace engine;
 
 namespace {
 
-constexpr int bigRows = 100000;
-
-FieldDef field(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
+int bigRows = 100000;
 
 // "Ledger": ID Integer (primary), Name String 40, Amount Float, Paid Boolean;
 // a secondary index on Name.
@@ -46,8 +41,8 @@ TableDef ledger(const QString &name)
 {
     TableDef d;
     d.name = name;
-    d.fields = {field(QStringLiteral("ID"), FieldType::Integer), field(QStringLiteral("Name"), FieldType::String, 40),
-                field(QStringLiteral("Amount"), FieldType::Float), field(QStringLiteral("Paid"), FieldType::Boolean)};
+    d.fields = {field("ID", FieldType::Integer), field("Name", FieldType::String, 40),
+                field("Amount", FieldType::Float), field("Paid", FieldType::Boolean)};
     IndexDef primary;
     primary.primary = true;
     primary.unique = true;
@@ -59,7 +54,7 @@ TableDef ledger(const QString &name)
     return d;
 }
 
-QString nameOf(int i) { return QStringLiteral("Customer %1").arg((i * 7919) % bigRows, 6, 10, QLatin1Char('0')); }
+QString nameOf(int i) { return QStringLiteral("Customer %1").arg((qint64(i) * 7919) % bigRows, 6, 10, QLatin1Char('0')); }
 
 // The databases of the run: a folder (SQLite) and, when a server is given, a
 // server database; each with tables of 1,000 and 100,000 rows.
@@ -331,7 +326,7 @@ void BM_OpenRead50(benchmark::State &state)
 {
     if (skipWithoutServer(state))
         return;
-    const QString table = state.range(1) == bigRows ? QStringLiteral("Big") : QStringLiteral("Small");
+    const QString table = state.range(1) == 1 ? QStringLiteral("Big") : QStringLiteral("Small");
     Table t(*placeFor(state), table);
     t.setIndexName(QStringLiteral("ByName"));
     for (auto _ : state) {
@@ -354,12 +349,14 @@ BENCHMARK(BM_FindKeyEngine)->ArgName("pg")->Arg(0)->Arg(1)->Unit(benchmark::kMic
 // order 0: FindKey's statement (ByName order); 1: Locate's (primary order).
 BENCHMARK(BM_RawIndexedSelect)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawLibpqIndexedSelect)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenRead50)->ArgNames({"pg", "rows"})->ArgsProduct({{0, 1}, {1000, bigRows}})->Unit(benchmark::kMicrosecond);
+// big 0: the 1,000-row table; 1: the large one.
+BENCHMARK(BM_OpenRead50)->ArgNames({"pg", "big"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bigRows = bench::envSize("VANTORELL_BENCH_ROWS", bigRows);
     QTemporaryDir dir;
     folder = &dir;
     int rc = 0;

@@ -4,12 +4,17 @@
 // Queries: the time and heap to the first row of a 1,000,000-row result
 // against a 1,000-row one (read in pages; and read whole, as libpq's PQexec
 // does), and a walk over all 1,000,000 rows against libpq's own.
+// Sizes: VANTORELL_BENCH_APPEND_ROWS (100,000) rows appended,
+// VANTORELL_BENCH_PG_ROWS (1,000,000) rows in the large query table.
+#include "bench/support/BenchFields.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Catalog.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
+#include "engine/SqlTranslate.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
 #include "engine/ServerAdmin.h"
@@ -24,11 +29,13 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+using bench::field;
 using bench::server;
 
 namespace {
 
-constexpr int rowCount = 100000;
+int rowCount = 100000;
+int bigCount = 1000000;
 
 // One server database for the run, removed with its data at the end.
 struct BenchDatabase {
@@ -54,13 +61,6 @@ BenchDatabase *database = nullptr;
 // write the same columns with the same indexes.
 engine::TableDef ledger(const QString &name)
 {
-    auto field = [](const char *n, engine::FieldType type, int size = 0) {
-        engine::FieldDef f;
-        f.name = QLatin1String(n);
-        f.type = type;
-        f.size = size;
-        return f;
-    };
     engine::TableDef d;
     d.name = name;
     d.fields = {field("Name", engine::FieldType::String, 40), field("Amount", engine::FieldType::Float),
@@ -160,13 +160,6 @@ struct EngineCompany {
         engine::Table t(*db, QStringLiteral("Lines"));
         if (t.exists())
             t.deleteTable();
-        auto field = [](const char *name, engine::FieldType type, int size = 0) {
-            engine::FieldDef f;
-            f.name = QString::fromLatin1(name);
-            f.type = type;
-            f.size = size;
-            return f;
-        };
         t.fieldDefs() = {field("LineNo", engine::FieldType::AutoInc), field("Name", engine::FieldType::String, 40),
                          field("Amount", engine::FieldType::Float), field("Day", engine::FieldType::Date)};
         t.createTable();
@@ -257,7 +250,7 @@ struct QueryCompany {
         db = std::make_unique<engine::Database>(session, QStringLiteral("Bench"));
         db->setRemoteDatabase(database->name);
         db->open();
-        fill(QStringLiteral("Big"), 1000000);
+        fill(QStringLiteral("Big"), bigCount);
         fill(QStringLiteral("Small"), 1000);
     }
     void fill(const QString &name, int rows)
@@ -267,13 +260,6 @@ struct QueryCompany {
             return;
         if (t.exists())
             t.deleteTable();
-        auto field = [](const char *n, engine::FieldType type, int size = 0) {
-            engine::FieldDef f;
-            f.name = QString::fromLatin1(n);
-            f.type = type;
-            f.size = size;
-            return f;
-        };
         engine::IndexDef primary;
         primary.fields = QStringLiteral("Code");
         primary.primary = primary.unique = true;
@@ -307,7 +293,7 @@ double heapInUse()
 
 QString tableOf(const benchmark::State &state)
 {
-    return state.range(0) >= 1000000 ? QStringLiteral("Big") : QStringLiteral("Small");
+    return state.range(0) == 1 ? QStringLiteral("Big") : QStringLiteral("Small");
 }
 
 // A query over the whole table in the order of its primary index: opened
@@ -354,8 +340,8 @@ void BM_WholeResultFirstRow(benchmark::State &state)
 }
 
 // Every row of the 1,000,000 through a query (each value read as its
-// field's type) against libpq's own: the same SQL by PQexec, every value
-// read with PQgetvalue.
+// field's type) against libpq's own: the statement the engine runs, by
+// PQexec, every value read with PQgetvalue.
 void BM_QueryWalk(benchmark::State &state)
 {
     QueryCompany &c = queries();
@@ -372,21 +358,26 @@ void BM_QueryWalk(benchmark::State &state)
             benchmark::DoNotOptimize(q.field(2).asFloat());
         }
         heap = std::max(heap, heapInUse() - before);
-        if (sum != qint64(1000000) * 1000001 / 2)
+        if (sum != qint64(bigCount) * (bigCount + 1) / 2)
             state.SkipWithError("rows missing");
     }
     state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * bigCount);
 }
 
 void BM_LibpqWalk(benchmark::State &state)
 {
     QueryCompany &c = queries();
     PGconn *conn = bench::rawConnection(c.db->connection());
+    // The very statement the engine runs for the query.
+    engine::TranslateOptions o;
+    o.backend = engine::BackendKind::Postgres;
+    o.lookup = c.db->tableLookup();
+    const QByteArray sql = engine::translateSql(QStringLiteral("SELECT Code, Name, Amount FROM Big ORDER BY Code"), o).sql.toUtf8();
     double heap = 0;
     for (auto _ : state) {
         const double before = heapInUse();
-        PGresult *r = PQexec(conn, "SELECT \"code\", \"name\", \"amount\" FROM \"big\" ORDER BY \"code\"");
+        PGresult *r = PQexec(conn, sql.constData());
         heap = std::max(heap, heapInUse() - before);
         qint64 sum = 0;
         for (int i = 0, n = PQntuples(r); i < n; ++i) {
@@ -395,16 +386,17 @@ void BM_LibpqWalk(benchmark::State &state)
             benchmark::DoNotOptimize(QByteArray(PQgetvalue(r, i, 2)).toDouble());
         }
         PQclear(r);
-        if (sum != qint64(1000000) * 1000001 / 2)
+        if (sum != qint64(bigCount) * (bigCount + 1) / 2)
             state.SkipWithError("rows missing");
     }
     PQfinish(conn);
     state.counters["heap_MB_at_end"] = heap / 1024 / 1024;
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * bigCount);
 }
 
-BENCHMARK(BM_QueryFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_WholeResultFirstRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(3);
+// big 0: the 1,000-row table; 1: the large one.
+BENCHMARK(BM_QueryFirstRow)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_WholeResultFirstRow)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_QueryWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LibpqWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TableAppendsInOneTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -419,6 +411,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    rowCount = bench::envSize("VANTORELL_BENCH_APPEND_ROWS", rowCount);
+    bigCount = bench::envSize("VANTORELL_BENCH_PG_ROWS", bigCount);
     if (qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT")) {
         fprintf(stderr, "VANTORELL_PG_PORT is not set: start a server with scripts/pg-start.sh\n");
         return 1;

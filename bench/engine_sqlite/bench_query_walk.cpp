@@ -1,10 +1,12 @@
-// A query over a 100,000-row table of a folder database, through the engine
-// and through raw SQLite with the same SQL:
+// A query over a 100,000-row table of a folder database (VANTORELL_BENCH_WALK_ROWS
+// rows when set), through the engine and through raw SQLite with the same SQL:
 //   BM_QueryFirst50*  open and read the first 50 rows (what a window shows)
 //   BM_QueryWalk*     read every row
 // The engine reads a result in pages and lets its statement go between them,
 // so that a query left open holds no snapshot; these show what that costs.
-// Report ratios from one run.
+// Both sides read every column of every row (goal: the engine's walk within
+// twice the raw stepping).
+#include "bench/support/BenchMain.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Query.h"
@@ -21,7 +23,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int rows = 100000;
+int rows = 100000;
 Database *database = nullptr;
 QString folder;
 // The very SQL the engine runs for the query.
@@ -68,11 +70,18 @@ void readEngine(benchmark::State &state, int limit)
     for (auto _ : state) {
         q.open();
         double sum = 0;
-        for (int n = 0; (limit < 0 || n < limit) && !q.eof(); ++n, q.next())
-            sum += q.fieldByName(QStringLiteral("Amount")).asFloat();
+        int n = 0;
+        for (; (limit < 0 || n < limit) && !q.eof(); ++n, q.next()) {
+            sum += q.field(2).asFloat();
+            benchmark::DoNotOptimize(q.field(0).asInteger());
+            benchmark::DoNotOptimize(q.field(1).asString());
+        }
         benchmark::DoNotOptimize(sum);
         q.close();
+        if (n != (limit < 0 ? rows : std::min(limit, rows)))
+            state.SkipWithError("rows missing");
     }
+    state.SetItemsProcessed(state.iterations() * (limit < 0 ? rows : std::min(limit, rows)));
 }
 
 void readRaw(benchmark::State &state, int limit)
@@ -84,13 +93,19 @@ void readRaw(benchmark::State &state, int limit)
     sqlite3_prepare_v2(db, rawSql, -1, &st, nullptr);
     for (auto _ : state) {
         double sum = 0;
-        for (int n = 0; (limit < 0 || n < limit) && sqlite3_step(st) == SQLITE_ROW; ++n) {
+        int n = 0;
+        for (; (limit < 0 || n < limit) && sqlite3_step(st) == SQLITE_ROW; ++n) {
             sum += sqlite3_column_double(st, 2);
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            benchmark::DoNotOptimize(QString::fromUtf8(text, sqlite3_column_bytes(st, 1)));
         }
         benchmark::DoNotOptimize(sum);
         sqlite3_reset(st);
+        if (n != (limit < 0 ? rows : std::min(limit, rows)))
+            state.SkipWithError("rows missing");
     }
+    state.SetItemsProcessed(state.iterations() * (limit < 0 ? rows : std::min(limit, rows)));
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
@@ -111,6 +126,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    rows = bench::envSize("VANTORELL_BENCH_WALK_ROWS", rows);
     QTemporaryDir dir;
     folder = dir.path();
     int rc = 0;

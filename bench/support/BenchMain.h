@@ -9,6 +9,14 @@
 
 namespace bench {
 
+// A size of a benchmark, settable by the environment variable `name` (so
+// that a reader can try ten times as many rows); `fallback` when unset.
+inline int envSize(const char *name, int fallback)
+{
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
+}
+
 inline int runBenchmarks(int argc, char **argv, const std::function<void()> &registerPg,
                          const std::function<void()> &finish = {})
 {

@@ -6,6 +6,7 @@
 //                                       the rows shown there
 // Both sizes should cost the same (goal: 1M / 1k <= 3); report the ratios of
 // one run. rows_read counts the rows the grid moved the cursor over.
+#include "bench/support/BenchGrid.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
@@ -25,38 +26,9 @@ using namespace engine;
 
 namespace {
 
-FieldDef field(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
-
-QString tableFor(int rows) { return QStringLiteral("Rows%1").arg(rows); }
-
-// ID 1..rows, Name "Customer 000001"..., Amount: written by one statement.
-void fill(Database &db, int rows)
-{
-    Table t(db, tableFor(rows));
-    t.definition().fields = {field(QStringLiteral("ID"), FieldType::Integer),
-                             field(QStringLiteral("Name"), FieldType::String, 40),
-                             field(QStringLiteral("Amount"), FieldType::Float)};
-    IndexDef primary;
-    primary.primary = true;
-    primary.unique = true;
-    primary.fields = QStringLiteral("ID");
-    t.definition().indexes = {primary};
-    t.createTable();
-    const bool pg = db.connection().kind() == BackendKind::Postgres;
-    const QString padded = pg ? QStringLiteral("lpad(i::text, 7, '0')") : QStringLiteral("printf('%07d', i)");
-    db.connection().exec(
-        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                       "INSERT INTO \"%2\" (\"id\", \"name\", \"amount\") SELECT i, 'Customer ' || %3, i * 0.25 FROM s")
-            .arg(rows)
-            .arg(tableFor(rows).toLower(), padded));
-}
+using bench::fillNumbered;
+using bench::numberedTable;
+using bench::viewportLoaded;
 
 struct Place {
     std::unique_ptr<QTemporaryDir> dir;
@@ -98,24 +70,10 @@ Database *database(benchmark::State &state)
             p.session->setRemoteSettings(bench::server());
             p.db->setRemoteDatabase(p.server);
         }
-        fill(*p.db, 1000);
-        fill(*p.db, 1000000);
+        fillNumbered(*p.db, 1000);
+        fillNumbered(*p.db, 1000000);
     }
     return p.db.get();
-}
-
-// The viewport's rows are read once the event loop has run.
-bool viewportLoaded(const DbGrid &grid)
-{
-    const DbGridModel &m = *grid.gridModel();
-    const int first = grid.rowAt(0);
-    int last = grid.rowAt(grid.viewport()->height() - 1);
-    if (last < 0)
-        last = m.rowCount() - 1;
-    for (int r = first; r >= 0 && r <= last; ++r)
-        if (!m.isRowLoaded(r))
-            return false;
-    return first >= 0;
 }
 
 void showAndLoad(DbGrid &grid, benchmark::State &state)
@@ -133,7 +91,7 @@ void BM_OpenGrid(benchmark::State &state)
     DbGrid grid;
     grid.resize(400, 300);
     grid.show();
-    Table t(*db, tableFor(rows));
+    Table t(*db, numberedTable(rows));
     DataSource source(&t);
     grid.setDataSource(&source);
     int shownCount = 0;
@@ -156,7 +114,7 @@ void BM_JumpToMiddle(benchmark::State &state)
     DbGrid grid;
     grid.resize(400, 300);
     grid.show();
-    Table t(*db, tableFor(rows));
+    Table t(*db, numberedTable(rows));
     DataSource source(&t);
     grid.setDataSource(&source);
     qint64 read = 0;

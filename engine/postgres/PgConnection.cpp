@@ -372,7 +372,7 @@ std::unique_ptr<RowSet> PgConnection::select(const QString &sql, const QVariantL
     return std::make_unique<pg::PgRowSet>(run(sql, params, false));
 }
 
-std::unique_ptr<RowSet> PgConnection::selectInPages(const QString &sql, const QVariantList &params)
+std::unique_ptr<RowSet> PgConnection::selectInPages(const QString &sql, const QVariantList &params, const ResumeAfter &)
 {
     noteTransaction();
     if (m_transactionOpen) {

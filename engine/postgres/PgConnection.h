@@ -33,7 +33,9 @@ public:
     std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
     // Read in pages through a cursor: on a reader of the pool outside a
     // transaction, on this session inside one (engine/postgres/PgPagedRows.h).
-    std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {}) override;
+    // A cursor reads the result whole from one snapshot: it never runs again.
+    std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {},
+                                          const ResumeAfter &after = {}) override;
     std::unique_ptr<RowSet> selectRepeated(const QString &sql, const QVariantList &params = {}) override;
     qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;

@@ -87,6 +87,15 @@ std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVari
     return std::make_unique<SqliteRowSet>(m_handle, s, sql, params);
 }
 
+std::unique_ptr<RowSet> SqliteConnection::selectInPages(const QString &sql, const QVariantList &params,
+                                                        const ResumeAfter &after)
+{
+    if (m_observer)
+        m_observer(sql, params);
+    Statement *s = m_handle->acquire(sql, params);
+    return std::make_unique<SqliteRowSet>(m_handle, s, sql, params, after);
+}
+
 qint64 SqliteConnection::lastInsertId(const QString &, const QString &)
 {
     return sqlite3_last_insert_rowid(m_handle->db());

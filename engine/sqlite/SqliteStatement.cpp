@@ -329,8 +329,9 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params)
-    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params))
+SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params,
+                           ResumeAfter after)
+    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params)), m_after(std::move(after))
 {
     m_columns = sqlite3_column_count(s->stmt);
     for (int i = 0; i < m_columns; ++i)
@@ -382,7 +383,11 @@ void SqliteRowSet::fill(qint64 rows)
     try {
         int rc = SQLITE_ROW;
         qint64 read = 0;
-        if (!m_stmt) {
+        if (!m_stmt && m_after && qint64(m_lastRow.size()) == m_columns) {
+            // The next page: the rows after the last one given, by its keys.
+            const StatementText next = m_after(m_lastRow);
+            m_stmt = m_handle->acquire(next.sql, next.params);
+        } else if (!m_stmt) {
             // The next page: the statement again, past the rows already given.
             m_stmt = m_handle->acquire(m_sql, m_params);
             rc = resume(read);

@@ -98,10 +98,13 @@ private:
 // (a result read part-way goes on from the latest commit). Inside a
 // transaction the statement stays open until the transaction ends. A
 // statement that writes (RETURNING) is never run again: it is read whole.
+// Given how to read on after a row (a result in a total order of keys it
+// returns), the next page seeks past the last row given instead.
 class SqliteRowSet : public RowSet
 {
 public:
-    SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params);
+    SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params,
+                 ResumeAfter after = {});
     ~SqliteRowSet() override;
     bool next() override;
     int columnCount() const override;
@@ -136,6 +139,7 @@ private:
     Statement *m_stmt;        // stepping; nullptr between pages and at the end
     QString m_sql;
     QVariantList m_params;
+    ResumeAfter m_after;
     bool m_rerun = true;      // a read-only statement, safe to run again
     bool m_registered = false;
     bool m_ended = false;     // the statement gave its last row

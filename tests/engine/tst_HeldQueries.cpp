@@ -1,4 +1,5 @@
 #include "engine/Connection.h"
+#include "engine/Currency.h"
 #include "engine/EngineError.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
@@ -7,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace engine;
 using namespace testtables;
@@ -220,6 +222,151 @@ private Q_SLOTS:
         q.open();
         QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), from);
         QCOMPARE(q.recordCount(), qint64(to - from + 1));
+    }
+
+    // A result in an order that needs a sort, with equal and NULL leading
+    // keys falling across page ends, walked to its end and back: every row
+    // once, in the query's order (NULL the smallest, ties by the primary
+    // index); another user's row added ahead mid-walk shows once where it belongs.
+    void walksSortedOrdersOverPages_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("order");
+        for (const char *backend : {"sqlite", "postgres"})
+            for (const char *order : {"Score, ID", "Name DESC", "Score DESC, Name", "City, Name DESC"})
+                QTest::addRow("%s, %s", backend, order) << QString::fromLatin1(backend) << QString::fromLatin1(order);
+    }
+    void walksSortedOrdersOverPages()
+    {
+        QFETCH(QString, order);
+        constexpr int rows = 6000;
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, rows);
+        fx->rawConnection()->exec(QStringLiteral(
+            "UPDATE \"people\" SET \"score\" = \"id\" % 7, "
+            "\"city\" = CASE WHEN \"id\" % 3 = 0 THEN NULL ELSE 'c' || CAST(\"id\" % 5 AS TEXT) END, "
+            "\"name\" = CASE WHEN \"id\" % 10 = 0 THEN NULL ELSE \"name\" END"));
+        auto valueOf = [](int id, const QString &field) -> QVariant {
+            if (field == QLatin1String("ID"))
+                return id;
+            if (field == QLatin1String("Score"))
+                return id % 7;
+            if (field == QLatin1String("City"))
+                return id % 3 == 0 ? QVariant() : QVariant(QStringLiteral("c%1").arg(id % 5));
+            return id % 10 == 0 ? QVariant() : QVariant(QStringLiteral("p%1").arg(id));
+        };
+        auto compare = [](const QVariant &a, const QVariant &b) {
+            if (!a.isValid() || !b.isValid())
+                return int(a.isValid()) - int(b.isValid());   // NULL is the smallest
+            if (a.typeId() == QMetaType::QString)
+                return a.toString().compare(b.toString());
+            return a.toInt() < b.toInt() ? -1 : a.toInt() > b.toInt() ? 1 : 0;
+        };
+        const QStringList terms = order.split(QStringLiteral(", "));
+        auto before = [&](int x, int y) {
+            for (const QString &term : terms) {
+                const bool descending = term.endsWith(QLatin1String(" DESC"));
+                const QString field = term.section(u' ', 0, 0);
+                const int c = compare(valueOf(x, field), valueOf(y, field));
+                if (c != 0)
+                    return descending ? c > 0 : c < 0;
+            }
+            return x < y;   // the primary index
+        };
+        QList<int> expected = range(1, rows);
+        std::sort(expected.begin(), expected.end(), before);
+
+        Query q(fx->db());
+        q.setSql({QStringLiteral("SELECT ID, Name, City, Score FROM People ORDER BY %1").arg(order)});
+        q.open();
+        QList<int> walked;
+        for (; !q.eof() && walked.size() < 100; q.next())   // into the second page
+            walked << q.fieldByName(QStringLiteral("ID")).asInteger();
+        // Another user adds a row (no name, the highest score and city).
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        theirs.open();
+        theirs.append();
+        theirs.fieldByName(QStringLiteral("ID")).setAsInteger(rows + 1);
+        theirs.fieldByName(QStringLiteral("Score")).setAsFloat(100);
+        theirs.fieldByName(QStringLiteral("City")).setAsString(QStringLiteral("zz"));
+        theirs.post();
+        for (; !q.eof(); q.next())
+            walked << q.fieldByName(QStringLiteral("ID")).asInteger();
+        // A folder database goes on from the latest commit: the row shows at
+        // the end, but in "Score DESC, Name", where it comes first, behind
+        // the rows walked. The server goes on from the result as it opened.
+        if (backend == QLatin1String("sqlite") && order != QLatin1String("Score DESC, Name"))
+            expected << rows + 1;
+        QCOMPARE(walked, expected);
+        QList<int> back;
+        for (q.last(); !q.bof(); q.prior())
+            back.prepend(q.fieldByName(QStringLiteral("ID")).asInteger());
+        QCOMPARE(back, expected);
+    }
+
+    // Values of every type, and NULLs, read the same when the walk comes
+    // back to their row from far past it, in a result held whole and one
+    // read in pages.
+    void valuesReadBackWhenWalkedBack_data() { EngineFixture::addBackendRows(); }
+    void valuesReadBackWhenWalkedBack()
+    {
+        ENGINE_FIXTURE(fx);
+        TableDef d;
+        d.name = QStringLiteral("Kinds");
+        auto field = [&d](const char *name, FieldType type, int size = 0) {
+            FieldDef f;
+            f.name = QString::fromLatin1(name);
+            f.type = type;
+            f.size = size;
+            d.fields.push_back(f);
+        };
+        field("N", FieldType::Integer);
+        field("Small", FieldType::Smallint);
+        field("Text", FieldType::String, 20);
+        field("Amount", FieldType::Currency);
+        field("Ratio", FieldType::Float);
+        field("Day", FieldType::Date);
+        field("At", FieldType::Time);
+        field("Stamp", FieldType::DateTime);
+        field("Flag", FieldType::Boolean);
+        field("Note", FieldType::Memo);
+        field("Data", FieldType::Blob);
+        IndexDef primary;
+        primary.primary = primary.unique = true;
+        primary.fields = QStringLiteral("N");
+        d.indexes = {primary};
+        create(fx->db(), d);
+        Table t(fx->db(), d.name);
+        t.open();
+        const QVariantList full{7, 12, QStringLiteral("Émile ✓"), QVariant::fromValue(*Currency::fromUnits(-12)),
+                                2.5, QDate(2026, 12, 13), QTime(9, 30, 15), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                true, QStringLiteral("a longer note\non two lines"), QByteArray("\0\1\2", 3)};
+        for (int n = 1; n <= 200; ++n) {
+            t.append();
+            t.fieldByName(QStringLiteral("N")).setAsInteger(n);
+            if (n == 7) {
+                for (int i = 1; i < int(d.fields.size()); ++i)
+                    t.field(i).setValue(full.at(i));
+            } else if (n == 8) {
+                t.fieldByName(QStringLiteral("Flag")).setAsBoolean(false);
+                t.fieldByName(QStringLiteral("Ratio")).setAsFloat(0);
+            }
+            t.post();
+        }
+        for (const char *order : {"N", "Text DESC, N"}) {   // by the primary index; sorted
+            Query q(fx->db());
+            q.setSql({QStringLiteral("SELECT * FROM Kinds ORDER BY %1").arg(QLatin1String(order))});
+            q.open();
+            q.last();
+            QVERIFY(q.locate(QStringLiteral("N"), 7));
+            for (int i = 0; i < int(d.fields.size()); ++i)
+                QCOMPARE(q.field(i).value(), i == 0 ? QVariant(7) : full.at(i));
+            QVERIFY(q.locate(QStringLiteral("N"), 8));
+            QCOMPARE(q.fieldByName(QStringLiteral("Flag")).value(), QVariant(false));
+            QCOMPARE(q.fieldByName(QStringLiteral("Ratio")).value(), QVariant(0.0));
+            for (const char *empty : {"Small", "Text", "Amount", "Day", "At", "Stamp", "Note", "Data"})
+                QVERIFY2(q.fieldByName(QLatin1String(empty)).isNull(), empty);
+        }
     }
 
     // A folder database's result that has given as many rows as its LIMIT is

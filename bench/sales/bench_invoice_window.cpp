@@ -7,7 +7,8 @@
 //                                    customer, then one without invoices (which
 //                                    falls through to Last)
 //   BM_PaymentsPick/pg/invoices      the payments window picking a customer of
-//                                    three invoices (Payments::loadAccount)
+//                                    three invoices, or of six at 500,000
+//                                    (Payments::loadAccount)
 //   BM_OneCustomer/pg/invoices       loadAccount of one customer who has all
 //                                    the invoices
 // Each invoice is three ledger records (a main one and two lines). Sizes:
@@ -35,6 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -152,9 +154,11 @@ void loadAccount(benchmark::State &state, Company &co, const QString &customer)
 
 void BM_PaymentsPick(benchmark::State &state)
 {
-    // Three invoices a customer.
+    // Three invoices a customer, as far as the six characters of a customer
+    // code ("C10000" to "C99999") go: beyond 270,000 invoices a customer has more.
     const int invoices = int(state.range(1));
-    loadAccount(state, company(state.range(0) != 0, invoices, std::max(1, invoices / 3)), QStringLiteral("C10001"));
+    loadAccount(state, company(state.range(0) != 0, invoices, std::clamp(invoices / 3, 1, 90000)),
+                QStringLiteral("C10001"));
 }
 
 void BM_OneCustomer(benchmark::State &state)

@@ -564,6 +564,37 @@ bool Query::doLocate(const QStringList &fields, const QVariantList &values, Loca
     return r >= 0 && m_cursor.moveTo(r);
 }
 
+bool Query::locateAtOrAfter(const QString &field, const QVariant &value)
+{
+    checkBrowseMode();
+    Field &f = fieldByName(field);
+    if (f.isCalculated() || f.index() >= dataFieldCount())
+        raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(f.fieldName()));
+    if (!m_keyed) {
+        for (first(); !eof(); next())
+            if (QVariant::compare(f.value(), value) != QPartialOrdering::Less)
+                return true;
+        return false;
+    }
+    const FieldDef &def = m_defs[size_t(f.index())];
+    SqlParams p{m_keyedParams};
+    const QString from = QStringLiteral("%1 AND %2 >= %3")
+                             .arg(m_keyedCondition, quoteIdentifier(physicalName(def.name)),
+                                  p.add(toFieldValue(value, def.type)));
+    std::vector<Row> rows = fetch(from, p, false, 1);
+    if (rows.empty()) {
+        last();
+        next();
+        return false;
+    }
+    m_keyset.setCurrent(std::move(rows.front()));
+    setPosition(false, false);
+    loadCurrent();
+    if (afterScroll)
+        afterScroll(*this);
+    return true;
+}
+
 QVariant Query::doLookup(const QStringList &keyFields, const QVariantList &keyValues, const QStringList &resultFields)
 {
     std::vector<Row> found;

@@ -59,6 +59,12 @@ public:
 
     // Runs a statement (INSERT, UPDATE, DELETE, SELECT ... INTO).
     void execSQL();
+
+    // Moves to the first row, in the result's order, whose field is at or
+    // after the value (in a result ordered by that field: the first row from
+    // that value on). A result read by key is searched with one statement.
+    // False when no row is; the cursor then stands at the end.
+    bool locateAtOrAfter(const QString &field, const QVariant &value);
     qint64 rowsAffected() const { return m_rowsAffected; }
 
 protected:

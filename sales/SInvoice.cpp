@@ -895,11 +895,11 @@ void TSalesInvoice::DateCtlChange()
     setSortLine(QString(), QStringLiteral("Sorted by Date"));
     const double day = Ledger::dayNumber(DateCtl->date());
     ScopedFlag suppressing(m_suppress);
-    RTran->first();
-    while (!RTran->eof() && RTran->fieldByName(QStringLiteral("Date")).asFloat() < day)
-        RTran->next();
+    // The first invoice on or after the day, found by one search however
+    // many invoices come before it.
+    const bool found = RTran->locateAtOrAfter(QStringLiteral("Date"), day);
     suppressing.restore();
-    if (RTran->eof())
+    if (!found)
         landOnMainBackward();
     else
         landOnMainForward();

@@ -449,6 +449,43 @@ private Q_SLOTS:
         }
     }
 
+    // The first row from a value on, in a result ordered by that field: one
+    // search for a live result, a walk for another; ties give the first of
+    // them in the result's order; none: false, at the end.
+    void locatesAtOrAfterAValue_data() { EngineFixture::addBackendRows(); }
+    void locatesAtOrAfterAValue()
+    {
+        ENGINE_FIXTURE(fx);
+        std::map<int, Item> items;
+        addItems(fx->db(), items);
+        auto notGrp3 = [](const Item &i) { return i.grp != 3; };
+        const QStringList expected = expectedIds(items, Order::Grp, notGrp3);
+        const auto firstOf = [&](int grp) {
+            for (const QString &id : expected)
+                if (items.at(id.toInt()).grp >= grp)
+                    return id;
+            return QString();
+        };
+        for (bool live : {true, false}) {
+            Query q(fx->db());
+            q.setRequestLive(live);
+            q.setSql({QStringLiteral("Select ID, Name, Grp from Items where Grp <> 3"), orderBy(Order::Grp)});
+            q.open();
+            int scrolled = 0;
+            q.afterScroll = [&scrolled](Dataset &) { ++scrolled; };
+            for (int grp : {2, 3, 0, 4}) {
+                QVERIFY(q.locateAtOrAfter(QStringLiteral("Grp"), grp));
+                QCOMPARE(currentId(q), firstOf(grp));
+                QVERIFY(!q.eof());
+                q.next();
+                QCOMPARE(currentId(q), expected.at(expected.indexOf(firstOf(grp)) + 1));
+            }
+            QVERIFY(scrolled > 0);
+            QVERIFY(!q.locateAtOrAfter(QStringLiteral("Grp"), 5));
+            QVERIFY(q.eof());
+        }
+    }
+
     // A table walked within a range that holds the index's first column to
     // one value (a customer's ledger rows) pages by seeking on that value
     // and the next column: no page reads the range again from its start.

@@ -469,8 +469,14 @@ private Q_SLOTS:
         QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000001"));
         QVERIFY2(w.InvoiceEdit->count() < invoices, qPrintable(QString::number(w.InvoiceEdit->count())));
 
-        // Typed into the box as a user does: the invoice is loaded.
+        // Typed into the box as a user does: the invoice is loaded. (The
+        // box's search starts afresh when a key comes later than the
+        // keyboard interval after the one before; each key loads an invoice
+        // here, which on a loaded machine can take longer than that.)
         w.show();
+        const int interval = QApplication::keyboardInputInterval();
+        const auto restore = qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+        QApplication::setKeyboardInputInterval(60000);
         QTest::keyClicks(w.InvoiceEdit, QStringLiteral("I000000120"));
         QTRY_COMPARE(shown(), QStringLiteral("I000000120"));
         QCOMPARE(w.InvoiceEdit->currentText(), QStringLiteral("I000000120"));

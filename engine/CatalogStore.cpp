@@ -5,6 +5,7 @@
 #include "engine/Values.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -167,16 +168,32 @@ bool isEngineTable(const QString &physical)
            || physical.compare(formatTableName(), Qt::CaseInsensitive) == 0;
 }
 
+// CREATE TABLE IF NOT EXISTS can still fail on the server when another
+// session makes the same table at that moment (two users opening a new
+// database at once): the table is there then, which is all that was wanted.
+static void createIfMissing(Connection &c, const QString &name, const QString &columns)
+{
+    try {
+        c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoteIdentifier(name), columns));
+    } catch (const EDBISAMEngineError &) {
+        if (c.inTransaction())
+            throw;
+        const QStringList tables = c.tableNames();
+        if (std::none_of(tables.begin(), tables.end(),
+                         [&](const QString &t) { return t.compare(name, Qt::CaseInsensitive) == 0; }))
+            throw;
+    }
+}
+
 void ensure(Connection &c)
 {
-    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"id\" BIGINT PRIMARY KEY, \"name\" TEXT NOT NULL UNIQUE, "
-                          "\"logicalname\" TEXT NOT NULL, \"description\" TEXT, \"userversion\" BIGINT, "
-                          "\"lastautoinc\" BIGINT NOT NULL, \"fields\" TEXT NOT NULL, \"indexes\" TEXT NOT NULL, "
-                          "\"nextindex\" BIGINT NOT NULL)")
-               .arg(quoteIdentifier(catalogName)));
+    createIfMissing(c, catalogName,
+                    QStringLiteral("\"id\" BIGINT PRIMARY KEY, \"name\" TEXT NOT NULL UNIQUE, "
+                                   "\"logicalname\" TEXT NOT NULL, \"description\" TEXT, \"userversion\" BIGINT, "
+                                   "\"lastautoinc\" BIGINT NOT NULL, \"fields\" TEXT NOT NULL, \"indexes\" TEXT NOT NULL, "
+                                   "\"nextindex\" BIGINT NOT NULL"));
     const QString version = quoteIdentifier(versionName);
-    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"id\" INTEGER PRIMARY KEY, \"version\" BIGINT NOT NULL)")
-               .arg(version));
+    createIfMissing(c, versionName, QStringLiteral("\"id\" INTEGER PRIMARY KEY, \"version\" BIGINT NOT NULL"));
     // Written only when missing: opening a database must not wait for another user's writes.
     bool haveVersion = false;
     {

@@ -1,3 +1,4 @@
+#include "engine/CatalogStore.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
@@ -6,7 +7,11 @@
 #include "tests/server/ServerFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
 
 using namespace engine;
 
@@ -109,6 +114,43 @@ class TestPgEngine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Users opening a new server database at the same moment each make its
+    // engine tables when missing: the one who comes second finds them made,
+    // and no one's opening fails (the server lets two simultaneous creations
+    // of one table clash in its own catalog).
+    void newDatabaseOpenedByManyAtOnce()
+    {
+        constexpr int users = 6;
+        for (int round = 0; round < 8; ++round) {
+            testserver::ScratchDatabase scratch{QStringLiteral("together")};
+            std::vector<std::unique_ptr<Connection>> sessions;
+            for (int i = 0; i < users; ++i)
+                sessions.push_back(scratch.open());
+            std::atomic<int> waiting{users};
+            std::atomic<int> failed{0};
+            QStringList why;
+            QMutex whyLock;
+            std::vector<std::thread> threads;
+            for (int i = 0; i < users; ++i)
+                threads.emplace_back([&, i] {
+                    --waiting;
+                    while (waiting > 0)
+                        std::this_thread::yield();
+                    try {
+                        catalog::ensure(*sessions[size_t(i)]);
+                    } catch (const EDBISAMEngineError &e) {
+                        ++failed;
+                        const QMutexLocker locked(&whyLock);
+                        why << e.Message;
+                    }
+                });
+            for (std::thread &t : threads)
+                t.join();
+            QVERIFY2(failed == 0, qPrintable(why.join(u'\n')));
+            QVERIFY(sessions.front()->tableNames().contains(catalog::tableName(), Qt::CaseInsensitive));
+        }
+    }
+
     void initTestCase() { SKIP_WITHOUT_SERVER(); }
 
     // Every read of a table open and walk (first page, pages on either side,

@@ -6,6 +6,7 @@
 //                             1: a query over it (ORDER BY its key, as read
 //                             by the program's lists); 2: the same query live
 // Goal: the large over the small at most 2 for every back end and kind.
+#include "bench/support/BenchWindowMain.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchGrid.h"
 #include "bench/support/BenchMain.h"
@@ -87,15 +88,9 @@ BENCHMARK(BM_GridOpen)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     bigRows = bench::envSize("VANTORELL_BENCH_GRID_ROWS", bigRows);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (auto &p : places)
-        p.reset();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, [] {
+        for (auto &p : places)
+            p.reset();
+    });
 }

@@ -13,6 +13,7 @@
 //                                 batch looks back on the start-date index.
 // The week view should cost the same over both diaries (goal: 100k / 1k <= 3);
 // report the ratio of one run.
+#include "bench/support/BenchWindowMain.h"
 #include "bench/support/BenchPg.h"
 #include "core/CompanySchema.h"
 #include "core/DiaryStore.h"
@@ -260,13 +261,5 @@ BENCHMARK(BM_DiaryLongest)->Apply(storeSizes);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    places.clear();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, [] { places.clear(); });
 }

@@ -6,6 +6,7 @@
 //                                       the rows shown there
 // Both sizes should cost the same (goal: 1M / 1k <= 3); report the ratios of
 // one run. rows_read counts the rows the grid moved the cursor over.
+#include "bench/support/BenchWindowMain.h"
 #include "bench/support/BenchGrid.h"
 #include "bench/support/BenchPg.h"
 #include "engine/Connection.h"
@@ -151,14 +152,8 @@ BENCHMARK(BM_JumpToMiddle)->Apply(sizes);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (auto &p : places)
-        p.reset();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, [] {
+        for (auto &p : places)
+            p.reset();
+    });
 }

@@ -8,6 +8,7 @@
 // rss_growth_MB is what the process grew by while the first measured window
 // was open (after one window opened and closed before measuring). The large company should cost at most twice the small one
 // and grow by less than 20 MB; report the ratios of one run.
+#include "bench/support/BenchWindowMain.h"
 #include "contacts/Customers.h"
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"
@@ -201,13 +202,5 @@ BENCHMARK(BM_OpenCustomersWindow)->Apply(sizes);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    companies.clear();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, [] { companies.clear(); });
 }

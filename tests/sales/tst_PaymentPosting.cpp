@@ -564,10 +564,8 @@ private Q_SLOTS:
         const QString core = coreOf(true);
         const Payments::PaymentRef chosen = payFortyEuro(db, true, EUR);
         {
-            engine::Session other(QStringLiteral("OtherUser"));
-            t->pointSession(other);
-            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
-            t->pointDatabase(otherDb);
+            OtherUserSession other(*t, QStringLiteral("OtherUser"));
+            engine::Database &otherDb = *other.db;
             if (posted)
                 markPosted(otherDb, core, 50101);
             else
@@ -618,10 +616,8 @@ private Q_SLOTS:
         const Payments::PaymentRef ref = payFortyEuro(db, true, EUR);
         markPosted(db, core, 50101);
         {
-            engine::Session other(QStringLiteral("OtherUser"));
-            t->pointSession(other);
-            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
-            t->pointDatabase(otherDb);
+            OtherUserSession other(*t, QStringLiteral("OtherUser"));
+            engine::Database &otherDb = *other.db;
             Payments::reversePayment(otherDb, settings(true), ref, QStringLiteral("Entered twice"));
         }
         QCOMPARE(Payments::paymentState(db, core, ref), Payments::PaymentState::Reversed);
@@ -666,11 +662,9 @@ private Q_SLOTS:
         QByteArray out =
             startHelper(p, *t, {QStringLiteral("reverse"), QString::number(ref.payDate, 'f', 0)}, "ready");
         QVERIFY2(out.contains("ready"), p.readAllStandardError().constData());
-        engine::Session waiting(QStringLiteral("Waiting"));
-        t->pointSession(waiting);
-        waiting.setLockRetryCount(100);   // waits for the other user rather than giving up
-        engine::Database mineDb(waiting, QStringLiteral("WaitingDB"));
-        t->pointDatabase(mineDb);
+        OtherUserSession waiting(*t, QStringLiteral("Waiting"));
+        waiting.session.setLockRetryCount(100);   // waits for the other user rather than giving up
+        engine::Database &mineDb = *waiting.db;
         mineDb.open();
         p.write("go\n");
         p.waitForBytesWritten(1000);
@@ -811,10 +805,8 @@ private Q_SLOTS:
         QCOMPARE(pay("INV1", 120, USD, "100").transactions, std::vector<qint64>{50101});
 
         {
-            engine::Session other(QStringLiteral("OtherUser"));
-            t->pointSession(other);
-            engine::Database otherDb(other, QStringLiteral("OtherUserDB"));
-            t->pointDatabase(otherDb);
+            OtherUserSession other(*t, QStringLiteral("OtherUser"));
+            engine::Database &otherDb = *other.db;
             engine::Table eu(otherDb, core + QStringLiteral("EU"));
             eu.open();
             QVERIFY(eu.locate(QStringLiteral("Code"), USD));
@@ -869,10 +861,8 @@ private Q_SLOTS:
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished(10000));
 
-        engine::Session fresh(QStringLiteral("AfterKill"));
-        t->pointSession(fresh);
-        engine::Database db(fresh, QStringLiteral("AfterKillDB"));
-        t->pointDatabase(db);
+        OtherUserSession fresh(*t, QStringLiteral("AfterKill"));
+        engine::Database &db = *fresh.db;
         QCOMPARE(snapshot(db, true), before);
         const auto posted = Payments::postPayment(db, settings(true), customer, eurInvoices({3000, 5000}),
                                                   {tender(Tender::Cash, "80", "80", EUR, QStringLiteral("CASH-EUR"))},

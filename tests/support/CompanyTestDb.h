@@ -135,6 +135,19 @@ private:
     std::unique_ptr<engine::Database> m_db;
 };
 
+// Another user of a test's database: a session and a database of their own,
+// pointed at the same place (the database is not opened yet).
+struct OtherUserSession {
+    OtherUserSession(const CompanyTestDb &t, const QString &name) : session(name)
+    {
+        t.pointSession(session);
+        db = std::make_unique<engine::Database>(session, name + QStringLiteral("DB"));
+        t.pointDatabase(*db);
+    }
+    engine::Session session;
+    std::unique_ptr<engine::Database> db;
+};
+
 // `var`: a std::unique_ptr<CompanyTestDb> of the row's back end; the test
 // skips or fails when none can be had.
 #define COMPANY_TEST_DB(var)                                                                     \

@@ -81,8 +81,22 @@ bool ResultCursor::last()
 
 bool ResultCursor::next()
 {
-    if (m_pos < 0 || !readMore(m_pos + 1))
+    if (m_pos < 0)
         return false;
+    const bool reading = m_rows.size() == m_pos + 1;
+    if (!readMore(m_pos + 1))
+        return false;
+    if (reading && m_rows.size() == m_pos + 2) {
+        // The row just read from the back end is the next one: it becomes
+        // current as read, instead of being unpacked again from the store.
+        ++m_pos;
+        std::swap(m_current.values, m_read.values);
+        std::swap(m_current.keys, m_read.keys);
+        m_current.recordId = m_read.recordId;
+        m_current.position = m_pos;
+        m_read.keys.clear();
+        return true;
+    }
     setPosition(m_pos + 1);
     return true;
 }

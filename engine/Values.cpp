@@ -148,6 +148,16 @@ QVariant currencyOf(const QVariant &value)
 
 QVariant fromStoredValue(const QVariant &raw, FieldType type)
 {
+    // The common cases first: text and reals come as the field keeps them,
+    // integers as 64 bits.
+    const int id = raw.metaType().id();
+    if ((id == QMetaType::QString && type == FieldType::String) || (id == QMetaType::Double && type == FieldType::Float))
+        return isNullValue(raw) ? QVariant() : raw;
+    if (id == QMetaType::LongLong && (type == FieldType::Integer || type == FieldType::AutoInc)) {
+        const qint64 n = *static_cast<const qint64 *>(raw.constData());
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+            return QVariant(int(n));
+    }
     if (type != FieldType::Currency || isNullValue(raw))
         return toFieldValue(raw, type);
     switch (raw.metaType().id()) {

@@ -28,7 +28,7 @@ Database *database = nullptr;
 QString folder;
 // The very SQL the engine runs for the query.
 const char *rawSql = "SELECT \"ledger\".\"id\" AS \"id\", \"ledger\".\"name\" AS \"name\", \"ledger\".\"amount\" AS \"amount\" "
-                     "FROM \"ledger\" ORDER BY \"ledger\".\"id\", \"ledger\".\"id\", \"ledger\".\"recordid\"";
+                     "FROM \"ledger\" ORDER BY \"ledger\".\"id\", \"ledger\".\"recordid\"";
 
 void fill(Database &db)
 {

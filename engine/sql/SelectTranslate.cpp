@@ -4,6 +4,7 @@
 #include "engine/sql/SqlStatements.h"
 #include "engine/sql/SqlWriter.h"
 
+#include <QSet>
 #include <algorithm>
 
 // SELECT. Grouped queries whose output names columns outside aggregates and
@@ -82,6 +83,8 @@ public:
         ctx.grouped = grouped;
         SqlWriter w(ctx);
         buildOrder();
+        if (!s.distinct)
+            dropRepeatedKeys(w);
         QStringList orderSql;
         if (s.distinct) {
             orderSql = distinctOrder(w);
@@ -372,6 +375,34 @@ private:
         }
         for (size_t t = 0; t < s.from.size(); ++t)
             naturalOrder(t, order);
+    }
+
+    // A key that repeats an earlier one orders nothing more, and left in
+    // ("ORDER BY ID, ID, RecordID" when the query orders by the primary
+    // index's own field) it keeps SQLite from taking the order from the
+    // index: the result would be sorted again. Only plain columns, and
+    // functions of them, are compared (their text has no parameters).
+    void dropRepeatedKeys(SqlWriter &w)
+    {
+        auto plain = [](const Expr &e) {
+            if (e.kind == Expr::Kind::Column)
+                return true;
+            if (e.kind != Expr::Kind::Function || e.args.empty())
+                return false;
+            return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr &a) { return a->kind == Expr::Kind::Column; });
+        };
+        QSet<QString> seen;
+        // The last key (the row number, which makes the order unique) stays last.
+        const Expr *last = order.empty() ? nullptr : order.back().expr;
+        std::erase_if(order, [&](const OrderKey &k) {
+            if (!plain(*k.expr) || k.expr == last)
+                return false;
+            const QString text = w.orderValue(*k.expr);
+            if (seen.contains(text))
+                return true;
+            seen.insert(text);
+            return false;
+        });
     }
 
     QStringList distinctOrder(SqlWriter &w)

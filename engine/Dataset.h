@@ -71,6 +71,19 @@ public:
     bool eof() const { settle(); return m_eof; }
     bool isEmpty() const;
     qint64 recordCount();
+    // For a scroll bar over a set that may be too large to count: the number
+    // of rows, exact up to exactUpTo, beyond that an estimate that is never
+    // below exactUpTo + 1 nor below the rows there are (a walk that meets
+    // the end earlier shortens the set). Without a cheaper way: recordCount().
+    virtual qint64 estimatedRecordCount(qint64 exactUpTo) { (void)exactUpTo; return recordCount(); }
+    // Whether a place far into the set is sought by key rather than walked
+    // to: moveToFraction makes current the row about `fraction` of the way
+    // from the first row to the last, estimated from the leading key of the
+    // order, and currentFraction is the current row's estimated fraction.
+    // Each costs an index seek or two whatever the size of the set.
+    virtual bool seeksByFraction() const { return false; }
+    virtual void moveToFraction(double fraction) { fraction < 1.0 ? first() : last(); }
+    virtual double currentFraction() { return eof() ? 1.0 : 0.0; }
     // Reads the rows again, keeping filter, range, order and (when it still
     // exists) the current row.
     void refresh();

@@ -1,5 +1,6 @@
 #include "engine/Query.h"
 #include "engine/Logging.h"
+#include "engine/KeyInterpolation.h"
 #include "engine/Connection.h"
 #include "engine/Currency.h"
 #include "engine/DataSource.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <optional>
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -226,6 +228,12 @@ void Query::run(Database &db, bool openingFields)
 
     QVariantList params = boundValues(tr);
     QString sql = tr.sql;
+    m_connection = &c;
+    m_keyedFrom.clear();
+    m_allRowsFrom.clear();
+    m_spanTable = !tr.keyedSql.isEmpty() && !tr.baseTable.isEmpty() && tr.intoMemoryTable.isEmpty()
+                      ? target.table(tr.baseTable).info.physicalName
+                      : QString();
     // Counting needs no order: on the server an order kept inside the count
     // can walk a whole index.
     QString countedSql = tr.orderByAt >= 0 ? tr.sql.left(tr.orderByAt) : tr.sql;
@@ -737,6 +745,101 @@ std::vector<Row> Query::fetchBeside(const Row &row, bool after, int n)
 std::vector<Row> Query::rowsAfter(const Row &row, int n) { return fetchBeside(row, true, n); }
 
 std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(row, false, n); }
+
+qint64 Query::estimatedRecordCount(qint64 exactUpTo)
+{
+    checkActive();
+    exactUpTo = std::max<qint64>(0, exactUpTo);
+    if (!m_keyed || m_spanTable.isEmpty())
+        return recordCount();
+    qint64 capped = 0;
+    {
+        auto rs = m_connection->select(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS \"vcapped\"")
+                                           .arg(m_keyedFrom, m_keyedCondition)
+                                           .arg(exactUpTo + 1),
+                                       m_keyedParams);
+        capped = rs->next() ? rs->value(0).toLongLong() : 0;
+    }
+    if (capped <= exactUpTo)
+        return capped;
+    // Row numbers are given in insertion order and never reused: their span
+    // bounds the rows of the table, and so the rows of a result over it.
+    qint64 span = 0;
+    {
+        auto rs = m_connection->select(QStringLiteral("SELECT (SELECT MIN(\"recordid\") FROM %1), (SELECT MAX(\"recordid\") FROM %1)")
+                                           .arg(quoteIdentifier(m_spanTable)),
+                                       {});
+        if (rs->next())
+            span = rs->value(1).toLongLong() - rs->value(0).toLongLong() + 1;
+    }
+    return std::max(span, exactUpTo + 1);
+}
+
+bool Query::keySpan(QVariant *first, QVariant *last)
+{
+    std::vector<Row> lo = firstRows(1);
+    std::vector<Row> hi = lastRows(1);
+    if (lo.empty() || hi.empty())
+        return false;
+    *first = lo.front().keys.value(0);
+    *last = hi.front().keys.value(0);
+    return true;
+}
+
+void Query::moveToFraction(double fraction)
+{
+    if (!m_keyed) {
+        Dataset::moveToFraction(fraction);
+        return;
+    }
+    checkBrowseMode();
+    fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    QVariant from, to;
+    if (fraction <= 0.0 || !keySpan(&from, &to)) {
+        first();
+        return;
+    }
+    if (fraction >= 1.0) {
+        last();
+        return;
+    }
+    const QVariant target = keyAtFraction(from, to, fraction);
+    if (!target.isValid()) {
+        first();   // a key that cannot be placed (NULL or BLOB at an end)
+        return;
+    }
+    // A plain bound on the leading key as well, so that the back end seeks.
+    SqlParams p{m_keyedParams};
+    const KeyColumn &k0 = m_key.front();
+    const QString bound = QStringLiteral("%1 %2 %3").arg(k0.expr, k0.descending ? QStringLiteral("<=") : QStringLiteral(">="), p.add(target));
+    const QString key = keyCondition(m_key, 1, {target}, KeyCompare::AtOrAfter, false, p);
+    std::vector<Row> rows = fetch(m_keyedCondition + QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + key, p, false, 1);
+    if (rows.empty()) {
+        last();
+        return;
+    }
+    m_keyset.setCurrent(std::move(rows.front()));
+    setPosition(false, false);
+    loadCurrent();
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+double Query::currentFraction()
+{
+    checkActive();
+    if (!m_keyed)
+        return Dataset::currentFraction();
+    if (bof() || isEmpty())
+        return 0.0;
+    if (eof())
+        return 1.0;
+    QVariant from, to;
+    if (!keySpan(&from, &to))
+        return 0.0;
+    const double f = keyFraction(from, to, m_keyset.current().keys.value(0));
+    return f < 0 ? 0.5 : f;
+}
 
 qint64 Query::countRows()
 {

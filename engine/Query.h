@@ -66,6 +66,13 @@ public:
     // False when no row is; the cursor then stands at the end.
     bool locateAtOrAfter(const QString &field, const QVariant &value);
     qint64 rowsAffected() const { return m_rowsAffected; }
+    // A result read by key is counted up to exactUpTo + 1 rows, beyond that
+    // estimated by the span of its table's row numbers (an upper bound), and
+    // places in it are sought by key as in a table; other results are counted.
+    qint64 estimatedRecordCount(qint64 exactUpTo) override;
+    bool seeksByFraction() const override { return m_keyed; }
+    void moveToFraction(double fraction) override;
+    double currentFraction() override;
 
 protected:
     void doOpen(Database &db) override;
@@ -111,6 +118,7 @@ private:
     // The result's rows that match locate()'s fields and values.
     QString matchConditions(const QStringList &fields, const QVariantList &values, LocateOptions options, SqlParams &p);
     std::optional<Row> fetchRecord(qint64 recordId, bool allRows = false);
+    bool keySpan(QVariant *first, QVariant *last);
 
     QStringList m_lines;
     Params m_params;
@@ -138,6 +146,7 @@ private:
     std::vector<int> m_labelColumn;   // data field -> result column
     int m_recordIdColumn = -1;
     std::vector<FieldDef> m_defs;
+    QString m_spanTable;              // the one table the result reads, by its physical name; else empty
 };
 
 }

@@ -34,6 +34,9 @@ public:
     Row &current() override { return m_current; }
     void storeCurrent();
     qint64 count() override;
+    // Whether count() asks the back end (the rows are not all held, and none
+    // were added or removed here).
+    bool countsInBackEnd() const { return m_pending && m_counter && !m_edited; }
 
     qint64 position() const { return m_pos; }
     // Makes row `index` current, reading on as far as needed; false when the result is shorter.

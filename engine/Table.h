@@ -60,9 +60,10 @@ public:
     // estimated from the leading key of the active index; and the estimated
     // fraction of the current row. Each costs an index seek or two whatever
     // the size of the table.
-    qint64 estimatedRecordCount(qint64 exactUpTo);
-    void moveToFraction(double fraction);
-    double currentFraction();
+    qint64 estimatedRecordCount(qint64 exactUpTo) override;
+    bool seeksByFraction() const override { return true; }
+    void moveToFraction(double fraction) override;
+    double currentFraction() override;
     // Whether a row lies before (after) the current one, within the filter
     // and range: one index seek, where bof() and eof() only tell how the
     // cursor got there (TableNeighbours.cpp). False without a current row.

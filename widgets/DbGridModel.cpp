@@ -206,13 +206,9 @@ void DbGridModel::resetModel()
 
 int DbGridModel::countRows(engine::Dataset *d, bool *approximate) const
 {
-    *approximate = false;
-    if (auto *t = dynamic_cast<engine::Table *>(d)) {
-        const qint64 n = t->estimatedRecordCount(m_exactCountLimit);
-        *approximate = n > m_exactCountLimit;
-        return clampedCount(n);
-    }
-    return clampedCount(d->recordCount());
+    const qint64 n = d->estimatedRecordCount(m_exactCountLimit);
+    *approximate = n > m_exactCountLimit && d->seeksByFraction();
+    return clampedCount(n);
 }
 
 // Whether rows came or went since the rows were counted. An estimated count
@@ -221,10 +217,9 @@ int DbGridModel::countRows(engine::Dataset *d, bool *approximate) const
 bool DbGridModel::countChanged()
 {
     bool approximate = false;
-    auto *table = dynamic_cast<engine::Table *>(dataset());
     // Over an estimate, only the estimate is taken again (no rows counted).
-    const int now = m_cache.approximate() && table ? clampedCount(table->estimatedRecordCount(0))
-                                                    : countRows(dataset(), &approximate);
+    const int now = m_cache.approximate() ? clampedCount(dataset()->estimatedRecordCount(0))
+                                          : countRows(dataset(), &approximate);
     if (now != m_counted)
         return true;
     if (m_cache.approximate() && m_leftRow.isValid())

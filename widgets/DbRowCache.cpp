@@ -1,7 +1,6 @@
 #include "widgets/DbRowCache.h"
 
 #include "engine/Field.h"
-#include "engine/Table.h"
 #include "widgets/DbDatasetWalk.h"
 
 #include <algorithm>
@@ -21,7 +20,7 @@ struct WalkingFlag {
 void DbRowCache::reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText,
                        bool approximate)
 {
-    m_approximate = approximate && dynamic_cast<engine::Table *>(dataset) != nullptr;
+    m_approximate = approximate && dataset && dataset->seeksByFraction();
     m_shortenedTo = -1;
     m_dataset = dataset;
     m_fields = std::move(fields);
@@ -155,8 +154,7 @@ bool DbRowCache::stillThere(const engine::Bookmark &b)
 // Puts the cursor on the row about `index` places into the set, found by key.
 bool DbRowCache::seekPlace(int index)
 {
-    auto *table = static_cast<engine::Table *>(m_dataset);
-    table->moveToFraction(m_count > 1 ? double(index) / double(m_count - 1) : 0.0);
+    m_dataset->moveToFraction(m_count > 1 ? double(index) / double(m_count - 1) : 0.0);
     if (m_dataset->isEmpty())
         return false;
     ++m_rowsRead;
@@ -361,7 +359,7 @@ int DbRowCache::locateCurrent()
 // between the first and the last place (which first() and last() reach).
 int DbRowCache::estimatedPlace()
 {
-    const double f = static_cast<engine::Table *>(m_dataset)->currentFraction();
+    const double f = m_dataset->currentFraction();
     const int place = int(std::lround(f * double(m_count - 1)));
     return m_count > 2 ? std::clamp(place, 1, m_count - 2) : std::clamp(place, 0, m_count - 1);
 }

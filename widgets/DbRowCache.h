@@ -21,11 +21,11 @@
 // rows near the last ones asked for are kept with their values (maxRows).
 //
 // A set too large to count (approximate) has an estimated count, and a place
-// far from every known one is not walked to: the table is asked for the row
-// that far through its key (Table::moveToFraction), which becomes that place.
-// Places are then approximate: rows read from different seeks need not join
-// up exactly, and a walk that meets the end of the set before the last place
-// ends the set there (shortenedTo).
+// far from every known one is not walked to: the set is asked for the row
+// that far through its key (Dataset::moveToFraction: a table, or a query read
+// by key), which becomes that place. Places are then approximate: rows read
+// from different seeks need not join up exactly, and a walk that meets the
+// end of the set before the last place ends the set there (shortenedTo).
 class DbRowCache
 {
 public:

@@ -70,7 +70,7 @@ int compareNames(const QVariant &a, const QVariant &b)
 }
 
 // The IDs of the items an ORDER BY ... would give, ties by ID (the primary index).
-enum class Order { Name, NameDesc, GrpThenNameDesc, Grp };
+enum class Order { Name, NameDesc, GrpThenNameDesc, Grp, Id };
 
 QStringList expectedIds(const std::map<int, Item> &items, Order order, const std::function<bool(const Item &)> &where = {})
 {
@@ -88,6 +88,8 @@ QStringList expectedIds(const std::map<int, Item> &items, Order order, const std
             return a.grp != b.grp ? a.grp < b.grp : compareNames(a.name, b.name) > 0;
         case Order::Grp:
             return a.grp < b.grp;
+        case Order::Id:
+            return a.id < b.id;
         }
         return false;
     });
@@ -108,6 +110,8 @@ QString orderBy(Order order)
         return QStringLiteral("order by Grp, Name desc");
     case Order::Grp:
         return QStringLiteral("order by Grp");
+    case Order::Id:
+        return QStringLiteral("order by ID");
     }
     return {};
 }
@@ -447,6 +451,115 @@ private Q_SLOTS:
             c.exec(QStringLiteral("RESET enable_seqscan"));
             c.exec(QStringLiteral("RESET enable_sort"));
         }
+    }
+
+    // A result ordered by its table's primary field (which the table's own
+    // order repeats) is read in the index's order: walked to its end page by
+    // page, no statement sorts, and every row comes once, in order.
+    void primaryOrderIsTheIndexOrder_data() { EngineFixture::addBackendRows(); }
+    void primaryOrderIsTheIndexOrder()
+    {
+        ENGINE_FIXTURE(fx);
+        std::map<int, Item> items;
+        addItems(fx->db(), items);
+        Connection &c = fx->db().connection();
+        QStringList ids;
+        for (bool live : {false, true}) {
+            Query q(fx->db());
+            q.setRequestLive(live);
+            q.setSql({QStringLiteral("Select ID, Name from Items order by ID")});
+            ids.clear();
+            const auto statements = statementsOf(c, [&] {
+                for (q.open(); !q.eof(); q.next())
+                    ids << q.fieldByName(QStringLiteral("ID")).asString();
+            });
+            QCOMPARE(ids, expectedIds(items, Order::Id, [](const Item &) { return true; }));
+            const bool pg = c.kind() == BackendKind::Postgres;
+            if (pg) {
+                c.exec(QStringLiteral("SET enable_seqscan = off"));
+                c.exec(QStringLiteral("SET enable_sort = off"));
+            }
+            const QRegularExpression sorts(QStringLiteral("(?<!Incremental )Sort  \\(|TEMP B-TREE"));
+            int read = 0;
+            for (const auto &[sql, params] : statements) {
+                if (!sql.startsWith(QLatin1String("SELECT")) || !sql.contains(QLatin1String("\"items\"")) || sql.contains(QLatin1String("COUNT(")))
+                    continue;
+                ++read;
+                const QString plan = planOf(c, sql, params);
+                QVERIFY2(!sorts.match(plan).hasMatch(), qPrintable(sql + u'\n' + plan));
+            }
+            QVERIFY(read > 0);
+            if (pg) {
+                c.exec(QStringLiteral("RESET enable_seqscan"));
+                c.exec(QStringLiteral("RESET enable_sort"));
+            }
+        }
+    }
+
+    // A result read by key is counted exactly up to the limit asked, beyond
+    // it estimated by the span of its table's row numbers (never below its
+    // rows), and places in it are sought by key; any other result is counted.
+    void estimatedCounts_data() { EngineFixture::addBackendRows(); }
+    void estimatedCounts()
+    {
+        ENGINE_FIXTURE(fx);
+        std::map<int, Item> items;
+        addItems(fx->db(), items);
+        {
+            Query del(fx->db());
+            del.setSql({QStringLiteral("DELETE FROM Items WHERE ID > 500 AND ID <= 600")});
+            del.execSQL();
+        }
+        const qint64 all = 1100;
+        const qint64 grp3 = 220;                 // ID % 5 == 3
+        const qint64 estimated = -1;             // more than the limit and the rows there are, no more than were ever numbered
+        struct Case {
+            const char *sql;
+            bool live;
+            qint64 limit;
+            qint64 rows;       // what a count says
+            qint64 estimate;   // what the estimate says, or estimated
+        };
+        const Case cases[] = {
+            {"Select ID, Name from Items order by Name", false, 100, all, all},
+            {"Select ID, Name from Items order by Name", true, 5000, all, all},
+            {"Select ID, Name from Items order by Name", true, 100, all, estimated},
+            {"Select ID from Items where Grp = 3", true, 219, grp3, estimated},
+            {"Select ID from Items where Grp = 3", true, 220, grp3, grp3},
+            {"Select Grp, Count(*) from Items group by Grp", true, 2, 5, 5},
+        };
+        for (const Case &k : cases) {
+            Query q(fx->db());
+            q.setRequestLive(k.live);
+            q.setSql({QString::fromLatin1(k.sql)});
+            q.open();
+            const qint64 estimate = q.estimatedRecordCount(k.limit);
+            if (k.estimate == estimated)
+                QVERIFY2(estimate > k.limit && estimate >= k.rows && estimate <= itemCount, qPrintable(QString::number(estimate)));
+            else
+                QCOMPARE(estimate, k.estimate);
+            QCOMPARE(q.recordCount(), k.rows);
+            // Read by key: live over one table, without grouping.
+            QCOMPARE(q.seeksByFraction(), k.live && k.rows != 5);
+        }
+
+        // A place part of the way through, sought by key: a row near it.
+        Query q(fx->db());
+        q.setRequestLive(true);
+        q.setSql({QStringLiteral("Select ID, Name from Items order by ID")});
+        q.open();
+        const QStringList order = expectedIds(items, Order::Id, [](const Item &i) { return i.id <= 500 || i.id > 600; });
+        for (double fraction : {0.25, 0.5, 0.75}) {
+            q.moveToFraction(fraction);
+            const qsizetype at = order.indexOf(currentId(q));
+            QVERIFY(at >= 0);
+            QVERIFY2(std::abs(double(at) / double(order.size() - 1) - fraction) < 0.1, qPrintable(QString::number(at)));
+            QVERIFY(std::abs(q.currentFraction() - fraction) < 0.1);
+        }
+        q.moveToFraction(1.0);
+        QCOMPARE(currentId(q), order.last());
+        q.moveToFraction(0.0);
+        QCOMPARE(currentId(q), order.first());
     }
 
     // The first row from a value on, in a result ordered by that field: one

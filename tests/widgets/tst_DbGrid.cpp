@@ -1,5 +1,7 @@
 #include "engine/Currency.h"
 #include "engine/Field.h"
+#include "engine/Query.h"
+#include "engine/DataSource.h"
 #include "tests/support/TestMain.h"
 #include "tests/widgets/tst_DbFixture.h"
 #include "widgets/DbBinding.h"
@@ -496,6 +498,61 @@ private Q_SLOTS:
         QCOMPARE(cell(model, 5, QStringLiteral("ID")), QStringLiteral("7"));
         QCOMPARE(cell(model, 4, QStringLiteral("ID")), QStringLiteral("5"));
         QTRY_COMPARE(model.currentRow(), 5);
+    }
+
+    // A query read by key is counted up to the limit and beyond it
+    // estimated, and a place far into it is sought by key, as in a table;
+    // another query is counted.
+    void largeQueriesAreEstimatedNotCounted_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<int>("exactLimit");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("approximate");
+        // 100 of 3,000 rows are deleted: a count says 2,900, the estimate
+        // (the span of row numbers) 3,000.
+        QTest::newRow("live, counted") << true << 10000 << 2900 << false;
+        QTest::newRow("live, estimated") << true << 50 << 3000 << true;
+        QTest::newRow("not live") << false << 50 << 2900 << false;
+    }
+    void largeQueriesAreEstimatedNotCounted()
+    {
+        QFETCH(bool, live);
+        QFETCH(int, exactLimit);
+        QFETCH(int, rows);
+        QFETCH(bool, approximate);
+        DbFixture fx;
+        fx.createPeople(3000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        t.setRange({QVariant(100)}, {QVariant(199)});
+        while (!t.isEmpty())
+            t.deleteRecord();
+        t.close();
+        engine::Query q(fx.db());
+        q.setRequestLive(live);
+        q.setSql({QStringLiteral("SELECT ID, Name FROM People ORDER BY ID")});
+        engine::DataSource source(&q);
+        q.open();
+        DbGridModel model;
+        model.setExactCountLimit(exactLimit);
+        model.setDataSource(&source);
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(model.approximate(), approximate);
+        model.fetchRows(0, 9);
+        QCOMPARE(cell(model, 0, QStringLiteral("ID")), QStringLiteral("1"));
+        const qint64 before = model.rowsRead();
+        model.fetchRows(2000, 2009);
+        const qint64 read = model.rowsRead() - before;
+        if (approximate) {
+            QVERIFY2(read <= 11, qPrintable(QString::number(read)));
+            QVERIFY(qAbs(cell(model, 2000, QStringLiteral("ID")).toInt() - 2001) <= 2);
+        } else {
+            QCOMPARE(cell(model, 2000, QStringLiteral("ID")), QStringLiteral("2101"));
+        }
+        QCOMPARE(cell(model, 2001, QStringLiteral("ID")).toInt(), cell(model, 2000, QStringLiteral("ID")).toInt() + 1);
+        model.fetchRows(rows - 2, rows - 1);
+        QCOMPARE(cell(model, rows - 1, QStringLiteral("ID")), QStringLiteral("3000"));
+        QCOMPARE(cell(model, rows - 2, QStringLiteral("ID")), QStringLiteral("2999"));
     }
 
     void nothingIsReadWhileTheDatasetEditsOrIsWalkedByOthers()

@@ -21,6 +21,8 @@
 #include "core/TolvaVars.h"
 #include "core/UserRights.h"
 #include "engine/Session.h"
+#include "messaging/ChatForm.h"
+#include "messaging/InstantMessage.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
@@ -393,7 +395,7 @@ void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages4Buttons3Click(QObject *sender)
 {
-    FindOrCreate(sender, "TChatForm", {});
+    FindOrCreate(sender, "TChatForm", [this]() -> QWidget * { return AddWorkingWindow(new TChatForm); });
 }
 
 // Dialogs ------------------------------------------------------------------
@@ -416,7 +418,7 @@ void TForm1::JvOutlookBar1Pages4Buttons2Click(QObject *sender)
 {
     // The message-note dialog (TInstantMessage), freed after.
     const BarButtonBusy busy(sender);
-    runModal({});
+    runModal([this] { return std::make_unique<TInstantMessage>(this); });
 }
 
 void TForm1::JvOutlookBar1Pages5Buttons0Click(QObject *sender)

@@ -229,7 +229,9 @@ void TChatForm::build()
     right->addWidget(new QLabel(QStringLiteral("Who is online? "), Panel4));
     right->addWidget(lbClients, 1);
     right->addWidget(Button1);
-    right->addWidget(new QLabel(QStringLiteral("Smileys (click to include):"), Panel4));
+    auto *paletteLabel = new QLabel(QStringLiteral("Smileys (click to include):"), Panel4);
+    paletteLabel->setWordWrap(true);
+    right->addWidget(paletteLabel);
     right->addWidget(bevel);
 
     auto *paneColumn = new QVBoxLayout;

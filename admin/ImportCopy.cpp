@@ -559,12 +559,11 @@ void copyEvents(Run &run, bool notes)
     });
 }
 
-// The counter tables must hold their row.
-qint64 readCounter(Table &counters, int row, const char *what)
+// A counter of the ledger, as every writer reads it: an empty counter table
+// counts from 0 and gets its row when the counter is stored.
+qint64 readCounter(Table &counters, int row)
 {
     counters.open();
-    if (counters.isEmpty())
-        throw ImportFailed(QStringLiteral("The %1 counter table holds no record.").arg(QString::fromUtf8(what)));
     return Ledger::readCounter(counters, row);
 }
 
@@ -657,8 +656,8 @@ void copyInvoices(Run &run)
     rt.open();
     st.open();
     si.open();
-    qint64 n = readCounter(sf, Ledger::SalesCounterRow, "sales");
-    qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow, "receivables");
+    qint64 n = readCounter(sf, Ledger::SalesCounterRow);
+    qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow);
     double incomeAccount = 0;
     rows.each([&](int i) {
         const Money money{rowRates[size_t(i)], run.settings.currencyRate};
@@ -792,7 +791,7 @@ void copyPayments(Run &run)
     Table rt(run.db, run.table("RT"));
     Table rf(run.db, run.table("RF"));
     rt.open();
-    qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow, "receivables");
+    qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow);
     rows.each([&](int i) {
         const Money money{rowRates[size_t(i)], run.settings.currencyRate};
         const Currency paid = rows.money("Amount Paid");

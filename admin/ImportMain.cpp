@@ -131,9 +131,8 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     for (const BarLook &look : bars) {
         auto *header = new QPushButton(QString::fromLatin1(look.caption), strip);
         header->setObjectName(QString::fromLatin1(look.name));
-        header->setFlat(true);
         header->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: bold; text-align: left; "
-                                             "padding: 4px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                             "padding: 4px; border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                              "stop:0 %1, stop:1 %2); }")
                                   .arg(QString::fromLatin1(look.from), QString::fromLatin1(look.to)));
         connect(header, &QPushButton::clicked, this, &TImportForm::leaveStartPage);
@@ -342,6 +341,7 @@ void TImportForm::chooseKind(int kind)
     const Import::KindInfo &info = Import::kindInfo(kind);
     setWindowTitle(Import::kindCaption(m_baseCaption, kind));
     Edit1->setText(Import::destinationText(kind, m_context.companyDatabase, m_context.fileStub));
+    Edit1->setCursorPosition(0);
     labFieldCount->setText(QString::fromUtf8(info.total));
     labSysFields->setText(QString::fromUtf8(info.system));
     labUserFields->setText(QString::fromUtf8(info.user));

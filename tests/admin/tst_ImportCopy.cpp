@@ -191,6 +191,27 @@ private Q_SLOTS:
         QVERIFY(rows(t->db(), stub + QStringLiteral("ST")).empty());
     }
 
+    // A new company has no counter rows: its counters count from 0, as
+    // invoice posting counts them.
+    void emptyCountersCountFromZero_data() { CompanyTestDb::addBackendRows(); }
+    void emptyCountersCountFromZero()
+    {
+        COMPANY_TEST_DB(t);
+        CompanySchema::createCompanyTables(t->db(), stub, stub, CompanySchema::CompanyDetails{});
+        const QByteArray file = titles(9) + row(9, {{"Date", "15/03/2024"}, {"Invoice No.", "I1"}, {"Currency", "EUR"},
+                                                    {"Total Invoice Value", "10"}, {"Tax1 Amount", "0"},
+                                                    {"N/L Sales Income A/c", "4000"}, {"Line", "0"}});
+        QCOMPARE(run(t->db(), t->session(), 9, file, settings(1)), QString());
+        expectFields(rows(t->db(), stub + QStringLiteral("ST"))[0], {{"Transaction", 101}}, QStringLiteral("ST"));
+        expectFields(rows(t->db(), stub + QStringLiteral("RT"))[0], {{"Transaction", 101}}, QStringLiteral("RT"));
+        const auto sf = rows(t->db(), stub + QStringLiteral("SF"));
+        const auto rf = rows(t->db(), stub + QStringLiteral("RF"));
+        QCOMPARE(int(sf.size()), 1);
+        QCOMPARE(int(rf.size()), 1);
+        expectFields(sf[0], {{"High Tran Number", 1}}, QStringLiteral("SF"));
+        expectFields(rf[0], {{"High Tran Number", 1}}, QStringLiteral("RF"));
+    }
+
     void badRowImportsNothing_data()
     {
         QTest::addColumn<QString>("backend");

@@ -4,6 +4,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <array>
 
 namespace csv {
@@ -448,8 +449,11 @@ Error Reader::readBytes(const QByteArray &bytes, const RowHandler &onRow) const
             blank = blank && field.trimmed().isEmpty();
         if (blank)
             return true;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const QString text = decodeField(fields[i].constData(), fields[i].size(), encoding);
+        // Values past the last column must be blank; columns past the last
+        // value are blank.
+        for (size_t i = 0; i < std::max(fields.size(), m_columns.size()); ++i) {
+            const QString text =
+                i < fields.size() ? decodeField(fields[i].constData(), fields[i].size(), encoding) : QString();
             if (i >= m_columns.size()) {
                 if (text.trimmed().isEmpty())
                     continue;
@@ -461,16 +465,6 @@ Error Reader::readBytes(const QByteArray &bytes, const RowHandler &onRow) const
                 return false;
             }
             Error conversion = convert(text, m_columns[i], &values[i]);
-            if (conversion) {
-                error = std::move(conversion);
-                error.row = record;
-                error.column = int(i) + 1;
-                error.columnTitle = m_columns[i].title;
-                return false;
-            }
-        }
-        for (size_t i = fields.size(); i < m_columns.size(); ++i) {
-            Error conversion = convert(QString(), m_columns[i], &values[i]);
             if (conversion) {
                 error = std::move(conversion);
                 error.row = record;

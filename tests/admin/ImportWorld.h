@@ -8,6 +8,7 @@
 #include "core/CompanySchema.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
+#include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
 
 #include <QFile>
@@ -17,15 +18,7 @@ namespace ImportWorld {
 
 inline const QString stub = QStringLiteral("TST");
 
-inline void append(engine::Database &db, const QString &table, const std::vector<std::pair<QString, QVariant>> &values)
-{
-    engine::Table t(db, table);
-    t.open();
-    t.append();
-    for (const auto &[field, value] : values)
-        t.fieldByName(field).setValue(value);
-    t.post();
-}
+using InvoiceLedger::append;
 
 // The company's tables, the counters (SF 120; RF rows 1 and 340), a currency
 // XYZ at rate 2 and one existing customer OLD001.

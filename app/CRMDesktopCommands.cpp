@@ -3,6 +3,7 @@
 // (one of each kind, brought to the front when open); dialogs are made for
 // each use and shown modally. A command whose window is not part of the
 // program yet exists, follows its right and opens nothing.
+#include "admin/ImportMain.h"
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
 #include "app/UserMaint.h"
@@ -23,6 +24,7 @@
 #include "engine/Session.h"
 #include "messaging/ChatForm.h"
 #include "messaging/InstantMessage.h"
+#include "engine/Table.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
@@ -454,9 +456,34 @@ void TForm1::JvOutlookBar1Pages5Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages5Buttons2Click(QObject *sender)
 {
-    // The import dialog (TImportForm), owned by the main window.
+    // The import dialog (TImportForm) on the open company; the importing
+    // user owns what it adds.
     const BarButtonBusy busy(sender);
-    runModal({});
+    runModal([this] {
+        using namespace TolvaVars;
+        ImportContext context;
+        context.session = CRMDataModule->CRMSession.get();
+        context.companyDatabase = CompanyDatabase;
+        context.fileStub = CurrentFileStub;
+        context.userResourceId = UserResourceID;
+        // The ledger customers, where the data module finds them (the linked
+        // accounting company under an accounts link).
+        engine::Table &customers = *CRMDataModule->CustRecs;
+        context.customersDb = customers.database();
+        if (!context.customersDb) {
+            engine::Session *session = customers.sessionName().isEmpty() ? &engine::Session::defaultSession()
+                                                                         : engine::Session::find(customers.sessionName());
+            if (session)
+                context.customersDb = &session->database(customers.databaseName());
+        }
+        context.customersTable = customers.tableName();
+        context.gradientStart = GradientStartColor;
+        context.gradientEnd = GradientEndColor;
+        context.themesDisabled = ThemesDisabled;
+        context.coreCurrency = CoreCurrency;
+        context.currencyRate = CurrencyRate;
+        return std::make_unique<TImportForm>(context, this);
+    });
 }
 
 QString TForm1::BackupArchiveName(const QString &companyName)

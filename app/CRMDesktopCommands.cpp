@@ -47,6 +47,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,10 +1,13 @@
 #include "admin/BackupPrompts.h"
 #include "admin/BackupFile.h"
 #include "platform/DialogService.h"
+#include "widgets/GradientPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -18,6 +21,51 @@ void installBackupPrompts()
             return Dialogs::messageDlg(message, mtInformation, MsgDlgButtons(mbOK | mbCancel)) == mrOk;
         },
     });
+}
+
+QString floppyFolder()
+{
+    const QString dir = qEnvironmentVariable("VANTORELL_FLOPPY_DIR");
+    return dir.isEmpty() ? QStringLiteral("/media/floppy") : dir;
+}
+
+bool askForDisk(quint16 disk)
+{
+    return Dialogs::messageDlg(QStringLiteral("Please insert disk %1 and click OK to continue").arg(disk), mtInformation,
+                               MsgDlgButtons(mbOK | mbCancel))
+           == mrOk;
+}
+
+void askToCancel(TBackupFile &file)
+{
+    if (file.Busy()
+        && Dialogs::messageDlg(QStringLiteral("Do you want to abort the operation"), mtConfirmation, mbYesNo) == mrYes)
+        file.Cancel();
+}
+
+BackupTopBar addTopBar(QWidget *dialog, QVBoxLayout *outer, const char *panelName, const char *actionName,
+                       const QString &actionText, const QString &actionHint)
+{
+    BackupTopBar bar{};
+    bar.panel = new GradientPanel(dialog);
+    bar.panel->setObjectName(QLatin1String(panelName));
+    auto *row = new QHBoxLayout(bar.panel);
+    auto button = [&](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, bar.panel);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        return b;
+    };
+    bar.close = button("SpeedButton1", QStringLiteral("&Close"), QStringLiteral("Click to close window"));
+    bar.action = button(actionName, actionText, actionHint);
+    bar.cancel = button("CancelBtn", QStringLiteral("C&ancel"), QStringLiteral(" Cancel this operation"));
+    bar.help = button("HelpBtn", QStringLiteral("&Help"), QStringLiteral("Show the help topic for this screen"));
+    row->addStretch();
+    bar.cancel->setEnabled(false);
+    outer->addWidget(bar.panel);
+    return bar;
 }
 
 RadioGroup::RadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent)

@@ -1,12 +1,31 @@
 #pragma once
 #include <QWidget>
 
-class QGroupBox;
+class GradientPanel;
+class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
+class TBackupFile;
 
 // The archive component's own boxes (its error box and disk prompt) shown
 // through the dialog service. The backup and restore dialogs install them.
 void installBackupPrompts();
+
+// The folder that stands for drive A: (VANTORELL_FLOPPY_DIR, else /media/floppy).
+QString floppyFolder();
+// The dialogs' own prompt for the next disk: true when OK was pressed.
+bool askForDisk(quint16 disk);
+// The dialogs' Cancel: while the component works, asks first and cancels on Yes.
+void askToCancel(TBackupFile &file);
+
+// The top bar of the backup and restore dialogs, added to their layout: a
+// gradient panel with Close, the dialog's action, Cancel (disabled) and Help.
+struct BackupTopBar {
+    GradientPanel *panel;
+    QPushButton *close, *action, *cancel, *help;
+};
+BackupTopBar addTopBar(QWidget *dialog, QVBoxLayout *outer, const char *panelName, const char *actionName,
+                       const QString &actionText, const QString &actionHint);
 
 // A titled group of radio buttons, one chosen: the platform's radio group.
 class RadioGroup : public QWidget

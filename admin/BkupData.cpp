@@ -31,12 +31,6 @@
 
 namespace {
 
-QString floppyFolder()
-{
-    const QString dir = qEnvironmentVariable("VANTORELL_FLOPPY_DIR");
-    return dir.isEmpty() ? QStringLiteral("/media/floppy") : dir;
-}
-
 bool onDriveA(const QString &destination)
 {
     return destination.left(1).toUpper() == QLatin1String("A");
@@ -74,23 +68,12 @@ void TBackup::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    JvGradient2 = new GradientPanel(this);
-    JvGradient2->setObjectName(QStringLiteral("JvGradient2"));
-    auto *bar = new QHBoxLayout(JvGradient2);
-    auto button = [&](QPushButton *&b, const char *name, const QString &text, const QString &hint) {
-        b = new QPushButton(text, JvGradient2);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(SpeedButton1, "SpeedButton1", QStringLiteral("&Close"), QStringLiteral("Click to close window"));
-    button(BitBtn1, "BitBtn1", QStringLiteral("&Backup"), QStringLiteral(" Begin backup operation"));
-    button(CancelBtn, "CancelBtn", QStringLiteral("C&ancel"), QStringLiteral(" Cancel this operation"));
-    button(HelpBtn, "HelpBtn", QStringLiteral("&Help"), QStringLiteral("Show the help topic for this screen"));
-    bar->addStretch();
-    CancelBtn->setEnabled(false);
-    outer->addWidget(JvGradient2);
+    const BackupTopBar bar = addTopBar(this, outer, "JvGradient2", "BitBtn1", QStringLiteral("&Backup"), QStringLiteral(" Begin backup operation"));
+    JvGradient2 = bar.panel;
+    SpeedButton1 = bar.close;
+    BitBtn1 = bar.action;
+    CancelBtn = bar.cancel;
+    HelpBtn = bar.help;
 
     auto *body = new QWidget(this);
     auto *grid = new QGridLayout(body);
@@ -314,16 +297,12 @@ void TBackup::BackupFile1Progress(const QString &Filename, int Percent, bool &)
 
 void TBackup::BackupFile1NeedDisk(quint16 DiskID, bool &Continue)
 {
-    Continue = Dialogs::messageDlg(QStringLiteral("Please insert disk %1 and click OK to continue").arg(DiskID),
-                                   mtInformation, MsgDlgButtons(mbOK | mbCancel))
-               == mrOk;
+    Continue = askForDisk(DiskID);
 }
 
 void TBackup::CancelBtnClick()
 {
-    if (BackupFile1->Busy()
-        && Dialogs::messageDlg(QStringLiteral("Do you want to abort the operation"), mtConfirmation, mbYesNo) == mrYes)
-        BackupFile1->Cancel();
+    askToCancel(*BackupFile1);
 }
 
 void TBackup::HelpBtnClick()

@@ -30,16 +30,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString floppyFolder()
-{
-    const QString dir = qEnvironmentVariable("VANTORELL_FLOPPY_DIR");
-    return dir.isEmpty() ? QStringLiteral("/media/floppy") : dir;
-}
-
-}
-
 TRestoreDlg::TRestoreDlg(QWidget *parent) : QDialog(parent)
 {
     installBackupPrompts();
@@ -61,24 +51,13 @@ void TRestoreDlg::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    JvGradient4 = new GradientPanel(this);
-    JvGradient4->setObjectName(QStringLiteral("JvGradient4"));
-    auto *bar = new QHBoxLayout(JvGradient4);
-    auto button = [&](QPushButton *&b, const char *name, const QString &text, const QString &hint) {
-        b = new QPushButton(text, JvGradient4);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(SpeedButton1, "SpeedButton1", QStringLiteral("&Close"), QStringLiteral("Click to close window"));
-    button(RestoreBitBtn, "RestoreBitBtn", QStringLiteral("&Restore"), QStringLiteral("Begin restore of files"));
-    button(CancelBtn, "CancelBtn", QStringLiteral("C&ancel"), QStringLiteral(" Cancel this operation"));
-    button(HelpBtn, "HelpBtn", QStringLiteral("&Help"), QStringLiteral("Show the help topic for this screen"));
-    bar->addStretch();
+    const BackupTopBar bar = addTopBar(this, outer, "JvGradient4", "RestoreBitBtn", QStringLiteral("&Restore"), QStringLiteral("Begin restore of files"));
+    JvGradient4 = bar.panel;
+    SpeedButton1 = bar.close;
+    RestoreBitBtn = bar.action;
+    CancelBtn = bar.cancel;
+    HelpBtn = bar.help;
     Help::setWhatsThisContext(RestoreBitBtn, 10415);
-    CancelBtn->setEnabled(false);
-    outer->addWidget(JvGradient4);
 
     auto *body = new QWidget(this);
     auto *grid = new QGridLayout(body);
@@ -376,16 +355,12 @@ void TRestoreDlg::Backupfile1Progress(const QString &Filename, int Percent)
 
 void TRestoreDlg::Backupfile1NeedDisk(quint16 DiskID, bool &Continue)
 {
-    Continue = Dialogs::messageDlg(QStringLiteral("Please insert disk %1 and click OK to continue").arg(DiskID),
-                                   mtInformation, MsgDlgButtons(mbOK | mbCancel))
-               == mrOk;
+    Continue = askForDisk(DiskID);
 }
 
 void TRestoreDlg::CancelBtnClick()
 {
-    if (Backupfile1->Busy()
-        && Dialogs::messageDlg(QStringLiteral("Do you want to abort the operation"), mtConfirmation, mbYesNo) == mrYes)
-        Backupfile1->Cancel();
+    askToCancel(*Backupfile1);
 }
 
 void TRestoreDlg::HelpBtnClick()

@@ -19,6 +19,8 @@
 #include <QTemporaryFile>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,18 +171,107 @@ private:
     bool m_ok = true;
 };
 
-// One file being archived: its bytes read ahead in batches of blocks that
-// the compressors (one per thread) turn into archive blocks in parallel.
+// Blocks compressed by worker threads while the caller reads and writes:
+// each worker has a compressor of its own, blocks are handed out in order
+// and waited for in order, so the archive is the same whatever the number.
+class CompressorPool
+{
+public:
+    struct Job {
+        QByteArray source;
+        QByteArray data;   // int32 length and data, as the archive holds it
+        bool done = false;
+        bool ok = false;
+    };
+
+    CompressorPool(int threads, int level)
+    {
+        if (threads <= 1) {
+            m_inline = std::make_unique<BlockCompressor>(level);
+            return;
+        }
+        for (int t = 0; t < threads; ++t)
+            m_workers.emplace_back([this, level] { work(level); });
+    }
+    ~CompressorPool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &w : m_workers)
+            w.join();
+    }
+    int depth() const { return m_inline ? 1 : int(m_workers.size()) * 4; }
+
+    void submit(Job *job)
+    {
+        if (m_inline) {
+            job->ok = m_inline->compress(job->source.constData(), int(job->source.size()), job->data);
+            job->done = true;
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        m_wake.notify_one();
+    }
+    bool wait(Job *job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [job] { return job->done; });
+        return job->ok;
+    }
+
+private:
+    void work(int level)
+    {
+        BlockCompressor compressor(level);
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                job = m_queue.front();
+                m_queue.pop_front();
+            }
+            const bool ok = compressor.compress(job->source.constData(), int(job->source.size()), job->data);
+            {
+                const std::lock_guard lock(m_mutex);
+                job->ok = ok;
+                job->done = true;
+            }
+            m_finished.notify_all();
+        }
+    }
+
+    std::unique_ptr<BlockCompressor> m_inline;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::deque<Job *> m_queue;
+    bool m_stopping = false;
+};
+
+// One file being archived: its bytes read ahead and handed to the
+// compressors, the blocks taken back in order.
 class SourceFile
 {
 public:
-    struct Block {
-        QByteArray source;
-        QByteArray data;   // int32 length and data, as the archive holds it
-    };
+    using Block = CompressorPool::Job;
     enum Failure { None, ReadFailed, CompressFailed };
 
-    SourceFile(std::vector<std::unique_ptr<BlockCompressor>> &compressors) : m_compressors(compressors) {}
+    explicit SourceFile(CompressorPool &pool) : m_pool(pool) {}
+    ~SourceFile()
+    {
+        // Jobs still with the workers are waited for before they go.
+        for (const std::unique_ptr<Block> &b : m_inFlight)
+            m_pool.wait(b.get());
+    }
 
     bool open(const QString &path)
     {
@@ -195,84 +286,59 @@ public:
     qint64 remaining() const { return m_remaining; }
     Failure failure() const { return m_failure; }
 
-    // The next block, or nullptr on failure.
+    // The next block, compressed; nullptr on failure.
     const Block *next()
     {
-        if (m_ready.empty() && !fill())
+        while (int(m_inFlight.size()) < m_pool.depth() && m_unread > 0) {
+            if (!readAhead())
+                break;
+        }
+        if (m_inFlight.empty()) {
+            m_failure = ReadFailed;
             return nullptr;
-        return &m_ready.front();
+        }
+        if (!m_pool.wait(m_inFlight.front().get())) {
+            m_failure = CompressFailed;
+            return nullptr;
+        }
+        return m_inFlight.front().get();
     }
     void written()
     {
-        m_remaining -= m_ready.front().source.size();
-        m_spare.push_back(std::move(m_ready.front()));
-        m_ready.pop_front();
+        m_remaining -= m_inFlight.front()->source.size();
+        m_spare = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
     }
 
 private:
-    bool fill()
+    bool readAhead()
     {
-        const int batch = int(m_compressors.size()) * 4;
-        std::vector<Block> blocks;
-        while (int(blocks.size()) < batch && m_unread > 0) {
-            Block b;
-            if (!m_spare.empty()) {
-                b = std::move(m_spare.back());
-                m_spare.pop_back();
-            }
-            const int want = int(std::min<qint64>(m_unread, blockSize));
-            b.source.resize(want);
-            qint64 got = 0;
-            while (got < want) {
-                const qint64 n = m_file.read(b.source.data() + got, want - got);
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            if (got != want) {
-                // The file shrank while it was read: never archived short.
-                m_failure = ReadFailed;
-                return false;
-            }
-            m_unread -= want;
-            blocks.push_back(std::move(b));
+        std::unique_ptr<Block> b = m_spare ? std::move(m_spare) : std::make_unique<Block>();
+        b->done = b->ok = false;
+        const int want = int(std::min<qint64>(m_unread, blockSize));
+        b->source.resize(want);
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 n = m_file.read(b->source.data() + got, want - got);
+            if (n <= 0)
+                break;
+            got += n;
         }
-        if (blocks.empty()) {
-            m_failure = ReadFailed;
+        if (got != want) {
+            // The file shrank while it was read: never archived short.
+            m_unread = 0;
             return false;
         }
-        std::atomic<bool> ok = true;
-        const int threads = std::min(int(m_compressors.size()), int(blocks.size()));
-        auto work = [&](int t) {
-            for (size_t i = size_t(t); i < blocks.size(); i += size_t(threads)) {
-                if (!m_compressors[size_t(t)]->compress(blocks[i].source.constData(), int(blocks[i].source.size()),
-                                                        blocks[i].data))
-                    ok = false;
-            }
-        };
-        if (threads == 1) {
-            work(0);
-        } else {
-            std::vector<std::thread> workers;
-            for (int t = 1; t < threads; ++t)
-                workers.emplace_back(work, t);
-            work(0);
-            for (std::thread &w : workers)
-                w.join();
-        }
-        if (!ok) {
-            m_failure = CompressFailed;
-            return false;
-        }
-        for (Block &b : blocks)
-            m_ready.push_back(std::move(b));
+        m_unread -= want;
+        m_pool.submit(b.get());
+        m_inFlight.push_back(std::move(b));
         return true;
     }
 
     QFile m_file;
-    std::vector<std::unique_ptr<BlockCompressor>> &m_compressors;
-    std::deque<Block> m_ready;
-    std::vector<Block> m_spare;
+    CompressorPool &m_pool;
+    std::deque<std::unique_ptr<Block>> m_inFlight;
+    std::unique_ptr<Block> m_spare;
     qint64 m_unread = 0;
     qint64 m_remaining = 0;
     Failure m_failure = None;
@@ -584,9 +650,7 @@ bool TBackupFile::Backup(const QStringList &Sources, const QString &ArchiveName)
     m_progressTotal = total64;
     m_fileCount = fileCount;
 
-    std::vector<std::unique_ptr<BlockCompressor>> compressors;
-    for (int t = 0; t < m_threads; ++t)
-        compressors.push_back(std::make_unique<BlockCompressor>(zlibLevel(m_level)));
+    CompressorPool compressors(m_threads, zlibLevel(m_level));
 
     Writer out;
     bool written = false;

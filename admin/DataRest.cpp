@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -76,7 +77,15 @@ void TRestoreDlg::build()
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
     DirectoryListBox1->setToolTip(QStringLiteral(" Folder which contains archive"));
     Help::setWhatsThisContext(DirectoryListBox1, 10435);
-    grid->addWidget(DirectoryListBox1, 2, 0);
+    auto *folderColumn = new QWidget(body);
+    auto *fl = new QVBoxLayout(folderColumn);
+    fl->setContentsMargins(0, 0, 0, 0);
+    m_folderLabel = new QLabel(folderColumn);
+    m_folderLabel->setObjectName(QStringLiteral("FolderLabel"));
+    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fl->addWidget(m_folderLabel);
+    fl->addWidget(DirectoryListBox1);
+    grid->addWidget(folderColumn, 2, 0);
     FileListBox1 = new QListWidget(body);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setToolTip(QStringLiteral(" Available backup archives"));
@@ -229,6 +238,8 @@ void TRestoreDlg::setDirectory(const QString &folder)
     m_directory = QDir::cleanPath(dir.absolutePath());
     // Browsing makes the browsed folder the current one.
     QDir::setCurrent(m_directory);
+    m_folderLabel->setText(QFontMetrics(m_folderLabel->font()).elidedText(m_directory, Qt::ElideMiddle, 240));
+    m_folderLabel->setToolTip(m_directory);
     DirectoryListBox1->clear();
     if (m_directory != QLatin1String("/"))
         DirectoryListBox1->addItem(QStringLiteral(".."));

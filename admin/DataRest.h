@@ -74,4 +74,5 @@ private:
     void build();
     QString selectedArchive() const;
     QString m_directory;
+    QLabel *m_folderLabel = nullptr;   // the folder the folder list shows
 };

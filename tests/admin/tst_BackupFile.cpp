@@ -200,9 +200,10 @@ private Q_SLOTS:
         QVERIFY(write(file, content, when));
         TBackupFile b;
         b.setCompressionLevel(TCompressionLevel(level));
+        b.setSaveFileID(true);   // the details entry is never restored as a file
         const QString archive = dir.filePath(QStringLiteral("a.bck"));
         QVERIFY(backup(b, {file}, archive));
-        QCOMPARE(walk(read(archive)).entries.at(0).name, file.toUtf8());
+        QCOMPARE(walk(read(archive)).entries.at(1).name, file.toUtf8());
 
         Errors errors;
         errors.attach(b);

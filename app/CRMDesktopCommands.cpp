@@ -4,6 +4,8 @@
 // each use and shown modally. A command whose window is not part of the
 // program yet exists, follows its right and opens nothing.
 #include "admin/ImportMain.h"
+#include "admin/BkupData.h"
+#include "admin/DataRest.h"
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
 #include "app/UserMaint.h"
@@ -49,6 +51,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -508,7 +511,12 @@ void TForm1::JvOutlookBar1Pages5Buttons3Click(QObject *sender)
     }
     // The backup dialog (TBackup, owned by the application): its Destination
     // box gets BackupArchiveName(CompanyName) + ".BCK" after its own text.
-    runModal({});
+    runModal([] {
+        auto dialog = std::make_unique<TBackup>();
+        dialog->Destination->setText(dialog->Destination->text() + BackupArchiveName(TolvaVars::CompanyName)
+                                     + QStringLiteral(".BCK"));
+        return dialog;
+    });
     restoreDefaultCursor();
 }
 
@@ -522,7 +530,7 @@ void TForm1::JvOutlookBar1Pages5Buttons4Click(QObject *sender)
                             mtInformation, mbOK);
     } else {
         // The restore dialog (TRestoreDlg, owned by the application).
-        runModal({});
+        runModal([] { return std::make_unique<TRestoreDlg>(); });
     }
     restoreDefaultCursor();
 }

@@ -3,6 +3,9 @@
 // (one of each kind, brought to the front when open); dialogs are made for
 // each use and shown modally. A command whose window is not part of the
 // program yet exists, follows its right and opens nothing.
+#include "admin/ImportMain.h"
+#include "admin/BkupData.h"
+#include "admin/DataRest.h"
 #include "app/AboutBox.h"
 #include "app/CRMDesktop.h"
 #include "app/UserMaint.h"
@@ -21,6 +24,9 @@
 #include "core/TolvaVars.h"
 #include "core/UserRights.h"
 #include "engine/Session.h"
+#include "messaging/ChatForm.h"
+#include "messaging/InstantMessage.h"
+#include "engine/Table.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
@@ -45,6 +51,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -393,7 +400,7 @@ void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages4Buttons3Click(QObject *sender)
 {
-    FindOrCreate(sender, "TChatForm", {});
+    FindOrCreate(sender, "TChatForm", [this]() -> QWidget * { return AddWorkingWindow(new TChatForm); });
 }
 
 // Dialogs ------------------------------------------------------------------
@@ -416,7 +423,7 @@ void TForm1::JvOutlookBar1Pages4Buttons2Click(QObject *sender)
 {
     // The message-note dialog (TInstantMessage), freed after.
     const BarButtonBusy busy(sender);
-    runModal({});
+    runModal([this] { return std::make_unique<TInstantMessage>(this); });
 }
 
 void TForm1::JvOutlookBar1Pages5Buttons0Click(QObject *sender)
@@ -452,9 +459,34 @@ void TForm1::JvOutlookBar1Pages5Buttons1Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages5Buttons2Click(QObject *sender)
 {
-    // The import dialog (TImportForm), owned by the main window.
+    // The import dialog (TImportForm) on the open company; the importing
+    // user owns what it adds.
     const BarButtonBusy busy(sender);
-    runModal({});
+    runModal([this] {
+        using namespace TolvaVars;
+        ImportContext context;
+        context.session = CRMDataModule->CRMSession.get();
+        context.companyDatabase = CompanyDatabase;
+        context.fileStub = CurrentFileStub;
+        context.userResourceId = UserResourceID;
+        // The ledger customers, where the data module finds them (the linked
+        // accounting company under an accounts link).
+        engine::Table &customers = *CRMDataModule->CustRecs;
+        context.customersDb = customers.database();
+        if (!context.customersDb) {
+            engine::Session *session = customers.sessionName().isEmpty() ? &engine::Session::defaultSession()
+                                                                         : engine::Session::find(customers.sessionName());
+            if (session)
+                context.customersDb = &session->database(customers.databaseName());
+        }
+        context.customersTable = customers.tableName();
+        context.gradientStart = GradientStartColor;
+        context.gradientEnd = GradientEndColor;
+        context.themesDisabled = ThemesDisabled;
+        context.coreCurrency = CoreCurrency;
+        context.currencyRate = CurrencyRate;
+        return std::make_unique<TImportForm>(context, this);
+    });
 }
 
 QString TForm1::BackupArchiveName(const QString &companyName)
@@ -479,7 +511,12 @@ void TForm1::JvOutlookBar1Pages5Buttons3Click(QObject *sender)
     }
     // The backup dialog (TBackup, owned by the application): its Destination
     // box gets BackupArchiveName(CompanyName) + ".BCK" after its own text.
-    runModal({});
+    runModal([] {
+        auto dialog = std::make_unique<TBackup>();
+        dialog->Destination->setText(dialog->Destination->text() + BackupArchiveName(TolvaVars::CompanyName)
+                                     + QStringLiteral(".BCK"));
+        return dialog;
+    });
     restoreDefaultCursor();
 }
 
@@ -493,7 +530,7 @@ void TForm1::JvOutlookBar1Pages5Buttons4Click(QObject *sender)
                             mtInformation, mbOK);
     } else {
         // The restore dialog (TRestoreDlg, owned by the application).
-        runModal({});
+        runModal([] { return std::make_unique<TRestoreDlg>(); });
     }
     restoreDefaultCursor();
 }

@@ -20,6 +20,7 @@
 #include "engine/Session.h"
 #include "contacts/ActivityHooks.h"
 #include "contacts/PhoneDialler.h"
+#include "messaging/InstantMessage.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailTransfer.h"
 #include "planner/BackgroundAlerts.h"
@@ -120,6 +121,8 @@ void TForm1::FormCreate()
         if (UserRights::mayStart(QStringLiteral("Email")))
             JvOutlookBar1Pages4Buttons1Click(nullptr);
     };
+    // A note alert's Reply: the message-note dialog addressed to the sender.
+    BackgroundAlerts->OnReplyToNote = &TInstantMessage::ReplyTo;
     connectComposer(this);
     connectDialler(this);
     if (CRMDataModule)

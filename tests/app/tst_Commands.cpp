@@ -2,6 +2,8 @@
 // items and bar buttons, bar buttons disabled while their command runs, the
 // backup and restore refusals on a server, the accounts-link warning, the
 // themes of the navigation bar, the Window menu, help, and Sales Tax Setup.
+#include "admin/BkupData.h"
+#include "admin/DataRest.h"
 #include "app/AboutBox.h"
 #include "core/CompanyDetails.h"
 #include "core/NetSettings.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -258,7 +261,8 @@ private Q_SLOTS:
     }
 
     // With the company on a database server, Backup and Restore only say
-    // why they cannot run; with a folder company they say nothing.
+    // why they cannot run; with a folder company they open their dialogs,
+    // the backup dialog naming the archive after the company on drive A:.
     void backupAndRestoreOnAServer_data()
     {
         QTest::addColumn<bool>("remote");
@@ -291,12 +295,27 @@ private Q_SLOTS:
         ProgramEntry entry;
         TJvOutlookBarButton *button = entry.mainWindow()->JvOutlookBar1->FindButton(barButton);
         QVERIFY(button);
+        QString destination;
         {
             ScriptedDialogs dialogs;
-            if (remote)
+            if (remote) {
                 dialogs.message(mtInformation, mrOk).text(message).buttons(mbOK);
+            } else if (barButton == QLatin1String("Pages5Buttons3")) {
+                TolvaVars::CompanyName = QStringLiteral("A.B Ltd.");
+                TolvaVars::CompanyDatabase = QStringLiteral("/nonexistent/company");
+                // Showing it lists the company folder, which does not exist here.
+                dialogs.message(mtError, mrOk).textContains(QStringLiteral("Cannot select files for backup"));
+                dialogs.modal<TBackup>([&destination](TBackup &d) {
+                    destination = d.Destination->text();
+                    return mrCancel;
+                });
+            } else {
+                dialogs.modal<TRestoreDlg>([](TRestoreDlg &) { return mrCancel; });
+            }
             button->Click();
         }
+        if (!remote && barButton == QLatin1String("Pages5Buttons3"))
+            QCOMPARE(destination, QStringLiteral("a:\\a_b_ltd.bck"));
         QVERIFY(button->Enabled());
         QVERIFY(!QApplication::overrideCursor());
     }

@@ -1,0 +1,109 @@
+#include "widgets/ImportWizard.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestImportWizard : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+    static QString cell(const QTableWidget &t, int r, int c)
+    {
+        const QTableWidgetItem *item = t.item(r, c);
+        return item ? item->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_file = m_dir.filePath(QStringLiteral("people.csv"));
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Name,Born,Extra\r\n\"Ren\xE9, J\",01/02/1990,x\r\nBob\r\n");
+    }
+
+    void previewPairsColumnsWithFieldsByPosition()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.openFile(m_file);
+        ImportWizard w;
+        w.setFieldTitles({QStringLiteral("Contact Name"), QStringLiteral("Date of Birth")});
+        QCOMPARE(w.fileName(), QStringLiteral("IMP_XXX.csv"));
+        QTest::mouseClick(w.BrowseButton, Qt::LeftButton);
+        QCOMPARE(w.fileName(), m_file);
+        QCOMPARE(w.Preview->columnCount(), 3);
+        QCOMPARE(w.Preview->horizontalHeaderItem(0)->text(), QStringLiteral("Contact Name"));
+        QCOMPARE(w.Preview->horizontalHeaderItem(1)->text(), QStringLiteral("Date of Birth"));
+        QCOMPARE(w.Preview->horizontalHeaderItem(2)->text(), QStringLiteral("(no field)"));
+        QCOMPARE(w.Preview->rowCount(), 3);
+        QCOMPARE(cell(*w.Preview, 0, 0), QStringLiteral("Name"));
+        QCOMPARE(cell(*w.Preview, 1, 0), QStringLiteral("Ren\u00E9, J"));
+        QCOMPARE(cell(*w.Preview, 2, 0), QStringLiteral("Bob"));
+        QVERIFY(w.SettingsLabel->text().contains(QStringLiteral("dd/MM/yyyy")));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<int>("loaderSays");   // 0 ok, 1 cancelled, 2 failed, -1 the user cancels first
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("loaded") << 0 << int(ImportWizard::Completed);
+        QTest::newRow("cancelled while loading") << 1 << int(ImportWizard::Cancelled);
+        QTest::newRow("bad row") << 2 << int(ImportWizard::Failed);
+        QTest::newRow("cancelled before") << -1 << int(ImportWizard::Cancelled);
+    }
+    void outcomes()
+    {
+        QFETCH(int, loaderSays);
+        QFETCH(int, outcome);
+        ScriptedDialogs dialogs;
+        if (loaderSays == 2)
+            dialogs.message(mtError, mrOk).text(QStringLiteral("Row 3, column 2 (Born): a value is required."));
+        ImportWizard w;
+        QString loadedPath;
+        w.setLoader([&](const QString &path) {
+            loadedPath = path;
+            ImportWizard::LoadOutcome o;
+            o.ok = loaderSays == 0;
+            o.cancelled = loaderSays == 1;
+            if (loaderSays == 2)
+                o.message = QStringLiteral("Row 3, column 2 (Born): a value is required.");
+            return o;
+        });
+        w.setFileName(m_file);
+        w.show();
+        QTest::mouseClick(loaderSays < 0 ? w.CancelButton : w.ImportButton, Qt::LeftButton);
+        QCOMPARE(w.result(), outcome);
+        QCOMPARE(loadedPath, loaderSays < 0 ? QString() : m_file);
+    }
+
+    void missingFileIsNotLoaded()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.message(mtError, mrOk).textContains(QStringLiteral("does not exist"));
+        ImportWizard w;
+        bool called = false;
+        w.setLoader([&](const QString &) {
+            called = true;
+            return ImportWizard::LoadOutcome{true, false, {}};
+        });
+        w.setFileName(m_dir.filePath(QStringLiteral("none.csv")));
+        w.show();
+        QTest::mouseClick(w.ImportButton, Qt::LeftButton);
+        QVERIFY(!called);
+        QVERIFY(w.isVisible());
+    }
+};
+
+VANTORELL_TEST(TestImportWizard)
+#include "tst_ImportWizard.moc"

@@ -9,6 +9,7 @@
 #include "messaging/MailFormContactsModel.h"
 #include "messaging/MailGrid.h"
 #include "messaging/MailIcons.h"
+#include "messaging/MailTransfer.h"
 #include "messaging/MimeMessage.h"
 #include "messaging/net/IpWatcher.h"
 #include "messaging/net/Pop3Client.h"
@@ -333,6 +334,8 @@ void TMainMailForm::build()
     connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { ReplyClick(false); }));
     connect(SpeedButton5, &QToolButton::clicked, this, guard([this] { ReplyClick(true); }));
     connect(SpeedButton6, &QToolButton::clicked, this, guard([this] { ForwardClick(); }));
+    connect(SpeedButton8, &QToolButton::clicked, this, guard([this] { SpeedButton8Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guard([this] { SpeedButton2Click(); }));
     // The bar's buttons take no focus: keys reach them from anywhere in the
     // window (closing is the frame's own Ctrl+F4).
     const std::pair<QToolButton *, QKeySequence> keys[] = {
@@ -355,11 +358,16 @@ void TMainMailForm::build()
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
     }
-    // A row of an outgoing folder opens in the composer, on a double-click
-    // or on Return.
+    // A row opens on a double-click or on Return: of an outgoing folder in
+    // the composer, else in a message viewer.
     const auto openRow = guard([this] {
-        if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())
+        if (!Mailbox->isActive() || Mailbox->isEmpty())
+            return;
+        const int kind = kindOf(FolderTree->currentItem());
+        if (mailbox::isOutgoingKind(kind))
             OpenStoredMessage(Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger());
+        else if (kind != mailbox::RootKind)
+            OpenViewer();
     });
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, openRow);
     onReturn(JvDBGrid1, openRow);
@@ -491,6 +499,13 @@ void TMainMailForm::FormCreate(bool accountAllowed)
         b->setEnabled(false);
     Splitter1->hide();
     ListView1->hide();
+
+    // Another transfer (the background exchange) keeps the transfer
+    // commands off while it runs.
+    connect(&mailtransfer::TransferState::instance(), &mailtransfer::TransferState::runningChanged, this,
+            guard([this](bool) { FollowTransferButtons(); }));
+    if (mailtransfer::TransferLock::running())
+        FollowTransferButtons();
 }
 
 void TMainMailForm::showEvent(QShowEvent *event)

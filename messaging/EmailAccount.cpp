@@ -1,5 +1,6 @@
 #include "messaging/EmailAccount.h"
 #include "messaging/Logging.h"
+#include "messaging/MailBarButton.h"
 #include "messaging/MailProvisioning.h"
 #include "messaging/MailProvisioningNotice.h"
 
@@ -71,14 +72,7 @@ void TEmailAccount::build()
     auto *buttons = new QHBoxLayout(bar);
     buttons->setContentsMargins(2, 1, 2, 1);
     const auto button = [&](const char *name, const QString &caption, const QString &hint) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        b->setMinimumSize(45, 32);
-        buttons->addWidget(b);
-        return b;
+        return mailBarButton(bar, buttons, name, caption, hint);
     };
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Close"), QStringLiteral("Click to close window"));
     EditButton = button("EditButton", QStringLiteral("Edit"), QStringLiteral("Edit your mail account settings"));

@@ -132,7 +132,9 @@ public:
     // The print of the current row's message; null without a row.
     std::unique_ptr<mailprint::MailReport> PrintReport() const;
     // A new message viewer of the current row (a row of an incoming
-    // folder opens in one), named by MailViewer; shown through ShowViewer.
+    // folder opens in one), named by MailViewer; shown through ShowViewer
+    // (the program's working windows), else as a window of its own that
+    // goes when this window goes.
     TMailViewer *OpenViewer();
     std::function<void(QWidget *viewer)> ShowViewer;
     // Account: the mail-account dialog, with the alert timer off around it.

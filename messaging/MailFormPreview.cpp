@@ -138,8 +138,11 @@ void TMainMailForm::ShowPreview()
         auto message = std::make_unique<mime::MailMessage>();
         message->load(Mailbox->fieldByName(QStringLiteral("Message")).asBytes());
         CurrentMessage = std::move(message);
-        if (ati)
+        if (ati) {
             ShowBusy(false);
+            if (MailViewer)
+                MailViewer->EndLoading();
+        }
     }
     lvMessageParts->clear();
     const mime::MailMessage &m = *CurrentMessage;

@@ -71,10 +71,13 @@ TMailViewer *TMainMailForm::OpenViewer()
         return nullptr;
     auto *viewer = new TMailViewer(this);
     MailViewer = viewer;
-    if (ShowViewer)
+    if (ShowViewer) {
         ShowViewer(viewer);
-    else
+    } else {
+        // A window of its own goes with this one.
+        connect(this, &QObject::destroyed, viewer, [viewer] { delete viewer; });
         viewer->show();
+    }
     return viewer;
 }
 

@@ -1,5 +1,6 @@
 #include "messaging/MailViewer.h"
 #include "messaging/Logging.h"
+#include "messaging/MailBarButton.h"
 #include "messaging/MailCompose.h"
 #include "messaging/MailForm.h"
 #include "messaging/MailHeaderPanel.h"
@@ -96,15 +97,7 @@ void TMailViewer::build()
     bar->setContentsMargins(2, 0, 2, 0);
     bar->setSpacing(1);
     const auto button = [&](const char *name, const QString &caption, const QString &hint) {
-        auto *b = new QToolButton(Panel1);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumSize(45, 32);
-        bar->addWidget(b);
-        return b;
+        return mailBarButton(Panel1, bar, name, caption, hint);
     };
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Close"), QStringLiteral(" Click to close window"));
     ReplyBut = button("ReplyBut", QStringLiteral("Reply"), QStringLiteral("Reply to Sender only"));
@@ -128,6 +121,7 @@ void TMailViewer::build()
     AttachList->setObjectName(QStringLiteral("AttachList"));
     AttachList->setColumnCount(2);
     AttachList->setHeaderHidden(true);
+    AttachList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     AttachList->setRootIsDecorated(false);
     AttachList->setFixedHeight(22);
     AttachList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -246,6 +240,8 @@ bool TMailViewer::haveRow() const
 
 void TMailViewer::ShowBody(const QString &text, bool html)
 {
+    m_beforeLoading.reset();
+    m_bodyShown = text;
     m_bodyIsHtml = html;
     if (html)
         htmlLite2->setHtml(text);
@@ -260,7 +256,15 @@ QString TMailViewer::bodyText() const
 
 void TMailViewer::ShowLoading()
 {
+    const std::pair<QString, bool> shown{m_bodyShown, m_bodyIsHtml};
     ShowBody(QStringLiteral("Please wait...\r\nLoading attachments"), false);
+    m_beforeLoading = shown;
+}
+
+void TMailViewer::EndLoading()
+{
+    if (const std::optional<std::pair<QString, bool>> shown = m_beforeLoading)
+        ShowBody(shown->first, shown->second);
 }
 
 void TMailViewer::ShowCurrentMessage()

@@ -1,6 +1,8 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 class GradientPanel;
 class MailBodyView;
@@ -28,8 +30,10 @@ public:
 
     // Re-reads the mail window's current row and message.
     void ShowCurrentMessage();
-    // The body's notice while the mail window decodes a row with attachments.
+    // The body's notice while the mail window decodes a row with attachments,
+    // and the body shown again once it is done.
     void ShowLoading();
+    void EndLoading();
 
     // Reply (toAll: also to the Cc and Bcc lists), Forward with the listed
     // attachments, Forward as Attachment (the message as a ".eml" file of
@@ -95,6 +99,8 @@ private:
 
     QPointer<TMainMailForm> m_form;
     bool m_bodyIsHtml = false;
+    QString m_bodyShown;
+    std::optional<std::pair<QString, bool>> m_beforeLoading;
     QString m_findText;
     bool m_findMatchCase = false;
 };

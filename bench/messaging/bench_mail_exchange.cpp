@@ -12,6 +12,8 @@
 // Message). Needs the test mail servers (scripts/mail-start.sh FOLDER &&
 // source FOLDER/env); build it Release (-DVANTORELL_BENCH=ON, target
 // bench_mail_exchange).
+#include <QCoreApplication>
+
 #include "core/TolvaVars.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -24,28 +26,29 @@
 
 #include "bench/support/BenchWindowMain.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const QString user = QStringLiteral("erin");
+const QString erin = QStringLiteral("erin");
 constexpr int messageCount = 1000;
 void fillMailbox()
 {
-    MailTestServer::clearMailbox(user);
+    MailTestServer::clearMailbox(erin);
     for (int i = 0; i < messageCount; ++i)
-        MailTestServer::putMessage(user, benchmail::benchMessage(i));
+        MailTestServer::putMessage(erin, benchmail::benchMessage(i));
 }
 
 // Erin's settings pointing at the test servers, in a start-up folder of its own.
 struct Erin : MailWindowFixture {
-    Erin() : MailWindowFixture(MailTestServer::address(user))
+    Erin() : MailWindowFixture(MailTestServer::address(erin))
     {
         TolvaVars::UserPOPServer = MailTestServer::host();
         TolvaVars::UserPOPPort = MailTestServer::pop3Port();
-        TolvaVars::UserPOPUserName = user;
+        TolvaVars::UserPOPUserName = erin;
         TolvaVars::UserPOPPassword = MailTestServer::password();
         TolvaVars::CompanyMailServer.clear();
     }

@@ -177,6 +177,22 @@ private Q_SLOTS:
         delete v;
     }
 
+    // The mail window decoding a row with attachments shows its notice in
+    // the viewer only meanwhile: the viewer's message shows again after it.
+    void bodyShowsAgainAfterTheMailWindowDecodes()
+    {
+        MailWindowFixture fx;
+        fx.add(MailSamples::richMessage());
+        TMainMailForm &w = fx.open();
+        fx.select(QStringLiteral("Inbox"));
+        const std::unique_ptr<TMailViewer> v(w.OpenViewer());
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        w.Mailbox->refresh();
+        QTest::qWait(100);
+        QVERIFY2(v->bodyText().startsWith(QStringLiteral("Rich words")), qPrintable(v->bodyText()));
+        QVERIFY(v->bodyIsHtml());
+    }
+
     // Save Attachments writes each listed attachment into the folder chosen,
     // under its bare name only (no folder, "..", control character), and
     // replaces a file there only when the user says so.

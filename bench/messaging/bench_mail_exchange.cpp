@@ -4,7 +4,9 @@
 //                           (stored whole, deleted on the server); the
 //                           counter LongestPauseMs is the longest time the
 //                           user-interface thread went without serving a
-//                           1 ms timer while it ran (goal: under 100 ms)
+//                           1 ms timer while it ran (goal: under 100 ms);
+//                           FirstPauseMs the part of it before the exchange
+//                           first lets the event loop run
 //   BM_InteractiveGetMessage the mail window's Get Message of the same
 //                           messages, one row after the other, after a Get
 //                           Headers (which is not timed)
@@ -70,16 +72,21 @@ void BM_BackgroundExchange(benchmark::State &state)
         return;
     }
     double longest = 0;
+    double first = 0;   // before the exchange first lets the event loop run
     for (auto _ : state) {
         state.PauseTiming();
         fillMailbox();
         auto erin = std::make_unique<Erin>();
         QElapsedTimer sinceTick;
         qint64 pause = 0;
+        int ticks = 0;
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            pause = std::max(pause, sinceTick.restart());
+            const qint64 gap = sinceTick.restart();
+            if (ticks++ == 0)
+                first = std::max(first, double(gap));
+            pause = std::max(pause, gap);
         });
         state.ResumeTiming();
         sinceTick.start();
@@ -95,6 +102,7 @@ void BM_BackgroundExchange(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["LongestPauseMs"] = longest;
+    state.counters["FirstPauseMs"] = first;
     state.SetItemsProcessed(int64_t(state.iterations()) * messageCount);
 }
 

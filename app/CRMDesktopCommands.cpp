@@ -28,6 +28,7 @@
 #include "messaging/InstantMessage.h"
 #include "engine/Table.h"
 #include "messaging/MailEditor.h"
+#include "messaging/EmailAccount.h"
 #include "messaging/MailForm.h"
 #include "planner/BackgroundAlerts.h"
 #include "planner/Diary.h"
@@ -394,6 +395,7 @@ void TForm1::JvOutlookBar1Pages4Buttons1Click(QObject *sender)
         const QAction *settings = findChild<QAction *>(QStringLiteral("EmailSettings1"));
         MainMailForm = new TMainMailForm(nullptr, settings && settings->isVisible());
         MainMailForm->ComposeTo = [](const QString &to) { OpenEditorForm({to}); };
+        MainMailForm->ShowViewer = [this](QWidget *viewer) { AddWorkingWindow(viewer); };
         return AddWorkingWindow(MainMailForm);
     });
 }
@@ -546,7 +548,7 @@ void TForm1::EmailSettings1Click()
 {
     // The mail-account dialog (TEmailAccount) with the alert timer held off.
     const TBackgroundAlerts::PauseChecking pause(BackgroundAlerts);
-    runModal({});
+    runModal([this] { return std::make_unique<TEmailAccount>(this); });
 }
 
 void TForm1::DiarySettings1Click()

@@ -57,9 +57,7 @@ void connectComposer(TForm1 *mainWindow)
             BackgroundAlerts->SetChecking(on);
     };
     mailComposeHook() = [](const MailComposeRequest &request) { OpenEditorForm(request); };
-    // The mail window's transfers wait for the background exchange, and hold
-    // the alert timer while they run.
-    mailtransfer::background().mailBusy = [] { return BackgroundAlerts && BackgroundAlerts->MailBusy; };
+    // The mail window's transfers hold the alert timer while they run.
     mailtransfer::background().setChecking = [](bool on) {
         if (BackgroundAlerts)
             BackgroundAlerts->SetChecking(on);

@@ -902,15 +902,5 @@ void TUserMaintenance::reloadOwnSettings()
 {
     using namespace TolvaVars;
     UserFullName = text(m_resources, "Description");
-    UserMailAddress = text(m_mailUsers, "UserName");
-    UserReplyAddress = text(m_mailUsers, "ReplyAdd");
-    UserPOPServer = text(m_mailUsers, "POPServer");
-    UserPOPPort = field(m_mailUsers, "POPPort").asInteger();
-    UserPOPUserName = text(m_mailUsers, "POPUserName");
-    UserPOPPassword = text(m_mailUsers, "POPPassword");
-    UserSMTPServer = text(m_mailUsers, "SMTPServer");
-    UserSMTPPort = field(m_mailUsers, "SMTPPort").asInteger();
-    UserSMTPUserName = text(m_mailUsers, "SMTPUserName");
-    UserSMTPPassword = text(m_mailUsers, "SMTPPassword");
-    UserSMTPAuth = field(m_mailUsers, "SMTPAuth").asBoolean();
+    MailProvisioning::useAsOwnSettings(MailProvisioning::valuesOf(m_mailUsers));
 }

@@ -2,6 +2,7 @@
 // its button bar that need no transfer.
 #include "messaging/MailForm.h"
 #include "messaging/Logging.h"
+#include "messaging/MailBarButton.h"
 #include "messaging/MailEditor.h"
 #include "messaging/MailFolderTree.h"
 #include "messaging/MailBoxTable.h"
@@ -9,6 +10,7 @@
 #include "messaging/MailFormContactsModel.h"
 #include "messaging/MailGrid.h"
 #include "messaging/MailIcons.h"
+#include "messaging/MailTransfer.h"
 #include "messaging/MimeMessage.h"
 #include "messaging/net/IpWatcher.h"
 #include "messaging/net/Pop3Client.h"
@@ -119,22 +121,6 @@ void MailFolderTreeWidget::dropEvent(QDropEvent *event)
 
 namespace {
 
-QToolButton *barButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption,
-                       const QString &hint, int width = 45)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumWidth(width);
-    b->setMinimumHeight(32);
-    row->addWidget(b);
-    return b;
-}
-
 // Return (and Enter) on a list does what a double-click on it does.
 template <class Handler>
 void onReturn(QAbstractItemView *list, const Handler &handler)
@@ -222,19 +208,19 @@ void TMainMailForm::build()
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(1);
-    SpeedButton1 = barButton(Panel1, bar, "SpeedButton1", QStringLiteral("Close"), QStringLiteral(" Click to close window"));
-    SpeedButton3 = barButton(Panel1, bar, "SpeedButton3", QStringLiteral("Create"), QStringLiteral("Create a new message"));
-    SpeedButton4 = barButton(Panel1, bar, "SpeedButton4", QStringLiteral("Reply"), QStringLiteral("Reply to sender"));
-    SpeedButton5 = barButton(Panel1, bar, "SpeedButton5", QStringLiteral("Rply All"), QStringLiteral("Reply to all"));
-    SpeedButton6 = barButton(Panel1, bar, "SpeedButton6", QStringLiteral("Forward"), QStringLiteral("Forward message"));
-    SpeedButton8 = barButton(Panel1, bar, "SpeedButton8", QStringLiteral("Print"), QStringLiteral("Print this message"));
-    DeleteBtn = barButton(Panel1, bar, "DeleteBtn", QStringLiteral("Delete"), QStringLiteral("Delete selected message"));
-    GetHdrsBtn = barButton(Panel1, bar, "GetHdrsBtn", QStringLiteral("Get\nHeaders"), QStringLiteral("Get headers only"), 70);
-    GetBody = barButton(Panel1, bar, "GetBody", QStringLiteral("Get\nMessage"), QStringLiteral("Retrieve message body"), 70);
-    SpeedButton9 = barButton(Panel1, bar, "SpeedButton9", QStringLiteral("Send &&\nReceive"), QStringLiteral("Send and receive all"), 70);
-    SpeedButton2 = barButton(Panel1, bar, "SpeedButton2", QStringLiteral("Account"), QStringLiteral("Maintain mail account settings"));
-    SpeedButton7 = barButton(Panel1, bar, "SpeedButton7", QStringLiteral("Help"), QStringLiteral(" Show help topic for this screen"));
-    ExplainButton = barButton(Panel1, bar, "ExplainButton", QStringLiteral("Explain"), QStringLiteral(" Show popup help"));
+    SpeedButton1 = mailBarButton(Panel1, bar, "SpeedButton1", QStringLiteral("Close"), QStringLiteral(" Click to close window"));
+    SpeedButton3 = mailBarButton(Panel1, bar, "SpeedButton3", QStringLiteral("Create"), QStringLiteral("Create a new message"));
+    SpeedButton4 = mailBarButton(Panel1, bar, "SpeedButton4", QStringLiteral("Reply"), QStringLiteral("Reply to sender"));
+    SpeedButton5 = mailBarButton(Panel1, bar, "SpeedButton5", QStringLiteral("Rply All"), QStringLiteral("Reply to all"));
+    SpeedButton6 = mailBarButton(Panel1, bar, "SpeedButton6", QStringLiteral("Forward"), QStringLiteral("Forward message"));
+    SpeedButton8 = mailBarButton(Panel1, bar, "SpeedButton8", QStringLiteral("Print"), QStringLiteral("Print this message"));
+    DeleteBtn = mailBarButton(Panel1, bar, "DeleteBtn", QStringLiteral("Delete"), QStringLiteral("Delete selected message"));
+    GetHdrsBtn = mailBarButton(Panel1, bar, "GetHdrsBtn", QStringLiteral("Get\nHeaders"), QStringLiteral("Get headers only"), 70);
+    GetBody = mailBarButton(Panel1, bar, "GetBody", QStringLiteral("Get\nMessage"), QStringLiteral("Retrieve message body"), 70);
+    SpeedButton9 = mailBarButton(Panel1, bar, "SpeedButton9", QStringLiteral("Send &&\nReceive"), QStringLiteral("Send and receive all"), 70);
+    SpeedButton2 = mailBarButton(Panel1, bar, "SpeedButton2", QStringLiteral("Account"), QStringLiteral("Maintain mail account settings"));
+    SpeedButton7 = mailBarButton(Panel1, bar, "SpeedButton7", QStringLiteral("Help"), QStringLiteral(" Show help topic for this screen"));
+    ExplainButton = mailBarButton(Panel1, bar, "ExplainButton", QStringLiteral("Explain"), QStringLiteral(" Show popup help"));
     bar->addStretch(1);
     outer->addWidget(Panel1);
 
@@ -333,6 +319,8 @@ void TMainMailForm::build()
     connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { ReplyClick(false); }));
     connect(SpeedButton5, &QToolButton::clicked, this, guard([this] { ReplyClick(true); }));
     connect(SpeedButton6, &QToolButton::clicked, this, guard([this] { ForwardClick(); }));
+    connect(SpeedButton8, &QToolButton::clicked, this, guard([this] { SpeedButton8Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guard([this] { SpeedButton2Click(); }));
     // The bar's buttons take no focus: keys reach them from anywhere in the
     // window (closing is the frame's own Ctrl+F4).
     const std::pair<QToolButton *, QKeySequence> keys[] = {
@@ -355,11 +343,16 @@ void TMainMailForm::build()
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
     }
-    // A row of an outgoing folder opens in the composer, on a double-click
-    // or on Return.
+    // A row opens on a double-click or on Return: of an outgoing folder in
+    // the composer, else in a message viewer.
     const auto openRow = guard([this] {
-        if (mailbox::isOutgoingKind(kindOf(FolderTree->currentItem())) && Mailbox->isActive() && !Mailbox->isEmpty())
+        if (!Mailbox->isActive() || Mailbox->isEmpty())
+            return;
+        const int kind = kindOf(FolderTree->currentItem());
+        if (mailbox::isOutgoingKind(kind))
             OpenStoredMessage(Mailbox->fieldByName(QStringLiteral("DocNum")).asInteger());
+        else if (kind != mailbox::RootKind)
+            OpenViewer();
     });
     connect(JvDBGrid1, &QAbstractItemView::doubleClicked, this, openRow);
     onReturn(JvDBGrid1, openRow);
@@ -491,6 +484,13 @@ void TMainMailForm::FormCreate(bool accountAllowed)
         b->setEnabled(false);
     Splitter1->hide();
     ListView1->hide();
+
+    // Another transfer (the background exchange) keeps the transfer
+    // commands off while it runs.
+    connect(&mailtransfer::TransferState::instance(), &mailtransfer::TransferState::runningChanged, this,
+            guard([this](bool) { FollowTransferButtons(); }));
+    if (mailtransfer::TransferLock::running())
+        FollowTransferButtons();
 }
 
 void TMainMailForm::showEvent(QShowEvent *event)

@@ -17,6 +17,11 @@ class QSplitter;
 class QStatusBar;
 class IpWatcher;
 class TEventsUpDate;
+class TMailViewer;
+struct MailComposeRequest;
+namespace mailprint {
+class MailReport;
+}
 class QTimer;
 class QToolButton;
 class QTreeWidgetItem;
@@ -112,12 +117,28 @@ public:
     void DeleteBtnClick();
     void SpeedButton9Click();
     bool transferActive() const { return m_transferActive; }
+    // The transfer buttons: off while any transfer runs (also the background
+    // exchange), else as the connection and the current row allow.
+    void FollowTransferButtons();
 
     // Reply (to the sender; toAll also to the Cc and Bcc lists) and Forward
     // (with the attachments the preview lists) of the current message: a
     // new composer through composeMail(), quoting what the preview shows.
     void ReplyClick(bool toAll);
     void ForwardClick();
+    // Print: the current message's print (PrintReport) in the print
+    // preview, from where the user prints.
+    void SpeedButton8Click();
+    // The print of the current row's message; null without a row.
+    std::unique_ptr<mailprint::MailReport> PrintReport() const;
+    // A new message viewer of the current row (a row of an incoming
+    // folder opens in one), named by MailViewer; shown through ShowViewer
+    // (the program's working windows), else as a window of its own that
+    // goes when this window goes.
+    TMailViewer *OpenViewer();
+    std::function<void(QWidget *viewer)> ShowViewer;
+    // Account: the mail-account dialog, with the alert timer off around it.
+    void SpeedButton2Click();
 
     // Sorting by a column title (the grid's column index).
     void TitleClick(int column);
@@ -240,7 +261,6 @@ private:
     class TransferScope;
     bool OnlineCheck();
     void ReportTransferFailure(std::exception_ptr failure);
-    void LogMail(const mime::MailMessage &message, bool received, TEventsUpDate *logger);
     void ClosePop();
     QString selectedFolderText() const;
 
@@ -254,3 +274,7 @@ private:
 
 // The mail window while it exists (cleared when it is destroyed).
 extern TMainMailForm *MainMailForm;
+
+// Opens a composer for a request of the mail windows (Reply, Forward, a new
+// message): through the program's opener when it is connected, else on its own.
+void composeFromMail(const MailComposeRequest &request);

@@ -4,7 +4,10 @@
 #include "messaging/Logging.h"
 #include "messaging/MailBoxViews.h"
 #include "messaging/MailForm.h"
+#include "messaging/MailHeaderPanel.h"
 #include "messaging/MailIcons.h"
+#include "messaging/MailViewer.h"
+#include "messaging/MessageShown.h"
 #include "messaging/MimeMessage.h"
 
 #include "engine/Field.h"
@@ -22,18 +25,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/GradientPanel.h"
 
-namespace {
 
-QLabel *boldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-}
 
 QWidget *TMainMailForm::buildPreview()
 {
@@ -43,48 +35,23 @@ QWidget *TMainMailForm::buildPreview()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    Panel4 = new GradientPanel(pnlBottom);
-    Panel4->setObjectName(QStringLiteral("JvGradient2"));
+    auto *header = new MailHeaderPanel(pnlBottom);
+    Panel4 = header;
     Panel4->setFixedHeight(70);
-    auto *grid = new QGridLayout(Panel4);
-    grid->setContentsMargins(6, 3, 6, 3);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(1);
-    const auto value = [&](const char *name) {
-        auto *l = new QLabel(Panel4);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        return l;
-    };
-    DateValue = value("DateValue");
-    FromValue = value("FromValue");
-    ToValue = value("ToValue");
-    SubjectValue = value("SubjectValue");
-    PriorityValue = value("PriorityValue");
-    OrganisationValue = value("OrganisationValue");
-    CcValue = value("CcValue");
-    const char *leftCaptions[] = {"Date:", "From:", "To:", "Subject:"};
-    QLabel *leftValues[] = {DateValue, FromValue, ToValue, SubjectValue};
-    for (int r = 0; r < 4; ++r) {
-        grid->addWidget(boldLabel(QString::fromLatin1(leftCaptions[r]), Panel4), r, 0);
-        grid->addWidget(leftValues[r], r, 1);
-    }
-    const char *rightCaptions[] = {"Priority:", "Organization:", "Cc:"};
-    QLabel *rightValues[] = {PriorityValue, OrganisationValue, CcValue};
-    for (int r = 0; r < 3; ++r) {
-        grid->addWidget(boldLabel(QString::fromLatin1(rightCaptions[r]), Panel4), r, 2);
-        grid->addWidget(rightValues[r], r, 3);
-    }
+    DateValue = header->DateValue;
+    FromValue = header->FromValue;
+    ToValue = header->ToValue;
+    SubjectValue = header->SubjectValue;
+    PriorityValue = header->PriorityValue;
+    OrganisationValue = header->OrganisationValue;
+    CcValue = header->CcValue;
     ShowAttmt = new QToolButton(Panel4);
     ShowAttmt->setObjectName(QStringLiteral("ShowAttmt"));
     ShowAttmt->setIcon(MailIcons::icon(MailIcons::PaperClip));
     ShowAttmt->setToolTip(QStringLiteral("Save selected attachment as a file"));
     ShowAttmt->setAutoRaise(true);
     ShowAttmt->hide();
-    grid->addWidget(ShowAttmt, 3, 3, Qt::AlignRight | Qt::AlignBottom);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 2);
+    header->grid()->addWidget(ShowAttmt, 3, 3, Qt::AlignRight | Qt::AlignBottom);
     v->addWidget(Panel4);
 
     auto *row = new QWidget(pnlBottom);
@@ -132,17 +99,7 @@ void TMainMailForm::MailSourceDataChange(engine::Field *field)
 
 void TMainMailForm::ShowHeaderValues()
 {
-    const bool row = Mailbox->isActive() && !Mailbox->isEmpty();
-    const auto text = [&](const char *name) {
-        return row ? Mailbox->fieldByName(QString::fromLatin1(name)).displayText() : QString();
-    };
-    DateValue->setText(text("Received"));
-    FromValue->setText(text("From"));
-    ToValue->setText(text("To"));
-    SubjectValue->setText(text("Subject"));
-    PriorityValue->setText(text("Priority"));
-    OrganisationValue->setText(text("Organisation"));
-    CcValue->setText(text("CC"));
+    static_cast<MailHeaderPanel *>(Panel4)->showRow(Mailbox.get());
 }
 
 void TMainMailForm::ShowBody(const QString &text, bool html)
@@ -173,33 +130,32 @@ void TMainMailForm::ShowPreview()
     if (!HoldCurrentMessage) {
         if (ati) {
             ShowBody(QStringLiteral("Please wait...\r\nLoading attachments"), false);
+            if (MailViewer && MailViewer->isVisible())
+                MailViewer->ShowLoading();
             JvDBGrid1->viewport()->repaint();
             ShowBusy(true);
         }
         auto message = std::make_unique<mime::MailMessage>();
         message->load(Mailbox->fieldByName(QStringLiteral("Message")).asBytes());
         CurrentMessage = std::move(message);
-        if (ati)
+        if (ati) {
             ShowBusy(false);
+            if (MailViewer)
+                MailViewer->EndLoading();
+        }
     }
     lvMessageParts->clear();
     const mime::MailMessage &m = *CurrentMessage;
     const qint64 size = Mailbox->fieldByName(QStringLiteral("Size")).asLargeInt();
     if (Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean()) {
         ShowStatus(QStringLiteral("Decoding attachments (%1)").arg(m.partCount()));
-        if (m.partCount() == 0) {
-            ShowBody(m.body(), m.contentType().compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0);
-        } else {
-            for (const mime::MimePart &p : m.parts()) {
-                if (p.kind == mime::PartKind::Attachment && p.disposition != QLatin1String("inline")) {
-                    ShowAttmt->show();
-                    auto *entry = new QTreeWidgetItem(lvMessageParts, QStringList{p.fileName, p.contentType});
-                    entry->setIcon(0, MailIcons::icon(MailIcons::PaperClip));
-                } else if (p.kind == mime::PartKind::Text) {
-                    // The last text part shows.
-                    ShowBody(p.text, p.contentType == QLatin1String("text/html"));
-                }
-            }
+        const messageshown::Body body = messageshown::bodyOf(m);
+        ShowBody(body.text, body.html);
+        for (const int index : messageshown::listedAttachments(m)) {
+            const mime::MimePart &p = m.parts().at(index);
+            ShowAttmt->show();
+            auto *entry = new QTreeWidgetItem(lvMessageParts, QStringList{p.fileName, p.contentType});
+            entry->setIcon(0, MailIcons::icon(MailIcons::PaperClip));
         }
         ShowStatus(mailbox::sizeText(size));
         GetBody->setEnabled(false);
@@ -229,13 +185,7 @@ void TMainMailForm::ReadTimerTimer()
 
 QByteArray TMainMailForm::ImageRequest(const QString &source) const
 {
-    if (!CurrentMessage)
-        return QByteArray();
-    const QString id = (QLatin1Char('<') + source.mid(4) + QLatin1Char('>')).toLower();
-    for (const mime::MimePart &p : CurrentMessage->parts())
-        if (p.kind == mime::PartKind::Attachment && p.contentId.toLower() == id)
-            return p.content;
-    return QByteArray();
+    return CurrentMessage ? messageshown::pictureOf(*CurrentMessage, source) : QByteArray();
 }
 
 int TMainMailForm::FindAttachment(const QString &fileName) const

@@ -61,20 +61,6 @@ bool isConnectionFailure(std::exception_ptr failure)
     }
 }
 
-// Ends a session after a failure: QUIT when the line is still there (the
-// session's deletions are of stored messages only), else nothing.
-void quitAfterFailure(mailnet::Pop3Client &pop)
-{
-    if (!pop.isConnected())
-        return;
-    try {
-        pop.disconnectFromServer();
-    } catch (...) {
-        engine::logCaughtFailure(lcMessaging(), "Ending the POP3 session after a failure");
-        pop.abort();
-    }
-}
-
 }
 
 // For the length of a transfer: the one transfer of the program, its buttons
@@ -92,19 +78,7 @@ public:
     ~TransferScope()
     {
         m_form->m_transferActive = false;
-        const bool connected = m_form->POP->isConnected();
-        const bool row = m_form->Mailbox->isActive() && !m_form->Mailbox->isEmpty()
-                         && m_form->Splitter1->isVisibleTo(m_form);
-        bool headerOnly = false;
-        try {
-            headerOnly = row && !m_form->Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean();
-        } catch (...) {
-            engine::logCaughtFailure(lcMessaging(), "Reading the current row after a transfer");
-        }
-        m_form->GetHdrsBtn->setEnabled(!connected);
-        m_form->GetBody->setEnabled(connected || headerOnly);
-        m_form->DeleteBtn->setEnabled(row);
-        m_form->SpeedButton9->setEnabled(true);
+        m_form->FollowTransferButtons();
     }
     TransferScope(const TransferScope &) = delete;
     TransferScope &operator=(const TransferScope &) = delete;
@@ -127,6 +101,30 @@ void TMainMailForm::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TMainMailForm::FollowTransferButtons()
+{
+    if (m_transferActive)
+        return;
+    if (mailtransfer::TransferLock::running()) {
+        // Another transfer (the background exchange) runs.
+        for (QToolButton *b : {GetHdrsBtn, GetBody, DeleteBtn, SpeedButton9})
+            b->setEnabled(false);
+        return;
+    }
+    const bool connected = POP->isConnected();
+    const bool row = Mailbox->isActive() && !Mailbox->isEmpty() && Splitter1->isVisibleTo(this);
+    bool headerOnly = false;
+    try {
+        headerOnly = row && !Mailbox->fieldByName(QStringLiteral("Retrrieved")).asBoolean();
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Reading the current row after a transfer");
+    }
+    GetHdrsBtn->setEnabled(!connected);
+    GetBody->setEnabled(connected || headerOnly);
+    DeleteBtn->setEnabled(row);
+    SpeedButton9->setEnabled(true);
 }
 
 QString TMainMailForm::selectedFolderText() const
@@ -167,35 +165,6 @@ void TMainMailForm::ClosePop()
         POP->disconnectFromServer();
 }
 
-void TMainMailForm::LogMail(const mime::MailMessage &message, bool received, TEventsUpDate *logger)
-{
-    // The mail is stored (or sent) whatever becomes of its activity.
-    if (!logger)
-        return;
-    try {
-        logger->LogMailMessage(mailtransfer::activityInfo(message), received);
-    } catch (...) {
-        engine::logCaughtFailure(lcMessaging(), "Logging a mail activity");
-    }
-}
-
-namespace {
-
-// An activity logger while a company is open; none otherwise.
-std::unique_ptr<TEventsUpDate> newLogger(QObject *owner)
-{
-    if (!CRMDataModule || TolvaVars::CurrentFileStub.isEmpty())
-        return nullptr;
-    try {
-        return std::make_unique<TEventsUpDate>(owner);
-    } catch (...) {
-        engine::logCaughtFailure(lcMessaging(), "Creating the activity logger");
-        return nullptr;
-    }
-}
-
-}
-
 // Get Headers -----------------------------------------------------------------
 
 void TMainMailForm::GetHdrsBtnClick()
@@ -206,7 +175,6 @@ void TMainMailForm::GetHdrsBtnClick()
     ShowBusy(true);
     ShowStatus(QStringLiteral("Connecting...."));
     if (OnlineCheck()) {
-        mailtransfer::waitForBackground();
         mailtransfer::setChecking(false);
         try {
             ClosePop();
@@ -222,7 +190,7 @@ void TMainMailForm::GetHdrsBtnClick()
         } catch (...) {
             engine::logCaughtFailure(lcMessaging(), "Get Headers");
             const std::exception_ptr failure = std::current_exception();
-            quitAfterFailure(*POP);
+            mailtransfer::quitAfterFailure(*POP);
             SetConnected(false);
             mailtransfer::setChecking(true);
             guarded([this] { FolderTreeChange(FolderTree->currentItem()); });
@@ -284,7 +252,6 @@ void TMainMailForm::GetBodyClick()
     const QByteArray stored = Mailbox->fieldByName(QStringLiteral("Message")).asBytes();
     const TransferScope scope(this);
     ShowBusy(true);
-    mailtransfer::waitForBackground();
     mailtransfer::setChecking(false);
     ShowStatus(QStringLiteral("Connecting...."));
     QString remembered;
@@ -324,14 +291,14 @@ void TMainMailForm::GetBodyClick()
             }
             if (storedNow) {
                 POP->deleteMessage(*n);
-                const std::unique_ptr<TEventsUpDate> logger = newLogger(this);
-                LogMail(*CurrentMessage, true, logger.get());
+                const std::unique_ptr<TEventsUpDate> logger = mailtransfer::newActivityLogger(this);
+                mailtransfer::logMail(logger.get(), *CurrentMessage, true);
             }
         }
     } catch (...) {
         engine::logCaughtFailure(lcMessaging(), "Get Message");
         const std::exception_ptr failure = std::current_exception();
-        quitAfterFailure(*POP);
+        mailtransfer::quitAfterFailure(*POP);
         SetConnected(false);
         mailtransfer::setChecking(true);
         guarded([this] { Mailbox->refresh(); });
@@ -382,7 +349,7 @@ void TMainMailForm::DeleteBtnClick()
         } catch (...) {
             engine::logCaughtFailure(lcMessaging(), "Deleting a message on the server");
             failure = std::current_exception();
-            quitAfterFailure(*POP);
+            mailtransfer::quitAfterFailure(*POP);
             SetConnected(false);
         }
     } else {
@@ -410,7 +377,6 @@ void TMainMailForm::SpeedButton9Click()
         mailtransfer::setChecking(true);
         return;
     }
-    mailtransfer::waitForBackground();
     try {
         ClosePop();
     } catch (...) {
@@ -419,7 +385,7 @@ void TMainMailForm::SpeedButton9Click()
     SetConnected(false);
     engine::Database &db = mailtransfer::startupDatabase();
     const QString owner = TolvaVars::UserMailAddress;
-    const std::unique_ptr<TEventsUpDate> logger = newLogger(this);
+    const std::unique_ptr<TEventsUpDate> logger = mailtransfer::newActivityLogger(this);
     // Both phases need a company server or a machine that is online (a Yes
     // to the offline question does not count).
     const bool online = mailtransfer::isOnline(IdIPWatch1->isOnline());
@@ -431,45 +397,22 @@ void TMainMailForm::SpeedButton9Click()
         try {
             pop.connectToServer();
             SetConnected(true);
-            mailtransfer::FetchedRecord record(db, owner, pop.host, pop.username);
-            std::set<int> deleted;
-            mailtransfer::deleteMarkedOnServer(db, pop, owner, pop.host, record, deleted);
-            const int count = pop.messageCount();
-            const std::vector<QByteArray> identities = mailtransfer::sessionIdentities(pop, count);
-            record.keepOnly(identities);
             mime::MailMessage message;
-            for (int n = 1; n <= count; ++n) {
-                QCoreApplication::processEvents();
-                if (deleted.count(n))
-                    continue;
-                const QByteArray &identity = identities[std::size_t(n - 1)];
-                if (record.contains(identity)) {
-                    // Stored by a session whose deletions were not carried out.
-                    pop.deleteMessage(n);
-                    continue;
-                }
-                const std::optional<QByteArray> raw = pop.retrieve(n);
-                if (!raw)
-                    continue;   // refused: it stays on the server
-                {
-                    engine::TransactionGuard transaction(db);
-                    mailtransfer::storeWholeMessage(db, owner, pop.host, *raw);
-                    record.add(identity);
-                    transaction.commit();
-                }
-                // Stored: now it may go from the server.
-                pop.deleteMessage(n);
-                message.load(*raw);
-                LogMail(message, true, logger.get());
+            mailtransfer::FetchHooks hooks;
+            hooks.beforeEach = [] { QCoreApplication::processEvents(); };
+            hooks.stored = [&](const QByteArray &raw) {
+                message.load(raw);
+                mailtransfer::logMail(logger.get(), message, true);
                 if (selectedFolderText() == QLatin1String("Inbox"))
                     Mailbox->refresh();
-            }
+            };
+            mailtransfer::fetchWhole(db, pop, owner, hooks);
             pop.disconnectFromServer();
             SetConnected(false);
         } catch (...) {
             engine::logCaughtFailure(lcMessaging(), "Send & Receive, receiving");
             failure = std::current_exception();
-            quitAfterFailure(pop);
+            mailtransfer::quitAfterFailure(pop);
             SetConnected(false);
         }
     }
@@ -489,34 +432,13 @@ void TMainMailForm::SpeedButton9Click()
         mailtransfer::configureSmtp(smtp);
         try {
             SetConnected(true);
-            for (const int docNum : outbox) {
-                const QByteArray queued = mailtransfer::storedMessage(db, docNum);
-                if (queued.isEmpty())
-                    continue;
-                const QDateTime now = QDateTime::currentDateTime();
-                const QByteArray sent = mailtransfer::withDate(queued, now);
-                mime::MailMessage message;
-                message.load(sent);
-                QString from = message.fromAddress();
-                if (from.isEmpty())
-                    from = owner;
-                try {
-                    smtp.send(from, mailtransfer::envelopeRecipients(message), sent);
-                } catch (const mailnet::MailAuthError &) {
-                    throw;
-                } catch (const mailnet::MailReplyError &) {
-                    // This message was refused: it stays in the Outbox, the
-                    // others go on.
-                    engine::logCaughtFailure(lcMessaging(), "Sending a queued message");
-                    continue;
-                }
-                mailtransfer::fileAsSent(db, docNum, sent, smtp.host, now);
-                LogMail(message, false, logger.get());
+            mailtransfer::sendOutbox(db, smtp, outbox, owner, [&](const mime::MailMessage &message) {
+                mailtransfer::logMail(logger.get(), message, false);
                 const QString shown = selectedFolderText();
                 if (shown == QLatin1String("Outbox") || shown == QLatin1String("Deleted Items")
                     || shown == QLatin1String("Sent Items"))
                     Mailbox->refresh();
-            }
+            });
             smtp.close();
             SetConnected(false);
         } catch (...) {

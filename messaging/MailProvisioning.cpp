@@ -1,5 +1,6 @@
 #include "messaging/MailProvisioning.h"
 
+#include "core/TolvaVars.h"
 #include "engine/Dataset.h"
 #include "engine/Field.h"
 #include "messaging/net/MailErrors.h"
@@ -59,6 +60,22 @@ MailUserValues valuesOf(const engine::Dataset &mu)
     v.smtpAuth = flag(mu, "SMTPAuth");
     v.replyAdd = text(mu, "ReplyAdd");
     return v;
+}
+
+void useAsOwnSettings(const MailUserValues &v)
+{
+    using namespace TolvaVars;
+    UserMailAddress = v.userName;
+    UserReplyAddress = v.replyAdd;
+    UserPOPServer = v.popServer;
+    UserPOPPort = v.popPort.value_or(0);
+    UserPOPUserName = v.popUserName;
+    UserPOPPassword = v.popPassword;
+    UserSMTPServer = v.smtpServer;
+    UserSMTPPort = v.smtpPort.value_or(0);
+    UserSMTPUserName = v.smtpUserName;
+    UserSMTPPassword = v.smtpPassword;
+    UserSMTPAuth = v.smtpAuth.value_or(false);
 }
 
 bool sendable(const QString &value)

@@ -40,6 +40,10 @@ struct MailUserValues {
 // included).
 MailUserValues valuesOf(const engine::Dataset &mailUsers);
 
+// Makes the values the logged-on user's mail settings, which every transfer
+// reads (a null port reads 0, a null flag false).
+void useAsOwnSettings(const MailUserValues &values);
+
 struct Line {
     QByteArray text;   // without line end; empty when refused
     QString refusal;   // why no line was built: the field whose value cannot be sent

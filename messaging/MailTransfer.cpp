@@ -8,6 +8,7 @@
 #include "messaging/net/Pop3Client.h"
 #include "messaging/net/SmtpSender.h"
 
+#include "core/CRMData.h"
 #include "core/EventsUpDate.h"
 #include "core/TolvaVars.h"
 #include "engine/CloseAtEnd.h"
@@ -115,29 +116,28 @@ BackgroundHooks &background()
     return hooks;
 }
 
-void waitForBackground()
-{
-    while (background().mailBusy && background().mailBusy()) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 void setChecking(bool on)
 {
     if (background().setChecking)
         background().setChecking(on);
 }
 
+TransferState &TransferState::instance()
+{
+    static TransferState state;
+    return state;
+}
+
 TransferLock::TransferLock()
 {
     transferRunning = true;
+    Q_EMIT TransferState::instance().runningChanged(true);
 }
 
 TransferLock::~TransferLock()
 {
     transferRunning = false;
+    Q_EMIT TransferState::instance().runningChanged(false);
 }
 
 bool TransferLock::running()
@@ -461,6 +461,107 @@ void fileAsSent(engine::Database &db, int docNum, const QByteArray &sent, const 
     q->fieldByName(QStringLiteral("Account")).setAsString(smtpHost);
     q->fieldByName(QStringLiteral("Sent")).setAsDateTime(when);
     q->post();
+}
+
+void quitAfterFailure(mailnet::Pop3Client &pop)
+{
+    if (!pop.isConnected())
+        return;
+    try {
+        pop.disconnectFromServer();
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Ending the POP3 session after a failure");
+        pop.abort();
+    }
+}
+
+void fetchWhole(engine::Database &db, mailnet::Pop3Client &pop, const QString &owner, const FetchHooks &hooks)
+{
+    FetchedRecord record(db, owner, pop.host, pop.username);
+    std::set<int> deleted;
+    deleteMarkedOnServer(db, pop, owner, pop.host, record, deleted);
+    if (!deleted.empty() && hooks.removed)
+        hooks.removed();
+    const int count = pop.messageCount();
+    const std::vector<QByteArray> identities = sessionIdentities(pop, count);
+    record.keepOnly(identities);
+    for (int n = 1; n <= count; ++n) {
+        if (hooks.beforeEach)
+            hooks.beforeEach();
+        if (deleted.count(n))
+            continue;
+        const QByteArray &identity = identities[std::size_t(n - 1)];
+        if (record.contains(identity)) {
+            // Stored by a session whose deletions were not carried out.
+            pop.deleteMessage(n);
+            continue;
+        }
+        const std::optional<QByteArray> raw = pop.retrieve(n);
+        if (!raw)
+            continue;   // refused: it stays on the server
+        {
+            engine::TransactionGuard transaction(db);
+            storeWholeMessage(db, owner, pop.host, *raw);
+            record.add(identity);
+            transaction.commit();
+        }
+        // Stored: now it may go from the server.
+        pop.deleteMessage(n);
+        if (hooks.stored)
+            hooks.stored(*raw);
+    }
+}
+
+void sendOutbox(engine::Database &db, mailnet::SmtpSender &smtp, const QList<int> &outbox, const QString &owner,
+                const std::function<void(const mime::MailMessage &sent)> &sent)
+{
+    for (const int docNum : outbox) {
+        const QByteArray queued = storedMessage(db, docNum);
+        if (queued.isEmpty())
+            continue;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QByteArray text = withDate(queued, now);
+        mime::MailMessage message;
+        message.load(text);
+        QString from = message.fromAddress();
+        if (from.isEmpty())
+            from = owner;
+        try {
+            smtp.send(from, envelopeRecipients(message), text);
+        } catch (const mailnet::MailAuthError &) {
+            throw;
+        } catch (const mailnet::MailReplyError &) {
+            // This message was refused: it stays in the Outbox, the others go on.
+            engine::logCaughtFailure(lcMessaging(), "Sending a queued message");
+            continue;
+        }
+        fileAsSent(db, docNum, text, smtp.host, now);
+        if (sent)
+            sent(message);
+    }
+}
+
+std::unique_ptr<TEventsUpDate> newActivityLogger(QObject *owner)
+{
+    if (!CRMDataModule || TolvaVars::CurrentFileStub.isEmpty())
+        return nullptr;
+    try {
+        return std::make_unique<TEventsUpDate>(owner);
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Creating the activity logger");
+        return nullptr;
+    }
+}
+
+void logMail(TEventsUpDate *logger, const mime::MailMessage &message, bool received)
+{
+    if (!logger)
+        return;
+    try {
+        logger->LogMailMessage(activityInfo(message), received);
+    } catch (...) {
+        engine::logCaughtFailure(lcMessaging(), "Logging a mail activity");
+    }
 }
 
 QByteArray withDate(const QByteArray &raw, const QDateTime &when)

@@ -1,11 +1,13 @@
 #pragma once
 #include <QByteArray>
+#include <QObject>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -21,6 +23,7 @@ class Pop3Client;
 class SmtpSender;
 }
 struct MailMessageInfo;
+class TEventsUpDate;
 
 // What the mail transfers (the mail window's Get Headers, Get Message,
 // Delete and Send & Receive, and the background exchange) share, without a
@@ -45,21 +48,18 @@ void configureSmtp(mailnet::SmtpSender &smtp);
 // watcher says so.
 bool isOnline(bool watcherOnline);
 
-// The background exchange, reached through hooks that the program connects
-// at start-up (the background-alerts window lives in a library above this
-// one). Without hooks there is no background exchange to wait for.
+// The alert timer, reached through a hook that the program connects at
+// start-up (the background-alerts window lives in a library above this one).
 struct BackgroundHooks {
-    std::function<bool()> mailBusy;               // the exchange is running
     std::function<void(bool on)> setChecking;     // the alert timer on or off
 };
 BackgroundHooks &background();
-// Lets the event loop run while the background exchange is busy.
-void waitForBackground();
 void setChecking(bool on);
 
 // At most one transfer works at a time, interactive or background: a
 // transfer holds this for its length; a second one asks running() and stays
-// away.
+// away (it never waits for the first). Windows follow TransferState to keep
+// their transfer commands off meanwhile.
 class TransferLock
 {
 public:
@@ -68,6 +68,16 @@ public:
     TransferLock(const TransferLock &) = delete;
     TransferLock &operator=(const TransferLock &) = delete;
     static bool running();
+};
+
+class TransferState : public QObject
+{
+    Q_OBJECT
+public:
+    static TransferState &instance();
+Q_SIGNALS:
+    // A transfer began (true) or ended (false).
+    void runningChanged(bool running);
 };
 
 // The MailBox of the start-up directory.
@@ -151,6 +161,55 @@ QByteArray storedMessage(engine::Database &db, int docNum);
 // the SMTP host, Sent the moment of sending.
 void fileAsSent(engine::Database &db, int docNum, const QByteArray &sent, const QString &smtpHost,
                 const QDateTime &when);
+
+// Ends a session after a failure: QUIT when the line is still there (the
+// session's deletions are of stored messages only), else nothing.
+void quitAfterFailure(mailnet::Pop3Client &pop);
+
+// Fetching every message of a connected session whole into the owner's
+// Inbox (Account the session's host), the rules of Send & Receive: first
+// the owner's rows of this server marked Delete go (deleteMarkedOnServer);
+// each message is stored and remembered in one transaction, then deleted on
+// the server at once; one stored by an earlier session whose deletions were
+// not carried out is deleted unstored; a refused RETR leaves the message on
+// the server. The session stays open; a failure is raised, with what was
+// stored before it kept.
+struct FetchHooks {
+    std::function<void()> beforeEach;                    // before each message (the event loop may run)
+    std::function<void(const QByteArray &raw)> stored;   // after each stored message
+    std::function<void()> removed;                       // a marked row left the table
+};
+void fetchWhole(engine::Database &db, mailnet::Pop3Client &pop, const QString &owner, const FetchHooks &hooks);
+
+// Sends the Outbox rows (DocNum) through the sender: each with its Date set
+// to now, to every To, Cc and Bcc address, from its From address (else the
+// owner's); once sent it is filed in Sent Items and sent(message) runs. A
+// message the server refuses stays in the Outbox and the others go on; a
+// refused log-in or a lost line ends the sending (raised).
+void sendOutbox(engine::Database &db, mailnet::SmtpSender &smtp, const QList<int> &outbox, const QString &owner,
+                const std::function<void(const mime::MailMessage &sent)> &sent);
+
+// An activity logger while a company is open; null otherwise.
+std::unique_ptr<TEventsUpDate> newActivityLogger(QObject *owner);
+// Logs a mail activity (nothing without a logger); a failure is logged and
+// goes no further: the mail is stored or sent whatever becomes of it.
+void logMail(TEventsUpDate *logger, const mime::MailMessage &message, bool received);
+
+// The background exchange of the alert timer's mail tick (the logged-on
+// user's rows only, the rules above): the company mail server's mailbox,
+// when there is a company server; the user's own POP3 server's, when it is
+// another one and the machine is online (watcherOnline); then the user's
+// Outbox, when the machine counts as online. Each of the three steps ends
+// at its own failure (logged) and the next one runs. Stored and sent mail
+// is logged as activities (loggerOwner owns the logger meanwhile). Another
+// transfer running, or no mail address logged on: nothing is done (ran
+// false).
+struct ExchangeOutcome {
+    bool ran = false;
+    int newMail = 0;        // messages stored
+    bool changed = false;   // a message stored or sent, or a marked row removed
+};
+ExchangeOutcome exchangeMail(bool watcherOnline, QObject *loggerOwner = nullptr);
 
 // The message with its Date header set to when (replaced, or added at the
 // end of the header section).

@@ -3,6 +3,7 @@
 #include "core/AlertSound.h"
 #include "core/DesktopAlertImages.h"
 #include "core/SettingsFiles.h"
+#include "messaging/net/IpWatcher.h"
 #include "planner/AppointmentAlarm.h"
 #include "planner/BackgroundAlertsImages.h"
 #include "widgets/DayView.h"
@@ -83,6 +84,11 @@ TBackgroundAlerts::TBackgroundAlerts(QWidget *owner) : QWidget(owner, Qt::Window
 
     JvWavePlayer1 = new AlertSound(this);
     JvWavePlayer1->setObjectName(QStringLiteral("JvWavePlayer1"));
+
+    IdIPWatch1 = new IpWatcher(this);
+    IdIPWatch1->setObjectName(QStringLiteral("IdIPWatch1"));
+    IdIPWatch1->historyFileName = QStringLiteral("iphist.dat");
+    IdIPWatch1->setActive(true);
 
     StateImageList = new DesktopAlertImages(this);
     StateImageList->setObjectName(QStringLiteral("StateImageList"));
@@ -203,8 +209,12 @@ void TBackgroundAlerts::Timer1Timer()
 
 void TBackgroundAlerts::ExchangeMail()
 {
-    if (OnExchangeMail)
-        guarded(OnExchangeMail);
+    guarded([this] {
+        if (OnExchangeMail)
+            OnExchangeMail();
+        else
+            ExchangeMailForUser();
+    });
 }
 
 void TBackgroundAlerts::CheckMessageNotes()

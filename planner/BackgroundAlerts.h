@@ -12,6 +12,7 @@
 class AlertSound;
 class AppointmentAlarmStore;
 class DesktopAlertImages;
+class IpWatcher;
 class QTimer;
 class TJvDesktopAlert;
 class TJvDesktopAlertButton;
@@ -105,6 +106,11 @@ public:
     void CheckMessageNotes();
     void ShowTasksReminder();
     std::function<void()> OnExchangeMail;
+    // The mail exchange of a tick without a hook: the logged-on user's mail
+    // fetched and sent (mailtransfer::exchangeMail), an open mail window
+    // shown again when anything changed, and the new mail announced. A tick
+    // that finds another transfer running leaves its turn out.
+    void ExchangeMailForUser();
     std::function<void()> OnCheckMessageNotes;
     std::function<void()> OnShowTasksReminder;
     // The main window's E-mail command, run by the new-mail alert's Read button.
@@ -165,6 +171,12 @@ public:
     // The new-mail alert's Read button: with the alert timer paused, runs the
     // E-mail command and closes every new-mail alert at once.
     void DAMailReadButtonClick(TJvDesktopAlertButton *sender);
+    // What a mail exchange that stored count messages shows: the sound, then
+    // the new-mail alert (Read and Help buttons) unless one is on the screen
+    // already, which then keeps its text.
+    void AnnounceNewMail(int count);
+    // The new-mail alert's message for count messages.
+    static QString NewMailText(int count);
 
     // The program closes every alert of this window at once (opening a
     // company, log-off, deleting a company). Their OnClose handlers hear a
@@ -191,6 +203,8 @@ public:
     // The hidden day view on the logged-on user's diary for today.
     TJvTFDays *JvTFDays1 = nullptr;
     AlertSound *JvWavePlayer1 = nullptr;
+    // The machine's online state for the mail exchange (history "iphist.dat").
+    IpWatcher *IdIPWatch1 = nullptr;
     // The pictures of the diary-reminder, tasks-reminder, message-note and
     // new-mail alerts.
     QPixmap Image1, Image2, Image3, Image4;

@@ -2,10 +2,12 @@
 // found, the program's closing of them all, and the buttons they share.
 #include "planner/BackgroundAlerts.h"
 
+#include "core/AlertSound.h"
 #include "core/DesktopAlert.h"
 #include "core/DesktopAlertButton.h"
 #include "core/DesktopAlertImages.h"
 #include "core/DesktopAlertStyles.h"
+#include "core/DesktopAlertWindow.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 
@@ -13,6 +15,9 @@
 
 namespace {
 constexpr int AlertHeight = 100;
+// The new-mail alert's window colour towards which the tooltip colour fades.
+const QColor NewMailColor(192, 192, 255);
+constexpr int NewMailHelpTag = -4;
 }
 
 const TJvDesktopAlertButtonItem *TBackgroundAlerts::FirstButton(TJvDesktopAlert *alert)
@@ -111,4 +116,35 @@ void TBackgroundAlerts::DAMailReadButtonClick(TJvDesktopAlertButton *)
         const TJvDesktopAlertButtonItem *button = FirstButton(alert);
         return button && button->Tag == NewMailTag;
     });
+}
+
+QString TBackgroundAlerts::NewMailText(int count)
+{
+    if (count == 1)
+        return QStringLiteral("\r\nYou have have %1 new email message in your Inbox").arg(count);
+    return QStringLiteral("\r\nYou have %1 new email messages in your Inbox").arg(count);
+}
+
+void TBackgroundAlerts::AnnounceNewMail(int count)
+{
+    if (count <= 0)
+        return;
+    JvWavePlayer1->Play();
+    for (TJvDesktopAlert *open : OpenAlerts())
+        if (open->Tag == NewMailTag)
+            return;
+    TJvDesktopAlert *alert = NewAlert(Image4, NewMailColor, QStringLiteral("You've got mail!"));
+    TJvDesktopAlertButtonItem *read = alert->Buttons().Add();
+    read->ImageIndex = ReadImage;
+    read->Tag = NewMailTag;
+    read->OnClick = [this](TJvDesktopAlertButton *b) { DAMailReadButtonClick(b); };
+    TJvDesktopAlertButtonItem *help = alert->Buttons().Add();
+    help->ImageIndex = HelpImage;
+    help->Tag = NewMailHelpTag;
+    help->OnClick = [this](TJvDesktopAlertButton *b) { DAHelpButtonClick(b); };
+    alert->SetMessageText(NewMailText(count));
+    alert->Tag = NewMailTag;
+    alert->Execute();
+    if (TJvFormDesktopAlert *window = alert->Window())
+        window->raise();
 }

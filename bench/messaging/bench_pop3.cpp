@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include "messaging/net/Pop3Client.h"
+#include "bench/messaging/BenchMail.h"
 #include "tests/mailnet/MailTestServer.h"
 
 #include <benchmark/benchmark.h>
@@ -22,20 +23,7 @@ namespace {
 
 const QString user = QStringLiteral("erin");
 constexpr int messageCount = 1000;
-constexpr int messageSize = 20 * 1024;
-
-// A 20 KB message; every tenth line starts with a dot, so the server stuffs
-// it and the client must take the extra dot off again.
-QByteArray benchMessage(int i)
-{
-    QByteArray m = "From: Bob <bob@example.test>\nTo: erin@example.test\nSubject: Bench message "
-                   + QByteArray::number(i) + "\nMessage-ID: <bench" + QByteArray::number(i)
-                   + "@example.test>\n\n";
-    for (int line = 0; m.size() < messageSize - 80; ++line)
-        m += (line % 10 == 0 ? ".dotted " : "plain ") + QByteArray("line of the benchmark message body ")
-             + QByteArray::number(line) + '\n';
-    return m;
-}
+using benchmail::benchMessage;
 
 // Sum of the CR LF sizes, which is what a whole fetch yields.
 qint64 expectedBytes = 0;

@@ -2,6 +2,9 @@
 // saves pictures of it: mail_window_shot <folder for the PNG files>.
 // For looking at the window by eye (run under a display or Xvfb).
 #include "messaging/MailForm.h"
+#include "messaging/MailPrint.h"
+#include "messaging/MailViewer.h"
+#include "reports/ReportOutput.h"
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"
 
@@ -57,5 +60,20 @@ int main(int argc, char *argv[])
     fx.select(QStringLiteral("Sent Items"));
     QTest::qWait(100);
     w.grab().save(out + QStringLiteral("/mail-sent.png"));
+    // The message viewer of the Inbox's first row, and the print of it.
+    fx.select(QStringLiteral("Inbox"));
+    w.Mailbox->first();
+    TMailViewer *viewer = w.OpenViewer();
+    viewer->resize(700, 520);
+    QTest::qWait(300);
+    viewer->grab().save(out + QStringLiteral("/mail-viewer.png"));
+    if (const std::unique_ptr<mailprint::MailReport> print = w.PrintReport()) {
+        bool saved = false;
+        reports::renderImages(print->report(), 96, [&](const QImage &page, int) {
+            if (!std::exchange(saved, true))
+                page.save(out + QStringLiteral("/mail-print.png"));
+        });
+    }
+    delete viewer;
     return 0;
 }

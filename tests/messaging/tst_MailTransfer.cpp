@@ -15,7 +15,7 @@
 #include "tests/mailnet/CuttingProxy.h"
 #include "tests/mailnet/MailTestServer.h"
 #include "tests/mailnet/ScriptedServer.h"
-#include "tests/messaging/MailWindowFixture.h"
+#include "tests/messaging/MailTransferFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -29,64 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QString Alice = QStringLiteral("alice");
-const QString Bob = QStringLiteral("bob");
-const QString ConnectionFailed = QStringLiteral(
-    "Unable to connect to the Mail Server!\r\nPlease check your settings or contact your system administrator to "
-    "resolve the problem.");
-
-QByteArray mail(const QByteArray &from, const QByteArray &to, const QByteArray &subject, const QByteArray &extra = {})
-{
-    return "From: " + from + "\nTo: " + to + "\nSubject: " + subject + "\nDate: Tue, 01 Dec 2026 09:30:00 +0000\n"
-           + "Message-ID: <" + subject.toHex() + "@example.test>\n" + extra + "\nBody of " + subject + "\n";
-}
-
-struct Row {
-    int docNum = 0;
-    QString folder, owner, account;
-    bool whole = false, marked = false, read = false;
-    int popIndex = 0;
-    qint64 size = 0;
-    QByteArray message;
-    QDateTime sent;
-    QString sui;
-};
-
-// Every row of the mailbox, in DocNum order.
-QList<Row> allRows(MailBoxFixture &fx)
-{
-    QList<Row> out;
-    engine::Table t(fx.db(), mailbox::TableName);
-    t.open();
-    for (t.first(); !t.eof(); t.next()) {
-        const auto f = [&t](const char *name) -> engine::Field & { return t.fieldByName(QString::fromLatin1(name)); };
-        out << Row{f("DocNum").asInteger(), f("Folder").asString(), f("Owner").asString(), f("Account").asString(),
-                   f("Retrrieved").asBoolean(), f("Delete").asBoolean(), f("Read").asBoolean(),
-                   f("PopIndex").asInteger(), f("Size").asLargeInt(), f("Message").asBytes(),
-                   f("Sent").asDateTime(), f("SUI").asString()};
-    }
-    t.close();
-    return out;
-}
-
-QList<Row> rowsIn(MailBoxFixture &fx, const QString &folder)
-{
-    QList<Row> out;
-    for (const Row &r : allRows(fx))
-        if (r.folder == folder)
-            out << r;
-    return out;
-}
-
-// The subjects of a user's messages on the server, in their order.
-QStringList serverSubjects(const QString &user)
-{
-    QStringList out;
-    for (const QString &f : MailTestServer::messageFiles(user))
-        out << mime::readHeaderFields(MailTestServer::readFile(f)).subject;
-    return out;
-}
 
 // The texts status panel 1 showed, each as it was painted.
 class StatusTrail : public QObject
@@ -128,62 +70,6 @@ bool inOrder(const QStringList &shown, const QStringList &expected)
     }
     return true;
 }
-
-// The mail window of alice, with her mail settings pointing at the test
-// servers (her own ones, no company server) and the machine online.
-class TransferFixture : public MailWindowFixture
-{
-public:
-    TransferFixture() : MailWindowFixture(MailTestServer::address(Alice))
-    {
-        TolvaVars::UserPOPServer = MailTestServer::host();
-        TolvaVars::UserPOPPort = MailTestServer::pop3Port();
-        TolvaVars::UserPOPUserName = Alice;
-        TolvaVars::UserPOPPassword = MailTestServer::password();
-        TolvaVars::UserSMTPServer = MailTestServer::host();
-        TolvaVars::UserSMTPPort = MailTestServer::submissionPort();
-        TolvaVars::UserSMTPUserName = Alice;
-        TolvaVars::UserSMTPPassword = MailTestServer::password();
-        TolvaVars::UserSMTPAuth = true;
-        TolvaVars::CompanyMailServer.clear();
-        mailtransfer::background() = {};
-    }
-    ~TransferFixture()
-    {
-        for (QString *s : {&TolvaVars::UserPOPServer, &TolvaVars::UserPOPUserName, &TolvaVars::UserPOPPassword,
-                           &TolvaVars::UserSMTPServer, &TolvaVars::UserSMTPUserName, &TolvaVars::UserSMTPPassword,
-                           &TolvaVars::CompanyMailServer})
-            s->clear();
-        TolvaVars::UserPOPPort = TolvaVars::UserSMTPPort = 0;
-        TolvaVars::UserSMTPAuth = false;
-        mailtransfer::background() = {};
-    }
-
-    TMainMailForm &openOnline(bool online = true)
-    {
-        TMainMailForm &w = open();
-        w.IdIPWatch1->setActive(false);
-        w.IdIPWatch1->historyEnabled = false;
-        w.IdIPWatch1->addressSource = [online] {
-            return online ? QStringLiteral("192.0.2.10") : QStringLiteral("127.0.0.1");
-        };
-        w.IdIPWatch1->check();
-        return w;
-    }
-    // Makes the row with this subject the grid's current one.
-    void current(const QString &subject)
-    {
-        engine::Table &m = *window->Mailbox;
-        for (m.first(); !m.eof(); m.next())
-            if (m.fieldByName(QStringLiteral("SUI")).asString() == subject)
-                return;
-        QFAIL(qPrintable(QStringLiteral("no row %1 shown").arg(subject)));
-    }
-};
-
-#define NEEDS_MAIL_SERVERS()                                                                     \
-    if (!MailTestServer::configured())                                                           \
-        QSKIP(qPrintable(MailTestServer::skipReason()));
 
 }
 
@@ -504,32 +390,32 @@ private Q_SLOTS:
         QVERIFY(rowsIn(fx, QStringLiteral("Inbox")).first().whole);
     }
 
-    // A command waits, with the window turning, while the background
-    // exchange is busy, and keeps its alert timer off while it works; a
-    // second command meanwhile does nothing.
-    void waitsForBackground()
+    // While another transfer runs (the background exchange), the window's
+    // transfer commands are off and do nothing when run; they come back
+    // when it ends, and the alert timer is left alone meanwhile.
+    void offWhileAnotherTransferRuns()
     {
         NEEDS_MAIL_SERVERS();
         MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", "waiting"));
         TransferFixture fx;
         TMainMailForm &w = fx.openOnline();
         fx.select(QStringLiteral("Inbox"));
-        bool busy = true;
         QList<bool> checking;
-        int reentered = 0;
-        mailtransfer::background().mailBusy = [&busy] { return busy; };
         mailtransfer::background().setChecking = [&checking](bool on) { checking << on; };
-        QTimer::singleShot(200, &w, [&] {
-            // The window turns while the command waits: a second command does nothing.
-            QVERIFY(w.transferActive());
-            QVERIFY(!w.GetHdrsBtn->isEnabled());
+        const QList<QToolButton *> commands{w.GetHdrsBtn, w.SpeedButton9};
+        {
+            const mailtransfer::TransferLock other;
+            for (QToolButton *b : commands)
+                QVERIFY(!b->isEnabled());
+            w.GetHdrsBtnClick();
             w.SpeedButton9Click();
-            ++reentered;
             QVERIFY(checking.isEmpty());
-            busy = false;
-        });
+            QVERIFY(rowsIn(fx, QStringLiteral("Inbox")).isEmpty());
+            QCOMPARE(serverSubjects(Alice), QStringList{"waiting"});
+        }
+        for (QToolButton *b : commands)
+            QVERIFY(b->isEnabled());
         w.GetHdrsBtnClick();
-        QCOMPARE(reentered, 1);
         QCOMPARE(checking, (QList<bool>{false, true}));
         QCOMPARE(rowsIn(fx, QStringLiteral("Inbox")).size(), 1);
         QVERIFY(!rowsIn(fx, QStringLiteral("Inbox")).first().whole);
@@ -734,19 +620,6 @@ private Q_SLOTS:
     }
 
 private:
-    static QStringList inboxSubjects(MailBoxFixture &fx)
-    {
-        QStringList out;
-        for (const Row &r : rowsIn(fx, QStringLiteral("Inbox")))
-            out << r.sui;
-        out.sort();
-        return out;
-    }
-    static bool noneTwice(const QStringList &subjects)
-    {
-        return QSet<QString>(subjects.begin(), subjects.end()).size() == subjects.size();
-    }
-
     // The header-only rows of a fetch: numbered from 1, the size the
     // server lists, only the header section stored, from this server.
     void pop3SizesAndNumbers(const QList<Row> &rows, const QList<QByteArray> &messages)

@@ -7,6 +7,7 @@
 #include "engine/Table.h"
 #include "sales/LedgerDates.h"
 #include "sales/Logging.h"
+#include "widgets/CsvReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -210,6 +211,54 @@ void importLedgerHistory(engine::Database &ledger, engine::Database &memory, con
         work.post();
     }
     second.close();
+}
+
+Forecast::Grouping importFile(engine::Database &memory, const QString &fileName, const QLocale &locale)
+{
+    recreate(memory);
+    csv::Settings settings;
+    settings.decimalSeparator = locale.decimalPoint().at(0);
+    settings.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
+    settings.separator = settings.decimalSeparator == QLatin1Char(',') ? ';' : ',';
+    settings.dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    // Years in full: a two-digit year would land in the 1900s.
+    if (!settings.dateFormat.contains(QLatin1String("yyyy")))
+        settings.dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    settings.currencySymbol = locale.currencySymbol();
+    const std::vector<csv::Column> columns = {{csv::ColumnKind::Date, QStringLiteral("Date"), 0, true},
+                                              {csv::ColumnKind::Number, QStringLiteral("Yr1"), 0, false},
+                                              {csv::ColumnKind::Number, QStringLiteral("Yr0"), 0, false}};
+    int rows = 0;
+    auto read = [&](int firstRow) {
+        recreate(memory);
+        rows = 0;
+        settings.firstRow = firstRow;
+        engine::Table work(memory, WorkTable);
+        work.setExclusive(true);
+        work.open();
+        return csv::Reader(columns, settings).readFile(fileName, [&](const csv::Row &values, int) {
+            work.append();
+            work.fieldByName(QStringLiteral("Date")).setAsDate(values[0].toDate());
+            work.fieldByName(QStringLiteral("Yr1")).setValue(values[1]);
+            work.fieldByName(QStringLiteral("Yr0")).setValue(values[2]);
+            work.post();
+            ++rows;
+            return true;
+        });
+    };
+    csv::Error error = read(1);
+    // A title row: the file's data starts on row 2.
+    if (error && error.row == 1 && error.reason != csv::Error::Reason::CannotOpen)
+        error = read(2);
+    if (error) {
+        recreate(memory);
+        throw std::runtime_error(error.text().toStdString());
+    }
+    if (rows == 0)
+        throw std::runtime_error("The file holds no sales.");
+    const Forecast::Grouping grouping = Forecast::groupingForRows(rows);
+    assignPeriods(memory, grouping);
+    return grouping;
 }
 
 void assignPeriods(engine::Database &memory, Forecast::Grouping grouping)

@@ -3,6 +3,7 @@
 #include "sales/ForecastMath.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,15 @@ public:
 void importLedgerHistory(engine::Database &ledger, engine::Database &memory, const QString &core,
                          LedgerSource source, LedgerAmounts amounts, Forecast::Grouping grouping,
                          const QDate &from, const QDate &to);
+
+// Step 1 from a text file: columns A, B and C to Date, Yr1 and Yr0 (C may
+// be left out), read in the regional formats of `locale` (its short date
+// format, decimal point and thousand separator; ';' between values where
+// the decimal point is a comma); a first row that is not data is taken for
+// titles. FcstMem is made anew; the grouping follows the row count and every
+// row's period its date. The first row that does not read stops the import
+// with std::runtime_error naming the row (FcstMem left empty).
+Forecast::Grouping importFile(engine::Database &memory, const QString &fileName, const QLocale &locale);
 
 // A loaded history, after the steps common to every source.
 struct History {

@@ -532,9 +532,19 @@ bool TForecasting::openSaved()
 
 bool TForecasting::importFile()
 {
-    Dialogs::messageBox(mtInformation, QStringLiteral("Importing from an external file is not available yet."),
-                        QString(), {mbOK});
-    return false;
+    QString file = m_sourceFile.isEmpty() ? Paths::startupDir() : m_sourceFile;
+    if (!Dialogs::openFile(file, QString(), QStringLiteral("CSV files (*.csv *.txt);;All files (*)")))
+        return false;
+    try {
+        m_grouping = ForecastTable::importFile(m_memory, file, QLocale());
+    } catch (const std::runtime_error &e) {
+        qCWarning(lcSales) << "The sales file could not be imported:" << file << e.what();
+        Dialogs::messageBox(mtError, QString::fromUtf8(e.what()), QString(), {mbCancel});
+        return false;
+    }
+    m_sourceFile = file;
+    m_sourceName = file;
+    return true;
 }
 
 void TForecasting::afterLoading()

@@ -155,7 +155,7 @@ private:
     double m_growth = 0;
     Forecast::Analysis m_analysis;
     Forecast::Projection m_projection;
-    QString m_firstDate, m_lastDate, m_sourceName;
+    QString m_firstDate, m_lastDate, m_sourceName, m_sourceFile;
     bool m_filling = false;   // the program is writing a grid
     bool m_bandsShown = false;
     bool m_finishing = false;   // Finish closes without asking

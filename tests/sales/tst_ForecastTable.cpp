@@ -197,6 +197,74 @@ private Q_SLOTS:
         QCOMPARE(h.raw1, (std::vector<double>{10, 20, 30, 0, 50}));
     }
 
+    // A sales file: columns A, B, C are the date, last year and the previous
+    // year in the regional formats; the row count chooses the grouping and
+    // each date its period; a title row is passed over.
+    void salesFile_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("grouping");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("twoYear");
+        QString months, weeks;
+        for (int m = 1; m <= 12; ++m)
+            months += QStringLiteral("15/%1/2025,%2\n").arg(m, 2, 10, QLatin1Char('0')).arg(m * 10);
+        for (int w = 0; w < 13; ++w)
+            weeks += QDate(2025, 1, 6).addDays(7 * w).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(",1\n");
+        QTest::newRow("12 rows are months") << "en_GB" << months << int(Grouping::Month)
+                                            << "1:10 2:20 3:30 4:40 5:50 6:60 7:70 8:80 9:90 10:100 11:110 12:120"
+                                            << false;
+        QTest::newRow("13 rows are weeks") << "en_GB" << weeks << int(Grouping::Week)
+                                           << "2:1 3:1 4:1 5:1 6:1 7:1 8:1 9:1 10:1 11:1 12:1 13:1 14:1" << false;
+        QTest::newRow("4 rows are quarters, titles, two years")
+            << "en_GB" << "Date,This,Last\n01/02/2025,\"1,200.50\",1000\n01/05/2025,300,\n01/08/2025,400,350\n01/11/2025,500,450\n"
+            << int(Grouping::Quarter) << "1:1200.5 2:300 3:400 4:500" << true;
+        QTest::newRow("decimal comma") << "de_DE" << "01.02.2025;1.234,5\n01.05.2025;7,25\n"
+                                       << int(Grouping::Quarter) << "1:1234.5 2:7.25" << false;
+    }
+    void salesFile()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(int, grouping);
+        QFETCH(QString, rows);
+        QFETCH(bool, twoYear);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sales.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        QCOMPARE(int(importFile(memory(), file, QLocale(locale))), grouping);
+        const History h = prepare(memory());
+        QStringList got;
+        for (const Row &r : workRows()) {
+            if (r.yr1 != 0)
+                got << QStringLiteral("%1:%2").arg(r.period).arg(r.yr1);
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), rows);
+        QCOMPARE(h.twoYear, twoYear);
+    }
+
+    // The first row that does not read stops the import, naming it.
+    void salesFileWithABadRow()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sales.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("01/02/2025,10\n01/03/2025,20\n31/02/2025,30\n01/05/2025,40\n");
+        f.close();
+        try {
+            importFile(memory(), file, QLocale(QStringLiteral("en_GB")));
+            QFAIL("a bad row was read");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Row 3, column 1 (Date)")), e.what());
+        }
+        QVERIFY(workRows().empty());
+    }
+
     // A period twice cannot be a forecast's table.
     void periodTwice()
     {

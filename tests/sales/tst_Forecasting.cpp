@@ -297,6 +297,45 @@ private Q_SLOTS:
             QVERIFY(!c || std::isfinite(*c));
     }
 
+    // A sales file chosen at step 1 leads to step 2 with its rows; a file
+    // with a bad row names it and step 1 stays.
+    void fromAFile()
+    {
+        Wizard z;
+        TForecasting &w = z.w;
+        struct UkFormats {
+            QLocale before;
+            UkFormats() { QLocale::setDefault(QLocale(QStringLiteral("en_GB"))); }
+            ~UkFormats() { QLocale::setDefault(before); }
+        } formats;
+        z.next();
+        const QString bad = z.dir.filePath(QStringLiteral("bad.csv"));
+        const QString good = z.dir.filePath(QStringLiteral("good.csv"));
+        for (const auto &[name, text] : {std::pair{bad, "01/02/2025,10\n01/05/2025,x\n"},
+                                         std::pair{good, "01/02/2025,10,8\n01/05/2025,20,16\n01/08/2025,30,24\n"}}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        {
+            ScriptedDialogs dialogs;
+            dialogs.openFile(bad);
+            dialogs.message(mtError, mrCancel).textContains(QStringLiteral("Row 2, column 2"));
+            click(w.FileContinue);
+        }
+        QCOMPARE(w.Pages->currentIndex(), int(TForecasting::Step1));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.openFile(good);
+            click(w.FileContinue);
+        }
+        QCOMPARE(w.Pages->currentIndex(), int(TForecasting::Step2));
+        QCOMPARE(w.periods(), 3);
+        QVERIFY(w.twoYear());
+        QCOMPARE(w.grouping(), Forecast::Grouping::Quarter);
+        QCOMPARE(cell(w.NormGrid, 2, 2), QStringLiteral("24.00"));
+    }
+
     // A file that holds no saved forecast: the error, and step 1 stays.
     void brokenSavedFile()
     {

@@ -1,5 +1,6 @@
 #include "sales/ForecastTable.h"
 
+#include "engine/Catalog.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Field.h"
@@ -281,12 +282,19 @@ History prepare(engine::Database &memory)
 {
     History h;
     {
+        // A saved forecast has its primary index already.
         engine::Table t(memory, WorkTable);
-        engine::IndexDef primary;
-        primary.fields = QStringLiteral("Period");
-        primary.primary = true;
-        primary.unique = true;
-        t.addIndex(primary);
+        t.open();
+        const engine::IndexDef *present = t.tableInfo()->primaryIndex();
+        const bool indexed = present && present->fields.compare(QLatin1String("Period"), Qt::CaseInsensitive) == 0;
+        t.close();
+        if (!indexed) {
+            engine::IndexDef primary;
+            primary.fields = QStringLiteral("Period");
+            primary.primary = true;
+            primary.unique = true;
+            t.addIndex(primary);
+        }
     }
     engine::Table work(memory, WorkTable);
     work.setExclusive(true);

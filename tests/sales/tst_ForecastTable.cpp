@@ -288,6 +288,10 @@ private Q_SLOTS:
         const std::vector<Forecast::Cell> idx = readCells(memory(), SeasonalIndex);
         QCOMPARE(idx, (std::vector<Forecast::Cell>{0.9, Forecast::Cell(), 1.1}));
         QCOMPARE(readColumn(memory(), QStringLiteral("NormY0")), (std::vector<double>{9, 19, 28}));
+        // The steps after loading run on the reopened table as on any other.
+        const History h = prepare(memory());
+        QCOMPARE(h.n, 3);
+        QVERIFY(h.twoYear);
 
         const QString junk = dir.filePath(QStringLiteral("junk.dat"));
         QFile f(junk);

@@ -865,8 +865,12 @@ void TForecasting::ShowErrorClick()
     m_bandsShown = !m_bandsShown;
     const QList<QAbstractSeries *> all = ForecastChart->chart()->series();
     for (QAbstractSeries *s : all) {
-        if (s->name() == QLatin1String("Lower") || s->name() == QLatin1String("Upper"))
+        if (s->name() == QLatin1String("Lower") || s->name() == QLatin1String("Upper")) {
             s->setVisible(m_bandsShown);
+            // The band stays out of the legend when shown.
+            for (QLegendMarker *m : ForecastChart->chart()->legend()->markers(s))
+                m->setVisible(false);
+        }
     }
     ShowErrorButton->setText(m_bandsShown ? QStringLiteral("Hide Error") : QStringLiteral("Show Error"));
 }

@@ -317,9 +317,16 @@ std::unique_ptr<reports::Report> TSalesFunnel::funnelReport()
         if (picture.width() > 0) {
             const double height = std::round(double(picture.height()) * 647 / picture.width());
             const double grow = height - c->rect.height();
+            const double below = c->rect.bottom();
             c->rect.setHeight(height);
-            if (reports::Band *band = report->findBandOf(QStringLiteral("Picture1")))
+            if (reports::Band *band = report->findBandOf(QStringLiteral("Picture1"))) {
                 band->height += grow;
+                // What lies under the picture moves down with its foot.
+                for (const auto &other : band->components) {
+                    if (other.get() != c && other->rect.top() >= below)
+                        other->rect.translate(0, grow);
+                }
+            }
         }
     }
     if (reports::Component *c = report->find(QStringLiteral("FDateMemo")))

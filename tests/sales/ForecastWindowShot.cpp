@@ -6,6 +6,7 @@
 #include "sales/Forecasts.h"
 #include "sales/Funnel.h"
 #include "sales/FunnelChart.h"
+#include "widgets/DbGrid.h"
 #include "sales/ForecastTable.h"
 
 #include "core/CompanySchema.h"
@@ -57,7 +58,7 @@ public:
 
 void shoot(QWidget &w, const QString &file)
 {
-    QApplication::processEvents();
+    QTest::qWait(100);
     w.grab().save(file);
 }
 
@@ -179,6 +180,10 @@ int main(int argc, char *argv[])
         f.resize(760, 560);
         f.show();
         shoot(f, out + QStringLiteral("/funnel-events.png"));
+        qInfo("grid cell 0,0: %s / %s; date %s; rows %d; cols %d; field %s", qPrintable(f.Grid->model()->index(0, 0).data().toString()),
+              qPrintable(f.Grid->model()->index(0, 1).data().toString()),
+              qPrintable(f.events->fieldByName(QStringLiteral("Date")).asString()), f.Grid->model()->rowCount(),
+              f.Grid->model()->columnCount(), qPrintable(f.Grid->gridModel()->columnField(0)));
         f.DisplayBox->setCurrentIndex(2);
         shoot(f, out + QStringLiteral("/funnel-probable.png"));
         f.DisplayBox->setCurrentIndex(0);

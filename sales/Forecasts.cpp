@@ -98,6 +98,17 @@ Cell cellValue(const QTableWidgetItem *it)
     return ok ? Cell(v) : std::nullopt;
 }
 
+// A wizard page headed by its title in bold; the layout to fill.
+QVBoxLayout *newPage(QWidget *&page, const QString &title)
+{
+    page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *label = new QLabel(title, page);
+    label->setStyleSheet(QStringLiteral("font-weight: bold"));
+    v->addWidget(label);
+    return v;
+}
+
 QChartView *chartView(QWidget *parent)
 {
     auto *view = new QChartView(parent);
@@ -246,11 +257,8 @@ QWidget *TForecasting::makeIntroduction()
 
 QWidget *TForecasting::makeStep1()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(QString::fromLatin1(PageTitles[Step1]), page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, QString::fromLatin1(PageTitles[Step1]));
 
     LedgerGroup = new QGroupBox(QStringLiteral("Import data from Borvane Accounts:"), page);
     auto *g = new QGridLayout(LedgerGroup);
@@ -314,11 +322,8 @@ QWidget *TForecasting::makeStep1()
 
 QWidget *TForecasting::makeGridPage(const QString &titleText, QTableWidget *&grid, QLabel *&note, QLabel **sum)
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(titleText, page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, titleText);
     note = new QLabel(page);
     note->setWordWrap(true);
     v->addWidget(note);
@@ -338,11 +343,8 @@ QWidget *TForecasting::makeGridPage(const QString &titleText, QTableWidget *&gri
 
 QWidget *TForecasting::makeStep4()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(QString::fromLatin1(PageTitles[Step4]), page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, QString::fromLatin1(PageTitles[Step4]));
     auto *h = new QHBoxLayout;
     h->addWidget(new QLabel(QStringLiteral("Smoothing factor:"), page));
     Smoothing = new QSpinBox(page);
@@ -371,11 +373,8 @@ QWidget *TForecasting::makeStep4()
 
 QWidget *TForecasting::makeStep6()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(QString::fromLatin1(PageTitles[Step6]), page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, QString::fromLatin1(PageTitles[Step6]));
     auto *g = new QGridLayout;
     BaseLineValue = new QLabel(page);
     TrendValue = new QLabel(page);
@@ -398,11 +397,8 @@ QWidget *TForecasting::makeStep6()
 
 QWidget *TForecasting::makeStep7()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(QString::fromLatin1(PageTitles[Step7]), page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, QString::fromLatin1(PageTitles[Step7]));
     Step7Title = new QLabel(page);
     v->addWidget(Step7Title);
     ForecastChart = chartView(page);
@@ -418,11 +414,8 @@ QWidget *TForecasting::makeStep7()
 
 QWidget *TForecasting::makeStep8()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    auto *title = new QLabel(QString::fromLatin1(PageTitles[Step8]), page);
-    title->setStyleSheet(QStringLiteral("font-weight: bold"));
-    v->addWidget(title);
+    QWidget *page = nullptr;
+    QVBoxLayout *v = newPage(page, QString::fromLatin1(PageTitles[Step8]));
     SaveButton = new QPushButton(QStringLiteral("&Save"), page);
     ExportButton = new QPushButton(QStringLiteral("&Export"), page);
     PrintButton = new QPushButton(QStringLiteral("&Print"), page);

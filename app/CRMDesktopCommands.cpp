@@ -42,6 +42,8 @@
 #include "sales/BorvaneLink.h"
 #include "sales/DefaultCurrency.h"
 #include "sales/EuroRate.h"
+#include "sales/Forecasts.h"
+#include "sales/Funnel.h"
 #include "sales/SInvoice.h"
 #include "sales/SalePay.h"
 #include "sales/InvoiceParams.h"
@@ -274,12 +276,16 @@ void TForm1::JvOutlookBar1Pages0Buttons0Click(QObject *sender)
 
 void TForm1::JvOutlookBar1Pages0Buttons1Click(QObject *sender)
 {
-    FindOrCreate(sender, "TForecasting", {});
+    FindOrCreate(sender, "TForecasting", [this]() -> QWidget * { return AddWorkingWindow(new TForecasting); });
 }
 
 void TForm1::JvOutlookBar1Pages0Buttons2Click(QObject *sender)
 {
-    FindOrCreate(sender, "TSalesFunnel", {});
+    FindOrCreate(sender, "TSalesFunnel", [this]() -> QWidget * {
+        auto *window = new TSalesFunnel;
+        SalesFunnel = window;
+        return AddWorkingWindow(window);
+    });
 }
 
 void TForm1::JvOutlookBar1Pages1Buttons2Click(QObject *sender)

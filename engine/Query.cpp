@@ -1,6 +1,7 @@
 #include "engine/Query.h"
 #include "engine/Logging.h"
 #include "engine/KeyInterpolation.h"
+#include "engine/RowEstimate.h"
 #include "engine/Connection.h"
 #include "engine/Currency.h"
 #include "engine/DataSource.h"
@@ -749,41 +750,10 @@ std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(r
 qint64 Query::estimatedRecordCount(qint64 exactUpTo)
 {
     checkActive();
-    exactUpTo = std::max<qint64>(0, exactUpTo);
     if (!m_keyed || m_spanTable.isEmpty())
         return recordCount();
-    qint64 capped = 0;
-    {
-        auto rs = m_connection->select(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS \"vcapped\"")
-                                           .arg(m_keyedFrom, m_keyedCondition)
-                                           .arg(exactUpTo + 1),
-                                       m_keyedParams);
-        capped = rs->next() ? rs->value(0).toLongLong() : 0;
-    }
-    if (capped <= exactUpTo)
-        return capped;
-    // Row numbers are given in insertion order and never reused: their span
-    // bounds the rows of the table, and so the rows of a result over it.
-    qint64 span = 0;
-    {
-        auto rs = m_connection->select(QStringLiteral("SELECT (SELECT MIN(\"recordid\") FROM %1), (SELECT MAX(\"recordid\") FROM %1)")
-                                           .arg(quoteIdentifier(m_spanTable)),
-                                       {});
-        if (rs->next())
-            span = rs->value(1).toLongLong() - rs->value(0).toLongLong() + 1;
-    }
-    return std::max(span, exactUpTo + 1);
-}
-
-bool Query::keySpan(QVariant *first, QVariant *last)
-{
-    std::vector<Row> lo = firstRows(1);
-    std::vector<Row> hi = lastRows(1);
-    if (lo.empty() || hi.empty())
-        return false;
-    *first = lo.front().keys.value(0);
-    *last = hi.front().keys.value(0);
-    return true;
+    return estimatedRows(*m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
+                         m_keyedParams, m_spanTable, exactUpTo);
 }
 
 void Query::moveToFraction(double fraction)
@@ -795,7 +765,7 @@ void Query::moveToFraction(double fraction)
     checkBrowseMode();
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     QVariant from, to;
-    if (fraction <= 0.0 || !keySpan(&from, &to)) {
+    if (fraction <= 0.0 || !leadingKeySpan(*this, &from, &to)) {
         first();
         return;
     }
@@ -835,7 +805,7 @@ double Query::currentFraction()
     if (eof())
         return 1.0;
     QVariant from, to;
-    if (!keySpan(&from, &to))
+    if (!leadingKeySpan(*this, &from, &to))
         return 0.0;
     const double f = keyFraction(from, to, m_keyset.current().keys.value(0));
     return f < 0 ? 0.5 : f;

@@ -118,7 +118,6 @@ private:
     // The result's rows that match locate()'s fields and values.
     QString matchConditions(const QStringList &fields, const QVariantList &values, LocateOptions options, SqlParams &p);
     std::optional<Row> fetchRecord(qint64 recordId, bool allRows = false);
-    bool keySpan(QVariant *first, QVariant *last);
 
     QStringList m_lines;
     Params m_params;

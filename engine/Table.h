@@ -154,7 +154,6 @@ private:
     Row rowFrom(RowSet &rows) const;
     void positionNear(qint64 recordId);
     // The leading key values of the first and the last rows of the set.
-    bool keySpan(QVariant *first, QVariant *last);
     void applyMaster();
     void withExclusiveTable(const std::function<void(Database &, StoredTable &)> &operation);
 

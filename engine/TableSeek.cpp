@@ -3,6 +3,7 @@
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/KeyInterpolation.h"
+#include "engine/RowEstimate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,45 +13,11 @@ namespace engine {
 qint64 Table::estimatedRecordCount(qint64 exactUpTo)
 {
     checkActive();
-    exactUpTo = std::max<qint64>(0, exactUpTo);
-    Connection &c = openDatabase()->connection();
-    const QString table = quoteIdentifier(m_table.info.physicalName);
     SqlParams p;
     const QString base = baseCondition(p);
-    qint64 capped = 0;
-    {
-        auto rs = c.select(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS capped")
-                               .arg(table, base)
-                               .arg(exactUpTo + 1),
-                           p.values);
-        capped = rs->next() ? rs->value(0).toLongLong() : 0;
-    }
-    if (capped <= exactUpTo)
-        return capped;
-    // Row numbers are given in insertion order and never reused: their span
-    // bounds the rows of the table (an index seek at each end).
-    qint64 span = 0;
-    {
-        // One aggregate per query: SQLite seeks an index for a lone MIN or
-        // MAX, and scans the table for the two together.
-        auto rs = c.select(QStringLiteral("SELECT (SELECT MIN(\"recordid\") FROM %1), (SELECT MAX(\"recordid\") FROM %1)")
-                               .arg(table),
-                           {});
-        if (rs->next())
-            span = rs->value(1).toLongLong() - rs->value(0).toLongLong() + 1;
-    }
-    return std::max(span, exactUpTo + 1);
-}
-
-bool Table::keySpan(QVariant *first, QVariant *last)
-{
-    std::vector<Row> lo = firstRows(1);
-    std::vector<Row> hi = lastRows(1);
-    if (lo.empty() || hi.empty())
-        return false;
-    *first = lo.front().keys.value(0);
-    *last = hi.front().keys.value(0);
-    return true;
+    return estimatedRows(openDatabase()->connection(),
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoteIdentifier(m_table.info.physicalName), base), p.values,
+                         m_table.info.physicalName, exactUpTo);
 }
 
 void Table::moveToFraction(double fraction)
@@ -58,7 +25,7 @@ void Table::moveToFraction(double fraction)
     checkBrowseMode();
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     QVariant from, to;
-    if (fraction <= 0.0 || !keySpan(&from, &to)) {
+    if (fraction <= 0.0 || !leadingKeySpan(*this, &from, &to)) {
         first();
         return;
     }
@@ -104,7 +71,7 @@ double Table::currentFraction()
     if (eof())
         return 1.0;
     QVariant from, to;
-    if (!keySpan(&from, &to))
+    if (!leadingKeySpan(*this, &from, &to))
         return 0.0;
     const double f = keyFraction(from, to, m_cursor.current().keys.value(0));
     return f < 0 ? 0.5 : f;

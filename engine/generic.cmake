@@ -22,6 +22,7 @@ list(APPEND ENGINE_SOURCES
   TableOps.cpp
   TableSeek.cpp
   KeyInterpolation.cpp
+  RowEstimate.cpp
   TableSchema.cpp
   Values.cpp
   WriteScope.cpp

@@ -159,7 +159,7 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     stripLayout->addStretch(1);
     outer->addWidget(strip);
 
-    // The body: start page and specification page on a gradient.
+    // The body: the start page and the page describing the import file, on a gradient.
     m_body = new GradientPanel(this);
     m_body->setObjectName(QStringLiteral("JvGradient1"));
     m_body->setColors(context.gradientStart, context.gradientEnd);
@@ -188,22 +188,22 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, &TImportForm::leaveStartPage);
     body->addWidget(Button4, 0, Qt::AlignCenter);
 
-    m_specification = new QWidget(m_body);
-    auto *spec = new QVBoxLayout(m_specification);
-    spec->setContentsMargins(0, 0, 0, 0);
+    m_layoutPage = new QWidget(m_body);
+    auto *layoutBox = new QVBoxLayout(m_layoutPage);
+    layoutBox->setContentsMargins(0, 0, 0, 0);
     auto *destination = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("Destination Table:"), m_specification);
+    Label1 = new QLabel(QStringLiteral("Destination Table:"), m_layoutPage);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(m_specification);
+    Edit1 = new QLineEdit(m_layoutPage);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     Edit1->setToolTip(QStringLiteral("Tables impacted by import"));
     Label1->setBuddy(Edit1);
     destination->addWidget(Label1);
     destination->addWidget(Edit1, 1);
-    spec->addLayout(destination);
+    layoutBox->addLayout(destination);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Specifications for Import File:"), m_specification);
+    GroupBox1 = new QGroupBox(QStringLiteral("Specifications for Import File:"), m_layoutPage);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *group = new QVBoxLayout(GroupBox1);
     auto *summary = new QGridLayout;
@@ -240,24 +240,24 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     Memo1->setMaximumHeight(80);
     Memo1->setToolTip(QStringLiteral("Additional notes for the selected import"));
     group->addWidget(Memo1);
-    spec->addWidget(GroupBox1, 1);
+    layoutBox->addWidget(GroupBox1, 1);
 
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Continue"), m_specification);
+    Button1 = new QPushButton(QStringLiteral("Continue"), m_layoutPage);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setToolTip(QStringLiteral("Select file type and import"));
-    Button2 = new QPushButton(QStringLiteral("Create Template"), m_specification);
+    Button2 = new QPushButton(QStringLiteral("Create Template"), m_layoutPage);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setToolTip(QStringLiteral("Create a sample CSV file for this import"));
-    Button5 = new QPushButton(QStringLiteral("Help"), m_specification);
+    Button5 = new QPushButton(QStringLiteral("Help"), m_layoutPage);
     Button5->setObjectName(QStringLiteral("Button5"));
-    Button3 = new QPushButton(QStringLiteral("Quit"), m_specification);
+    Button3 = new QPushButton(QStringLiteral("Quit"), m_layoutPage);
     Button3->setObjectName(QStringLiteral("Button3"));
     for (QPushButton *b : {Button1, Button2, Button5, Button3})
         buttons->addWidget(b);
-    spec->addLayout(buttons);
-    body->addWidget(m_specification, 1);
-    m_specification->hide();
+    layoutBox->addLayout(buttons);
+    body->addWidget(m_layoutPage, 1);
+    m_layoutPage->hide();
     Button1->setEnabled(false);
     Button2->setEnabled(false);
 
@@ -314,12 +314,12 @@ void TImportForm::showEvent(QShowEvent *event)
 
 void TImportForm::leaveStartPage()
 {
-    if (!Label8->isVisible() && m_specification->isVisible())
+    if (!Label8->isVisible() && m_layoutPage->isVisible())
         return;
     Label8->hide();
     Image1->hide();
     Button4->hide();
-    m_specification->show();
+    m_layoutPage->show();
 }
 
 void TImportForm::dropStaging()

@@ -62,7 +62,7 @@ public:
     QPushButton *Button4 = nullptr;
     // The three bars and their items, kinds 1 to 10 in order.
     std::vector<QToolButton *> KindItems;
-    // Specification page.
+    // The page describing the import file (its destination, fields and notes).
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
@@ -99,7 +99,7 @@ private:
     ImportContext m_context;
     QString m_baseCaption;
     GradientPanel *m_body = nullptr;
-    QWidget *m_specification = nullptr;
+    QWidget *m_layoutPage = nullptr;
     std::unique_ptr<engine::Database> m_destDb;
     std::unique_ptr<engine::Table> m_staging;
     std::vector<int> m_fileRows;

@@ -763,27 +763,18 @@ void Query::moveToFraction(double fraction)
         return;
     }
     checkBrowseMode();
-    fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    QVariant from, to;
-    if (fraction <= 0.0 || !leadingKeySpan(*this, &from, &to)) {
+    QVariant target;
+    const FractionPlace place = placeOfFraction(*this, fraction, &target);
+    std::vector<Row> rows;
+    if (place == FractionPlace::AtKey) {
+        SqlParams p{m_keyedParams};
+        const QString from = m_keyedCondition + QStringLiteral(" AND ") + atOrAfterLeadingKey(m_key, target, p);
+        rows = fetch(from, p, false, 1);
+    }
+    if (place == FractionPlace::First) {
         first();
         return;
     }
-    if (fraction >= 1.0) {
-        last();
-        return;
-    }
-    const QVariant target = keyAtFraction(from, to, fraction);
-    if (!target.isValid()) {
-        first();   // a key that cannot be placed (NULL or BLOB at an end)
-        return;
-    }
-    // A plain bound on the leading key as well, so that the back end seeks.
-    SqlParams p{m_keyedParams};
-    const KeyColumn &k0 = m_key.front();
-    const QString bound = QStringLiteral("%1 %2 %3").arg(k0.expr, k0.descending ? QStringLiteral("<=") : QStringLiteral(">="), p.add(target));
-    const QString key = keyCondition(m_key, 1, {target}, KeyCompare::AtOrAfter, false, p);
-    std::vector<Row> rows = fetch(m_keyedCondition + QStringLiteral(" AND ") + bound + QStringLiteral(" AND ") + key, p, false, 1);
     if (rows.empty()) {
         last();
         return;
@@ -804,11 +795,7 @@ double Query::currentFraction()
         return 0.0;
     if (eof())
         return 1.0;
-    QVariant from, to;
-    if (!leadingKeySpan(*this, &from, &to))
-        return 0.0;
-    const double f = keyFraction(from, to, m_keyset.current().keys.value(0));
-    return f < 0 ? 0.5 : f;
+    return fractionOfKey(*this, m_keyset.current().keys.value(0));
 }
 
 qint64 Query::countRows()

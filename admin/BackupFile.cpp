@@ -4,6 +4,7 @@
 #include "admin/Logging.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
+#include "engine/FolderUse.h"
 #include "engine/Session.h"
 #include "platform/Paths.h"
 
@@ -41,6 +42,8 @@ TBackupFile::Prompts &prompts()
 
 const QString streamName = QStringLiteral(":STREAM");
 constexpr const char *databaseFileName = "vantorell.db";   // the engine's file in a company folder
+// Appended to the company's file name when it cannot be replaced for its users.
+const QString companyOpen = QStringLiteral(": the company is open (%1); it is restored once every user has closed it");
 
 // Leading and trailing blanks and control characters removed.
 QString trimmedName(const QString &s)
@@ -433,7 +436,7 @@ private:
 // company for this user alone from the moment the file is chosen.
 struct RestoredFile {
     std::unique_ptr<QTemporaryFile> temp;
-    std::unique_ptr<CompanyFolder> company;
+    bool company = false;   // replaces an existing company's database
     QString target;
     qint32 dosTime = 0;
 
@@ -441,7 +444,7 @@ struct RestoredFile {
     void discard()
     {
         temp.reset();
-        company.reset();
+        company = false;
         target.clear();
     }
 };
@@ -882,10 +885,16 @@ bool TBackupFile::Restore(const QString &ArchiveName, const QString &RestorePath
             cur.temp->setFileTime(when, QFileDevice::FileModificationTime);
         cur.temp->close();
         if (ok && cur.company) {
+            // The company is opened only now that its copy was read whole and
+            // sound: a damaged archive leaves it as it was.
             try {
-                cur.company->db.restoreFrom(tempPath);
+                CompanyFolder company(QFileInfo(cur.target).absolutePath());
+                company.db.takeExclusive();
+                company.db.restoreFrom(tempPath);
             } catch (const EDBISAMEngineError &e) {
-                fail(1, cur.target + QStringLiteral(": the company could not be replaced: %1 (%2)").arg(e.Message).arg(e.ErrorCode));
+                fail(1, e.ErrorCode == engine::TableInUse
+                            ? cur.target + companyOpen.arg(e.Message)
+                            : cur.target + QStringLiteral(": the company could not be replaced: %1 (%2)").arg(e.Message).arg(e.ErrorCode));
                 ok = false;
             }
         } else if (ok) {
@@ -989,17 +998,14 @@ bool TBackupFile::Restore(const QString &ArchiveName, const QString &RestorePath
                     fail(1, target + QStringLiteral(": its folder cannot be made"));
                     break;
                 }
-                if (isDatabaseFile(target) && ti.exists()) {
-                    cur.company = std::make_unique<CompanyFolder>(ti.absolutePath());
-                    try {
-                        cur.company->db.takeExclusive();
-                    } catch (const EDBISAMEngineError &e) {
-                        cur.discard();
-                        fail(1, target + QStringLiteral(": the company is open (%1); it is restored once every user has closed it")
-                                    .arg(e.Message));
-                        break;
-                    }
+                // A company in use is refused before its copy is read; it is
+                // taken for this user alone only when the copy is complete.
+                const bool company = isDatabaseFile(target) && ti.exists();
+                if (company && engine::folderInUse(ti.absolutePath())) {
+                    fail(1, target + companyOpen.arg(QStringLiteral("another user has it open")));
+                    break;
                 }
+                cur.company = company;
                 cur.temp = std::make_unique<QTemporaryFile>(ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
                                                             + QStringLiteral(".restore-XXXXXX"));
                 if (!cur.temp->open()) {
@@ -1092,15 +1098,13 @@ bool TBackupFile::LeftOut(const QString &fileName)
 
 bool TBackupFile::CompanyInUse(const QString &folder)
 {
-    if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(databaseFileName))))
-        return false;
     try {
-        CompanyFolder company(folder);
-        company.db.takeExclusive();
-        company.db.releaseExclusive();
-        return false;
+        const bool used = engine::folderInUse(folder);
+        if (used)
+            qCInfo(lcAdmin) << "company in" << folder << "is in use";
+        return used;
     } catch (const EDBISAMEngineError &e) {
-        qCInfo(lcAdmin) << "company in" << folder << "is in use:" << e.Message;
+        qCWarning(lcAdmin) << "cannot tell whether the company in" << folder << "is in use:" << e.Message;
         return true;
     }
 }

@@ -1,9 +1,14 @@
 // The backup and restore calls of engine::Database, which only folder
-// databases serve.
+// databases serve, and whether anyone has a folder database open.
 #include "engine/Database.h"
 #include "engine/Dataset.h"
 #include "engine/EngineError.h"
+#include "engine/FolderUse.h"
+#include "engine/sqlite/FileLocks.h"
 #include "engine/sqlite/SqliteConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace engine {
 
@@ -26,6 +31,21 @@ sqlite::SqliteConnection &folder(Database &db)
 }
 
 void Database::backupTo(const QString &file) { folder(*this).backupTo(file); }
+
+bool folderInUse(const QString &directory)
+{
+    const QString file = QDir(directory).filePath(QLatin1String(sqlite::SqliteConnection::databaseFileName));
+    if (!QFileInfo(file).isFile())
+        return false;
+    try {
+        sqlite::FileLocks locks(file, 0);
+        return !locks.takeExclusive();
+    } catch (const EDBISAMEngineError &e) {
+        if (e.ErrorCode != TableInUse)
+            throw;
+        return true;   // held exclusively by another user
+    }
+}
 
 void Database::takeExclusive() { folder(*this).takeExclusive(); }
 

@@ -10,6 +10,7 @@
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +170,63 @@ private Q_SLOTS:
         QVERIFY(b.Restore(archive, QString()));
         QVERIFY(errors.isEmpty());
         QCOMPARE(ledger(user.db), (std::pair<int, qint64>{10, 55}));
+    }
+
+    // An archive damaged inside the company's database restores nothing over
+    // the company: its file stays byte for byte as it was, and asking
+    // whether anyone has it open does not touch it either.
+    void damagedArchiveLeavesTheCompanyAsItWas_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("error");
+        QTest::newRow("cut inside the database") << "cut" << 5;
+        QTest::newRow("flipped compressed byte") << "flip" << 6;
+    }
+    void damagedArchiveLeavesTheCompanyAsItWas()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, error);
+        const TempFolders folders;
+        QTemporaryDir company, elsewhere;
+        {
+            Company c(company.path());
+            createLedger(c.db);
+            addRows(c.db, 1, 10);
+        }
+        TBackupFile b;
+        QList<int> errors;
+        b.OnError = [&](TBackupFile *, int code, const QString &) { errors << code; };
+        const QString dbFile = company.filePath(QStringLiteral("vantorell.db"));
+        const QString archive = elsewhere.filePath(QStringLiteral("acme.bck"));
+        QVERIFY(b.Backup({dbFile}, archive));
+        QVERIFY(errors.isEmpty());
+        {
+            Company c(company.path());
+            addRows(c.db, 11, 15);
+        }
+
+        QByteArray a = read(archive);
+        // Header 12 bytes; name length, name, date; tag; first block.
+        const qsizetype block1 = 12 + 4 + dbFile.toUtf8().size() + 4 + 4;
+        const qint32 n1 = readI32(a, block1);
+        QVERIFY(n1 > 0);
+        if (damage == "cut")
+            a.truncate(a.size() - 40);
+        else
+            a[block1 + 4 + n1 / 2] = char(a[block1 + 4 + n1 / 2] ^ 0x5a);
+        QVERIFY(write(archive, a));
+
+        const QByteArray before = read(dbFile);
+        const QStringList filesBefore = QDir(company.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(!TBackupFile::CompanyInUse(company.path()));
+        QCOMPARE(read(dbFile), before);
+
+        QVERIFY(!b.Restore(archive, QString()));
+        QCOMPARE(errors, QList<int>{error});
+        QVERIFY(read(dbFile) == before);
+        QCOMPARE(QDir(company.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+        Company c(company.path());
+        QCOMPARE(ledger(c.db), (std::pair<int, qint64>{15, 120}));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "widgets/OutlookBar.h"
 #include "widgets/WinColor.h"
+#include "messaging/MailTransfer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +251,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
+    mailtransfer::TransferLock::requestStop();
     CRMDataModule->QZSession->close();
     CRMDataModule->CRMSession->close();
     requestApplicationEnd();

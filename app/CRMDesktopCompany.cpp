@@ -20,6 +20,7 @@
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 #include "sales/SetBaseRateRules.h"
+#include "messaging/MailTransfer.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -161,6 +162,8 @@ void TForm1::OpenCompany1Click(QObject *sender)
     Q_EMIT openCompanyStarted();
     using namespace TolvaVars;
     setAlertChecking(false);
+    // A mail exchange under way ends before the company is left.
+    mailtransfer::TransferLock::requestStop();
     closeDesktopAlerts(*this);
     if (!closeWorkingWindows(*MdiArea)) {
         if (LoggedOn)

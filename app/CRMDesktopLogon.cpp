@@ -14,6 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "widgets/OutlookBar.h"
+#include "messaging/MailTransfer.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -227,6 +228,7 @@ void TForm1::Logoff1Click()
             return;   // the alert timer goes on as it was
         setChecking(false);
     }
+    mailtransfer::TransferLock::requestStop();
     showWorkingMenus(false);
     Logon1->setVisible(true);
     // Nothing may go on working for the user who left: no alerts come back
@@ -252,6 +254,7 @@ void TForm1::DeleteCompany1Click()
             Dialogs::messageDlg(QStringLiteral("Operation cancelled"), mtInformation, mbOK);
             return;
         }
+        mailtransfer::TransferLock::requestStop();
         closeDesktopAlerts();
         freeWorkingWindows(*MdiArea);
         TDeleteCo deletion(*CRMDataModule->CRMDB, nullptr);

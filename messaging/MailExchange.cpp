@@ -16,6 +16,9 @@ namespace mailtransfer {
 
 namespace {
 
+// Raised between two messages when the user left while the event loop ran.
+struct ExchangeStopped {};
+
 // One fetch step: every message of the mailbox on host, stored whole. A
 // failure ends the step (logged); what was stored before it stays.
 void fetchFrom(const QString &host, engine::Database &db, TEventsUpDate *logger, ExchangeOutcome &outcome)
@@ -26,7 +29,11 @@ void fetchFrom(const QString &host, engine::Database &db, TEventsUpDate *logger,
     try {
         pop.connectToServer();
         FetchHooks hooks;
-        hooks.beforeEach = [] { QCoreApplication::processEvents(); };
+        hooks.beforeEach = [] {
+            QCoreApplication::processEvents();
+            if (TransferLock::stopRequested())
+                throw ExchangeStopped{};
+        };
         hooks.stored = [&](const QByteArray &raw) {
             ++outcome.newMail;
             outcome.changed = true;
@@ -37,6 +44,11 @@ void fetchFrom(const QString &host, engine::Database &db, TEventsUpDate *logger,
         hooks.removed = [&] { outcome.changed = true; };
         fetchWhole(db, pop, TolvaVars::UserMailAddress, hooks);
         pop.disconnectFromServer();
+    } catch (const ExchangeStopped &) {
+        // What was stored leaves the server; the rest waits for the next time.
+        qCInfo(lcMessaging) << "The background exchange stopped: the user left";
+        outcome.stopped = true;
+        quitAfterFailure(pop);
     } catch (...) {
         engine::logCaughtFailure(lcMessaging(), "The background exchange, fetching");
         quitAfterFailure(pop);
@@ -59,10 +71,10 @@ ExchangeOutcome exchangeMail(bool watcherOnline, QObject *loggerOwner)
 
     if (!company.isEmpty())
         fetchFrom(company, db, logger.get(), outcome);
-    if (!own.isEmpty() && own != company && watcherOnline)
+    if (!outcome.stopped && !own.isEmpty() && own != company && watcherOnline)
         fetchFrom(own, db, logger.get(), outcome);
 
-    if (!isOnline(watcherOnline))
+    if (outcome.stopped || !isOnline(watcherOnline))
         return outcome;
     try {
         const QList<int> outbox = outboxRows(db, TolvaVars::UserMailAddress);

@@ -28,6 +28,7 @@ namespace mailtransfer {
 namespace {
 
 bool transferRunning = false;
+bool transferStopAsked = false;
 
 const QString OwnerIs = QStringLiteral("(Lower(Owner) = Lower(:Owner))");
 
@@ -131,6 +132,7 @@ TransferState &TransferState::instance()
 TransferLock::TransferLock()
 {
     transferRunning = true;
+    transferStopAsked = false;
     Q_EMIT TransferState::instance().runningChanged(true);
 }
 
@@ -143,6 +145,17 @@ TransferLock::~TransferLock()
 bool TransferLock::running()
 {
     return transferRunning;
+}
+
+void TransferLock::requestStop()
+{
+    if (transferRunning)
+        transferStopAsked = true;
+}
+
+bool TransferLock::stopRequested()
+{
+    return transferRunning && transferStopAsked;
 }
 
 engine::Database &startupDatabase()

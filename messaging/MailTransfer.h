@@ -68,6 +68,10 @@ public:
     TransferLock(const TransferLock &) = delete;
     TransferLock &operator=(const TransferLock &) = delete;
     static bool running();
+    // Asks the running transfer to end before its next message: the user
+    // leaves the company or the program. A new transfer starts unasked.
+    static void requestStop();
+    static bool stopRequested();
 };
 
 class TransferState : public QObject
@@ -208,6 +212,7 @@ struct ExchangeOutcome {
     bool ran = false;
     int newMail = 0;        // messages stored
     bool changed = false;   // a message stored or sent, or a marked row removed
+    bool stopped = false;   // ended early: the user left (TransferLock::requestStop)
 };
 ExchangeOutcome exchangeMail(bool watcherOnline, QObject *loggerOwner = nullptr);
 

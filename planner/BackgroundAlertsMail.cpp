@@ -14,8 +14,8 @@ void TBackgroundAlerts::ExchangeMailForUser()
 {
     QPointer<TBackgroundAlerts> self(this);
     const mailtransfer::ExchangeOutcome outcome = mailtransfer::exchangeMail(IdIPWatch1->isOnline(), this);
-    if (!self || !outcome.ran)
-        return;
+    if (!self || !outcome.ran || outcome.stopped)
+        return;   // nothing to announce to a user who left
     if (outcome.changed && MainMailForm) {
         if (MainMailForm->Mailbox->isActive())
             MainMailForm->Mailbox->refresh();

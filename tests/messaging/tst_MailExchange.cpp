@@ -215,6 +215,46 @@ private Q_SLOTS:
         QVERIFY(fx.alerts.Timer1->isActive());
     }
 
+    // The user leaves (logs off, opens another company, ends the program)
+    // while the exchange lets the event loop run: it ends before the next
+    // message, stores and announces nothing more, and leaves the rest on the
+    // server for the next exchange, which starts unasked.
+    void leavingStopsTheExchange()
+    {
+        NEEDS_MAIL_SERVERS();
+        for (const char *s : {"one", "two", "three"})
+            MailTestServer::putMessage(Alice, mail("a@example.com", "alice@example.test", s));
+        ExchangeFixture fx;
+        // The user leaves once the first message is stored.
+        QTimer leave;
+        leave.setInterval(0);
+        QObject::connect(&leave, &QTimer::timeout, [&] {
+            if (!allRows(fx).isEmpty()) {
+                mailtransfer::TransferLock::requestStop();
+                leave.stop();
+            }
+        });
+        leave.start();
+        fx.tick();
+        QVERIFY(!leave.isActive());
+        const QStringList first = subjectsOf(allRows(fx), MailTestServer::address(Alice));
+        QCOMPARE(first.size(), 1);
+        QStringList rest = serverSubjects(Alice);
+        rest << first;
+        rest.sort();
+        QCOMPARE(rest, (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+        QVERIFY(fx.mailAlerts().isEmpty());
+        QVERIFY(!mailtransfer::TransferLock::running());
+        mailtransfer::TransferLock::requestStop();   // nothing runs: asks nothing of the next one
+
+        fx.tick();
+        QCOMPARE(subjectsOf(allRows(fx), MailTestServer::address(Alice)),
+                 (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+        QCOMPARE(serverSubjects(Alice), QStringList());
+        QCOMPARE(fx.mailAlerts().size(), 1);
+        fx.checkTimerRunsOn();
+    }
+
     // A line that breaks in the middle of a message fetched or sent, or a
     // server that refuses a deletion, and then a clean exchange: every
     // message stored or sent once, none lost, none left on the server.

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace ArchiveFormat;
 
 namespace {
@@ -42,6 +44,25 @@ TBackupFile::Prompts &prompts()
 
 const QString streamName = QStringLiteral(":STREAM");
 constexpr const char *databaseFileName = "vantorell.db";   // the engine's file in a company folder
+// The modes a new file is made with here: read and write for all, less the
+// process's file mode mask (read without changing it).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
 // Appended to the company's file name when it cannot be replaced for its users.
 const QString companyOpen = QStringLiteral(": the company is open (%1); it is restored once every user has closed it");
 
@@ -898,11 +919,19 @@ bool TBackupFile::Restore(const QString &ArchiveName, const QString &RestorePath
                 ok = false;
             }
         } else if (ok) {
-            ok = std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(cur.target).constData()) == 0;
-            if (ok)
+            // The file keeps the modes it had; a new one gets those of any new
+            // file (a temporary file is made for its owner alone).
+            const QFileInfo was(cur.target);
+            if (!(was.exists() ? QFile::setPermissions(tempPath, was.permissions())
+                               : ::chmod(QFile::encodeName(tempPath).constData(), newFileMode()) == 0)) {
+                fail(1, cur.target + QStringLiteral(": its access modes cannot be set: ") + QString::fromLocal8Bit(strerror(errno)));
+                ok = false;
+            } else if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(cur.target).constData()) == 0) {
                 cur.temp->setAutoRemove(false);
-            else
+            } else {
                 fail(1, cur.target + QStringLiteral(": cannot be replaced: ") + QString::fromLocal8Bit(strerror(errno)));
+                ok = false;
+            }
         } else {
             fail(1, cur.target + QStringLiteral(": cannot be written"));
         }

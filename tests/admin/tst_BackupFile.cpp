@@ -211,6 +211,16 @@ private Q_SLOTS:
         QCOMPARE(read(target.filePath(name)), content);
         QCOMPARE(QFileInfo(target.filePath(name)).lastModified(), when);
         QCOMPARE(b.FilesDone(), 1);
+        // A new file gets the modes any new file gets here (others of the
+        // firm may read it); a file replaced keeps its own.
+        QVERIFY(write(target.filePath(QStringLiteral("plain")), "x"));
+        QCOMPARE(QFileInfo(target.filePath(name)).permissions(), QFileInfo(target.filePath(QStringLiteral("plain"))).permissions());
+        QVERIFY(QFile::remove(target.filePath(QStringLiteral("plain"))));
+        const auto kept = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                          | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(target.filePath(name), kept));
+        QCOMPARE(restore(b, archive, target.path()), 1);
+        QCOMPARE(QFileInfo(target.filePath(name)).permissions(), kept);
         // Full path rebuilt below the target.
         b.setRestoreFullPath(true);
         QCOMPARE(restore(b, archive, target.path()), 1);

@@ -585,8 +585,14 @@ void TForecasting::fillNormGrid()
     }
     NormGrid->setColumnHidden(1, !m_twoYear);
     NormGrid->setColumnHidden(2, !m_twoYear);
-    NormGrid->setColumnWidth(3, m_twoYear ? 64 : 128);
-    NormGrid->setColumnWidth(4, m_twoYear ? 64 : 128);
+    // Narrower beside the previous year, but never so narrow that an amount
+    // of this size is cut short in the grid's font.
+    int narrow = 64;
+    for (const std::vector<double> *values : {&m_raw1, &m_norm1})
+        for (const double v : *values)
+            narrow = std::max(narrow, NormGrid->fontMetrics().horizontalAdvance(cellText(v)) + 12);
+    NormGrid->setColumnWidth(3, m_twoYear ? std::min(narrow, 128) : 128);
+    NormGrid->setColumnWidth(4, m_twoYear ? std::min(narrow, 128) : 128);
     TwoYearNote->setVisible(m_twoYear);
 }
 

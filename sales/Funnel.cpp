@@ -3,6 +3,7 @@
 #include "core/CRMData.h"
 #include "core/DesktopAlert.h"
 #include "core/DesktopAlertStyles.h"
+#include "core/DesktopAlertWindow.h"
 #include "core/FormLook.h"
 #include "core/TolvaVars.h"
 #include "engine/DataSource.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -277,7 +279,15 @@ void TSalesFunnel::BarClicked(int eventId, const QPoint &globalPos)
     alert->Location().SetLeft(globalPos.x());
     alert->Location().SetTop(globalPos.y());
     alert->Location().SetWidth(0);
-    alert->Location().SetHeight(Funnel::popupHeight(followup));
+    const QString message = Funnel::popupMessage(events->fieldByName(QStringLiteral("Person")).asString(),
+                                                 ShowSalesValues, activityValue(),
+                                                 events->fieldByName(QStringLiteral("Probability")).asInteger(),
+                                                 followup);
+    // As tall as its lines need in this font, and never less than the
+    // window's own measure.
+    const QFontMetrics metrics(alert->Window() ? alert->Window()->font() : font());
+    const int needed = 11 + metrics.height() + int(message.count(QLatin1Char('\n')) + 1) * metrics.lineSpacing() + 8;
+    alert->Location().SetHeight(std::max(Funnel::popupHeight(followup), needed));
     alert->SetAlertStyle(asCenterGrow);
     TJvCustomDesktopAlertStyleHandler *style = alert->StyleOptions();
     style->SetStartInterval(25);
@@ -294,10 +304,7 @@ void TSalesFunnel::BarClicked(int eventId, const QPoint &globalPos)
     const engine::Field *name = events->findField(QStringLiteral("Customer Name"));
     alert->HeaderText = (name ? name->asString() : QString()) + QStringLiteral(" - ")
         + events->fieldByName(QStringLiteral("Date")).asDate().toString(QLocale().dateFormat(QLocale::ShortFormat));
-    alert->SetMessageText(Funnel::popupMessage(events->fieldByName(QStringLiteral("Person")).asString(),
-                                               ShowSalesValues, activityValue(),
-                                               events->fieldByName(QStringLiteral("Probability")).asInteger(),
-                                               followup));
+    alert->SetMessageText(message);
     alert->Execute();
 }
 

@@ -5,6 +5,7 @@
 #include "core/CompanySchema.h"
 #include "core/DesktopAlert.h"
 #include "core/DesktopAlertStyles.h"
+#include "core/DesktopAlertWindow.h"
 #include "core/TolvaVars.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -19,6 +20,9 @@
 #include <QDateEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -204,6 +208,12 @@ private Q_SLOTS:
                     QTest::mouseClick(w.Chart, Qt::LeftButton, {}, w.Chart->barRect(b).center().toPoint());
             }
         };
+        // A font larger than the window's own measure was made for.
+        const QFont appFont = QApplication::font();
+        QFont large = appFont;
+        large.setPointSize(16);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
         clickBar(15);
         QList<TJvDesktopAlert *> open = w.openAlerts();
         QCOMPARE(open.size(), 1);
@@ -213,7 +223,12 @@ private Q_SLOTS:
                                        : QStringLiteral("Owner:         Bob Seller\nConfidence:  50\n"
                                                         "Comments:   cold call\nsecond line");
         QCOMPARE(open[0]->MessageText(), expected);
-        QCOMPARE(open[0]->Location().Height(), 16 * 2 + 68);
+        // At least the window's own measure, and every line of the message shown.
+        QVERIFY(open[0]->Location().Height() >= 16 * 2 + 68);
+        QTRY_VERIFY(open[0]->Window() && open[0]->Window()->isVisible());
+        const QLabel *label = open[0]->Window()->MessageLabel();
+        QVERIFY2(label->height() >= label->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->sizeHint().height())));
 
         clickBar(20);
         QTRY_COMPARE(w.openAlerts().size(), 1);

@@ -79,6 +79,21 @@ class TestCompanyBackup : public QObject
         return {rows, sum};
     }
 
+    // A company of ten ledger rows backed up into an archive in `to`; its
+    // path, or nothing when the backup failed. Errors go to `errors`.
+    static QString backedUpCompany(TBackupFile &b, QList<int> &errors, const QString &folder, const QString &to)
+    {
+        {
+            Company c(folder);
+            createLedger(c.db);
+            addRows(c.db, 1, 10);
+        }
+        b.OnError = [&errors](TBackupFile *, int code, const QString &) { errors << code; };
+        const QString archive = QDir(to).filePath(QStringLiteral("acme.bck"));
+        const bool ok = b.Backup({QDir(folder).filePath(QStringLiteral("vantorell.db"))}, archive) && errors.isEmpty();
+        return ok ? archive : QString();
+    }
+
     static bool nextLine(QProcess &p, int *value)
     {
         while (!p.canReadLine()) {
@@ -137,17 +152,10 @@ private Q_SLOTS:
     {
         const TempFolders folders;
         QTemporaryDir company, elsewhere;
-        {
-            Company c(company.path());
-            createLedger(c.db);
-            addRows(c.db, 1, 10);
-        }
         TBackupFile b;
         QList<int> errors;
-        b.OnError = [&](TBackupFile *, int code, const QString &) { errors << code; };
-        const QString archive = elsewhere.filePath(QStringLiteral("acme.bck"));
-        QVERIFY(b.Backup({company.filePath(QStringLiteral("vantorell.db"))}, archive));
-        QVERIFY(errors.isEmpty());
+        const QString archive = backedUpCompany(b, errors, company.path(), elsewhere.path());
+        QVERIFY(!archive.isEmpty());
 
         Company user(company.path());
         addRows(user.db, 11, 15);
@@ -188,18 +196,11 @@ private Q_SLOTS:
         QFETCH(int, error);
         const TempFolders folders;
         QTemporaryDir company, elsewhere;
-        {
-            Company c(company.path());
-            createLedger(c.db);
-            addRows(c.db, 1, 10);
-        }
         TBackupFile b;
         QList<int> errors;
-        b.OnError = [&](TBackupFile *, int code, const QString &) { errors << code; };
         const QString dbFile = company.filePath(QStringLiteral("vantorell.db"));
-        const QString archive = elsewhere.filePath(QStringLiteral("acme.bck"));
-        QVERIFY(b.Backup({dbFile}, archive));
-        QVERIFY(errors.isEmpty());
+        const QString archive = backedUpCompany(b, errors, company.path(), elsewhere.path());
+        QVERIFY(!archive.isEmpty());
         {
             Company c(company.path());
             addRows(c.db, 11, 15);

@@ -74,20 +74,17 @@ SqliteConnection::~SqliteConnection() = default;
 
 qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 {
-    m_handle->observe(sql, params);
     return m_handle->run(sql, params);
 }
 
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)
 {
-    m_handle->observe(sql, params);
     return SqliteRowSet::open(m_handle, sql, params, SqliteRowSet::Reading::Straight);
 }
 
 std::unique_ptr<RowSet> SqliteConnection::selectInPages(const QString &sql, const QVariantList &params,
                                                         const ResumeAfter &after)
 {
-    m_handle->observe(sql, params);
     return SqliteRowSet::open(m_handle, sql, params, SqliteRowSet::Reading::OwnSnapshot, after);
 }
 

@@ -88,6 +88,7 @@ Statement *Handle::prepare(const QString &sql)
     }
     auto *s = new Statement;
     s->stmt = stmt;
+    m_statements.insert(stmt, s);
     const int count = sqlite3_bind_parameter_count(stmt);
     s->paramNumbers.resize(count, 0);
     for (int i = 1; i <= count; ++i) {
@@ -95,6 +96,7 @@ Statement *Handle::prepare(const QString &sql)
         bool ok = false;
         const int n = name && name[0] == '$' ? QByteArray(name + 1).toInt(&ok) : 0;
         if (!ok || n < 1) {
+            m_statements.remove(stmt);
             sqlite3_finalize(stmt);
             delete s;
             raise(InvalidSql, QStringLiteral("Placeholders must be $1, $2, ...\n") + sql);
@@ -108,6 +110,10 @@ void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
 {
     sqlite3_stmt *st = s->stmt;
     s->texts.clear();
+    if (observed())
+        s->params = params;
+    else
+        s->params.clear();
     for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
         const int n = s->paramNumbers[i];
         static const QVariant none;
@@ -191,6 +197,7 @@ Statement *Handle::acquire(const QString &sql, const QVariantList &params)
             if (m_cache.size() >= maxCachedStatements) {
                 for (auto e = m_cache.begin(); e != m_cache.end();) {
                     if (!e.value()->inUse) {
+                        m_statements.remove(e.value()->stmt);
                         sqlite3_finalize(e.value()->stmt);
                         delete e.value();
                         e = m_cache.erase(e);
@@ -260,7 +267,9 @@ std::unique_ptr<Handle> Handle::takeReader()
         }
         registerSqliteFunctions(db);
         reader = std::make_unique<Handle>(db, m_name);
+        reader->m_main = this;
     }
+    watch(*reader);
     ++m_readersOut;
     return reader;
 }
@@ -280,12 +289,44 @@ void Handle::endSnapshots()
     m_idleReaders.clear();
 }
 
+void Handle::setObserver(StatementObserver observer)
+{
+    m_observer = std::move(observer);
+    watch(*this);
+    for (const auto &reader : m_idleReaders)
+        watch(*reader);
+}
+
+bool Handle::observed() const { return bool((m_main ? m_main : this)->m_observer); }
+
+void Handle::watch(Handle &h)
+{
+    if (m_observer)
+        sqlite3_trace_v2(h.m_db, SQLITE_TRACE_STMT, &Handle::traced, &h);
+    else
+        sqlite3_trace_v2(h.m_db, 0, nullptr, nullptr);
+}
+
+int Handle::traced(unsigned, void *handle, void *statement, void *text)
+{
+    auto *h = static_cast<Handle *>(handle);
+    const Handle *main = h->m_main ? h->m_main : h;
+    const auto *sql = static_cast<const char *>(text);
+    // Statements of triggers come as comments.
+    if (!main->m_observer || !sql || (sql[0] == '-' && sql[1] == '-'))
+        return 0;
+    const Statement *s = h->m_statements.value(static_cast<sqlite3_stmt *>(statement));
+    main->m_observer(QString::fromUtf8(sql), s ? s->params : QVariantList());
+    return 0;
+}
+
 void Handle::release(Statement *s)
 {
     sqlite3_reset(s->stmt);
     sqlite3_clear_bindings(s->stmt);
     s->inUse = false;
     if (!s->cached) {
+        m_statements.remove(s->stmt);
         sqlite3_finalize(s->stmt);
         delete s;
     }
@@ -470,7 +511,6 @@ void SqliteRowSet::fill(qint64 rows)
         if (!m_stmt) {
             // The next keyed page: the rows after the last one given.
             const StatementText next = m_after(m_lastRow);
-            m_handle->observe(next.sql, next.params);
             m_stmt = m_source->acquire(next.sql, next.params);
         }
         int rc = SQLITE_ROW;

@@ -27,6 +27,8 @@ struct Statement {
     qint64 limit = 0;
     // The UTF-8 texts bound last: SQLite reads them in place until the next bind.
     std::vector<QByteArray> texts;
+    // The values bound last, kept while the connection's statements are observed.
+    QVariantList params;
 };
 
 // An open SQLite database and its cache of prepared statements. Shared by the
@@ -91,16 +93,16 @@ public:
     // reader is closed (before the database is taken exclusively or restored).
     void endSnapshots();
 
-    // Sees every statement this connection runs, each page run again included.
+    // Sees every run of a statement on this connection and its readers, as
+    // SQLite starts it (a statement run again for another page is seen again).
     using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
-    void setObserver(StatementObserver observer) { m_observer = std::move(observer); }
-    void observe(const QString &sql, const QVariantList &params) const
-    {
-        if (m_observer)
-            m_observer(sql, params);
-    }
+    void setObserver(StatementObserver observer);
 
 private:
+    static int traced(unsigned type, void *handle, void *statement, void *text);
+    // Traces the runs of `h` (this handle or one of its readers) while observed.
+    void watch(Handle &h);
+    bool observed() const;
     static int logWritten(void *handle, sqlite3 *db, const char *name, int frames);
     Statement *prepare(const QString &sql);
     void bind(Statement *s, const QVariantList &params, const QString &sql);
@@ -112,7 +114,9 @@ private:
     std::vector<SqliteRowSet *> m_snapshots;
     std::vector<std::unique_ptr<Handle>> m_idleReaders;
     int m_readersOut = 0;
+    Handle *m_main = nullptr;   // a reader's connection
     StatementObserver m_observer;
+    QHash<sqlite3_stmt *, Statement *> m_statements;   // while observed
     std::unique_ptr<FileLocks> m_locks;
     int m_logFrames = -1;        // frames in the log after this connection's last commit
     bool m_stampDue = false;

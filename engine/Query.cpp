@@ -332,12 +332,8 @@ void Query::run(Database &db, bool openingFields)
     }
 
     if (!tr.intoMemoryTable.isEmpty()) {
-        auto rs = c.select(sql, params);
         std::vector<Row> rows;
-        while (rs->next())
-            rows.push_back(readRow(*rs));
-        rs.reset();
-        copyIntoMemory(db, tr, rows, m_defs);
+        copyIntoMemory(db, tr, *c.selectInPages(sql, params), m_defs, &rows);
         m_cursor.reset(std::move(rows));
         return;
     }
@@ -349,8 +345,8 @@ void Query::run(Database &db, bool openingFields)
     m_cursor.reset(c.selectInPages(sql, params), [this](RowSet &rs, Row &r) { readRow(rs, r); }, counter);
 }
 
-void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
-                           const std::vector<FieldDef> &defs)
+qint64 Query::copyIntoMemory(Database &db, const TranslatedSql &tr, RowSet &rows, const std::vector<FieldDef> &defs,
+                             std::vector<Row> *kept)
 {
     Database &memory = db.session().memoryDatabase();
     Connection &mc = memory.connection();
@@ -365,6 +361,27 @@ void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vec
         f.required = false;
         f.defaultValue = QVariant();
     }
+    // A result read from the memory database itself is read whole first, as
+    // its table may be the one replaced; any other is copied row by row as
+    // it is read, from one run of its statement.
+    std::vector<Row> first;
+    if (tr.readsMemory) {
+        Row r;
+        while (rows.next()) {
+            readRow(rows, r);
+            first.push_back(r);
+        }
+    }
+    size_t taken = 0;
+    Row r;
+    auto nextRow = [&]() -> const Row * {
+        if (tr.readsMemory)
+            return taken < first.size() ? &first[taken++] : nullptr;
+        if (!rows.next())
+            return nullptr;
+        readRow(rows, r);
+        return &r;
+    };
     WriteScope scope(mc);
     if (auto old = memory.findTable(def.name))
         schema::dropTable(mc, *old);
@@ -379,13 +396,19 @@ void Query::copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vec
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoteIdentifier(t.info.physicalName), cols.join(QStringLiteral(", ")),
                                     marks.join(QStringLiteral(", ")));
-    for (const Row &r : rows) {
-        QVariantList values;
+    qint64 copied = 0;
+    QVariantList values;
+    while (const Row *row = nextRow()) {
+        values.clear();
         for (size_t i = 0; i < t.info.fields.size(); ++i)
-            values << leniently(r.values.value(qsizetype(i)), t.info.fields[i].type);
+            values << leniently(row->values.value(qsizetype(i)), t.info.fields[i].type);
         mc.exec(insert, values);
+        ++copied;
+        if (kept)
+            kept->push_back(*row);
     }
     scope.commit();
+    return copied;
 }
 
 void Query::doOpen(Database &db)
@@ -444,7 +467,6 @@ void Query::execSQL()
     const QVariantList params = boundValues(tr);
     if (tr.kind == StatementKind::Select) {
         std::vector<FieldDef> defs = resultFields(db, tr);
-        std::vector<Row> rows;
         {
             const std::vector<FieldDef> saved = m_defs;
             const std::vector<int> savedColumns = m_labelColumn;
@@ -454,16 +476,28 @@ void Query::execSQL()
             m_labelColumn.clear();
             for (int col = 0; int(m_labelColumn.size()) < int(defs.size()); ++col)
                 m_labelColumn.push_back(col);
+            struct Restore {
+                Query &q;
+                const std::vector<FieldDef> &defs;
+                const std::vector<int> &columns;
+                int recordId;
+                ~Restore()
+                {
+                    q.m_defs = defs;
+                    q.m_labelColumn = columns;
+                    q.m_recordIdColumn = recordId;
+                }
+            } restore{*this, saved, savedColumns, savedRecordId};
+            if (!tr.intoMemoryTable.isEmpty()) {
+                m_rowsAffected = copyIntoMemory(db, tr, *c.selectInPages(tr.sql, params), defs, nullptr);
+                return;
+            }
             auto rs = c.select(tr.sql, params);
+            qint64 n = 0;
             while (rs->next())
-                rows.push_back(readRow(*rs));
-            m_defs = saved;
-            m_labelColumn = savedColumns;
-            m_recordIdColumn = savedRecordId;
+                ++n;
+            m_rowsAffected = n;
         }
-        if (!tr.intoMemoryTable.isEmpty())
-            copyIntoMemory(db, tr, rows, defs);
-        m_rowsAffected = qint64(rows.size());
         return;
     }
     const std::optional<StoredTable> base =

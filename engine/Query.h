@@ -100,8 +100,10 @@ private:
     Row readRow(RowSet &rows) const;
     void readRow(RowSet &rows, Row &into) const;
     std::vector<FieldDef> resultFields(Database &db, const TranslatedSql &tr) const;
-    void copyIntoMemory(Database &db, const TranslatedSql &tr, const std::vector<Row> &rows,
-                        const std::vector<FieldDef> &defs);
+    // Copies the rows into a new table of the memory database (replacing one
+    // of that name), as they are read; the number copied. `kept`: the rows too.
+    qint64 copyIntoMemory(Database &db, const TranslatedSql &tr, RowSet &rows, const std::vector<FieldDef> &defs,
+                          std::vector<Row> *kept);
     void numberAutoIncs(Connection &c, const StoredTable &t);
     // The first result row matching, read on as far as needed; -1 when none.
     int matchingRow(const QStringList &fields, const QVariantList &values, LocateOptions options);

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <cmath>
+
 #include <xlsxwriter.h>
 
 using engine::FieldType;
@@ -58,7 +60,9 @@ void runSql(engine::Database &db, const QStringList &lines, const QVariantMap &p
 }
 
 // Week, Month and Quarter of every row of "firstpass" from its date: one
-// update per day of the range (the table has an index on Date for it).
+// update per calendar day from the first date to the last, over the values
+// that fall on that day (the table has an index on Date for it; a ledger
+// date may carry a time of day).
 void fillPeriods(engine::Database &memory, bool ledgerDays)
 {
     engine::Table first(memory, FirstPass);
@@ -68,23 +72,28 @@ void fillPeriods(engine::Database &memory, bool ledgerDays)
     byDate.name = QStringLiteral("ByDate");
     byDate.fields = QStringLiteral("Date");
     first.addIndex(byDate);
-    std::vector<double> days;
+    double low = 0;
+    double high = -1;
     {
         engine::Query q(memory);
-        q.setSql({QStringLiteral("Select Date from ") + memoryName(FirstPass), QStringLiteral("Group by Date")});
+        q.setSql({QStringLiteral("Select Min(Date) as Low, Max(Date) as High from ") + memoryName(FirstPass)});
         q.open();
-        for (q.first(); !q.eof(); q.next())
-            days.push_back(q.fieldByName(QStringLiteral("Date")).asFloat());
+        if (q.fieldByName(QStringLiteral("Low")).isNull())
+            return;
+        low = std::floor(q.fieldByName(QStringLiteral("Low")).asFloat());
+        high = std::floor(q.fieldByName(QStringLiteral("High")).asFloat());
     }
     engine::Query update(memory);
     update.setSql({QStringLiteral("Update ") + memoryName(FirstPass),
-                   QStringLiteral("set Week = :W, Month = :M, Quarter = :Q"), QStringLiteral("where Date = :D")});
-    for (double day : days) {
+                   QStringLiteral("set Week = :W, Month = :M, Quarter = :Q"),
+                   QStringLiteral("where Date >= :From and Date < :To")});
+    for (double day = low; day <= high; ++day) {
         const QDate d = ledgerDays ? Ledger::dateOf(day) : QDate(1899, 12, 30).addDays(qint64(day));
         update.params().setValue(QStringLiteral("W"), Forecast::periodOf(d, Forecast::Grouping::Week));
         update.params().setValue(QStringLiteral("M"), Forecast::periodOf(d, Forecast::Grouping::Month));
         update.params().setValue(QStringLiteral("Q"), Forecast::periodOf(d, Forecast::Grouping::Quarter));
-        update.params().setValue(QStringLiteral("D"), day);
+        update.params().setValue(QStringLiteral("From"), day);
+        update.params().setValue(QStringLiteral("To"), day + 1);
         update.execSQL();
     }
 }

@@ -126,7 +126,7 @@ void TSalesFunnel::build()
     cv->setContentsMargins(0, 0, 0, 0);
     Chart = new FunnelChart(chartBox);
     Chart->setAxisTitle(ClickTitle);
-    Chart->markText = [this](int id) { return customerCode(id); };
+    Chart->markText = [this](const Funnel::Bar &bar) { return customerCode(bar.customerId); };
     cv->addWidget(Chart, 1);
     auto *scroll = new QHBoxLayout;
     LeftButton = new QPushButton(QStringLiteral("<"), chartBox);
@@ -231,19 +231,24 @@ void TSalesFunnel::Draw()
     if (!m_tables.crm)
         return;
     const auto measure = Funnel::Measure(DisplayBox->currentIndex());
+    m_customerCodes.clear();
     Chart->setChart(Funnel::load(*m_tables.crm, m_tables.stub, FromDate->date(), ToDate->date(), measure,
                                  UseHomeCurrency),
                     measure == Funnel::Measure::Events);
 }
 
-QString TSalesFunnel::customerCode(int eventId)
+QString TSalesFunnel::customerCode(int customerId)
 {
-    if (!events || !m_customers)
+    if (!m_customers || customerId == 0)
         return {};
-    const QVariant customer = events->lookup(QStringLiteral("EventID"), eventId, QStringLiteral("CustomerID"));
-    if (!customer.isValid())
-        return {};
-    return m_customers->lookup(QStringLiteral("Status"), customer, QStringLiteral("Customer")).toString();
+    // Bars of one customer are many and share the code: asked once per
+    // picture of the chart.
+    auto known = m_customerCodes.constFind(customerId);
+    if (known != m_customerCodes.cend())
+        return known.value();
+    const QString code = m_customers->lookup(QStringLiteral("Status"), customerId, QStringLiteral("Customer")).toString();
+    m_customerCodes.insert(customerId, code);
+    return code;
 }
 
 double TSalesFunnel::activityValue() const

@@ -1,6 +1,7 @@
 #pragma once
 #include "sales/FunnelData.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -70,12 +71,14 @@ private:
     void openTables();
     void closeAlerts();
     double activityValue() const;
-    QString customerCode(int eventId);
+    // The code of the customer whose number is given ("" when none).
+    QString customerCode(int customerId);
 
     Tables m_tables;
     std::unique_ptr<engine::Table> m_resources;
     std::unique_ptr<engine::Table> m_customers;
     std::unique_ptr<engine::DataSource> m_source;
+    QHash<int, QString> m_customerCodes;   // for the chart drawn last
 };
 
 // The funnel window the main window opened (null when none is open).

@@ -110,7 +110,7 @@ void FunnelChart::paintEvent(QPaintEvent *)
         // A mark for bars that start in view and leave room for it.
         if (markText && r.width() >= 30 && r.left() >= area.left() - 7 && r.left() <= area.right() - 45) {
             p.setPen(Qt::black);
-            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, markText(bar.eventId));
+            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, markText(bar));
         }
     }
 }

@@ -26,7 +26,7 @@ public:
     QString axisTitle() const { return m_axisTitle; }
     void setAxisTitle(const QString &title);
     // The text shown on a bar (the customer code), asked for bars in view.
-    std::function<QString(int eventId)> markText;
+    std::function<QString(const Funnel::Bar &bar)> markText;
 
     // The plot area and where a bar lies in it (empty when out of view).
     QRectF plotArea() const;

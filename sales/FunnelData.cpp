@@ -56,7 +56,7 @@ double Chart::maxTotal() const
 
 QStringList barSql(const QString &stub, bool homeCurrency)
 {
-    return {QStringLiteral("Select EventID, Status, Probability, ")
+    return {QStringLiteral("Select EventID, CustomerID, Status, Probability, ")
                 + (homeCurrency ? QStringLiteral("Value") : QStringLiteral("EValue")) + QStringLiteral(" as Amount"),
             QStringLiteral("from ") + stub + QStringLiteral("EV"),
             QStringLiteral("where (Status < 8) and (Date >= :From) and (Date <= :To)")};
@@ -78,6 +78,7 @@ Chart load(engine::Database &crm, const QString &stub, const QDate &from, const 
     q.params().setValue(QStringLiteral("To"), to);
     q.open();
     engine::Field &id = q.fieldByName(QStringLiteral("EventID"));
+    engine::Field &customer = q.fieldByName(QStringLiteral("CustomerID"));
     engine::Field &status = q.fieldByName(QStringLiteral("Status"));
     engine::Field &probability = q.fieldByName(QStringLiteral("Probability"));
     engine::Field &amount = q.fieldByName(QStringLiteral("Amount"));
@@ -88,6 +89,7 @@ Chart load(engine::Database &crm, const QString &stub, const QDate &from, const 
         Bar bar;
         bar.stage = s;
         bar.eventId = id.asInteger();
+        bar.customerId = customer.isNull() ? 0 : customer.asInteger();
         bar.start = chart.totals[size_t(s)];
         bar.end = bar.start + barLength(measure, amount.asFloat(), probability.asInteger());
         chart.totals[size_t(s)] = bar.end;

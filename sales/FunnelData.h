@@ -40,6 +40,7 @@ struct Bar {
     double start = 0;
     double end = 0;
     int eventId = 0;
+    int customerId = 0;   // the activity's customer; 0 when none
 };
 
 struct Chart {

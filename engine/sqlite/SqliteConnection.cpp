@@ -74,27 +74,21 @@ SqliteConnection::~SqliteConnection() = default;
 
 qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 {
-    if (m_observer)
-        m_observer(sql, params);
     return m_handle->run(sql, params);
 }
 
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)
 {
-    if (m_observer)
-        m_observer(sql, params);
-    Statement *s = m_handle->acquire(sql, params);
-    return std::make_unique<SqliteRowSet>(m_handle, s, sql, params);
+    return SqliteRowSet::open(m_handle, sql, params, SqliteRowSet::Reading::Straight);
 }
 
 std::unique_ptr<RowSet> SqliteConnection::selectInPages(const QString &sql, const QVariantList &params,
                                                         const ResumeAfter &after)
 {
-    if (m_observer)
-        m_observer(sql, params);
-    Statement *s = m_handle->acquire(sql, params);
-    return std::make_unique<SqliteRowSet>(m_handle, s, sql, params, after);
+    return SqliteRowSet::open(m_handle, sql, params, SqliteRowSet::Reading::OwnSnapshot, after);
 }
+
+void SqliteConnection::setStatementObserver(StatementObserver observer) { m_handle->setObserver(std::move(observer)); }
 
 qint64 SqliteConnection::lastInsertId(const QString &, const QString &)
 {
@@ -266,6 +260,7 @@ void SqliteConnection::takeExclusive()
         raise(TableInUse, QStringLiteral("The database %1 is in use by another user").arg(m_handle->name()));
     try {
         m_handle->detachReaders();
+        m_handle->endSnapshots();
         // Folds the log into the database and removes it and its index.
         auto rows = select(QStringLiteral("PRAGMA journal_mode=DELETE"));
         if (!rows->next() || rows->value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
@@ -315,6 +310,7 @@ void SqliteConnection::restoreFrom(const QString &file)
     if (!ok)
         notABackup(rc == SQLITE_OK ? QStringLiteral("it holds no catalog") : detail);
     m_handle->detachReaders();
+    m_handle->endSnapshots();
     copyDatabase(m_handle->db(), src.db, QStringLiteral("Restoring %1").arg(m_handle->name()));
 }
 

@@ -44,7 +44,7 @@ public:
     // Sees every statement run or selected through this connection (tests
     // look at what the engine asks of the database).
     using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
-    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+    void setStatementObserver(StatementObserver observer);
 
     bool isFolder() const;
     // A consistent copy of the database (one snapshot) into a single file,
@@ -62,7 +62,6 @@ private:
     FileLocks *folderLocks(const char *what) const;
 
     std::shared_ptr<Handle> m_handle;
-    StatementObserver m_observer;
 };
 
 }

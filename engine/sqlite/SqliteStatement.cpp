@@ -1,6 +1,8 @@
 #include "engine/sqlite/SqliteStatement.h"
 #include "engine/Currency.h"
 #include "engine/EngineError.h"
+#include "engine/Logging.h"
+#include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
 
 #include <QDateTime>
@@ -35,6 +37,8 @@ Handle::Handle(sqlite3 *db, const QString &name) : m_db(db), m_name(name) {}
 
 Handle::~Handle()
 {
+    // Readers out are held by row sets, which keep this handle alive.
+    m_idleReaders.clear();
     for (Statement *s : std::as_const(m_cache)) {
         sqlite3_finalize(s->stmt);
         delete s;
@@ -84,6 +88,7 @@ Statement *Handle::prepare(const QString &sql)
     }
     auto *s = new Statement;
     s->stmt = stmt;
+    m_statements.insert(stmt, s);
     const int count = sqlite3_bind_parameter_count(stmt);
     s->paramNumbers.resize(count, 0);
     for (int i = 1; i <= count; ++i) {
@@ -91,6 +96,7 @@ Statement *Handle::prepare(const QString &sql)
         bool ok = false;
         const int n = name && name[0] == '$' ? QByteArray(name + 1).toInt(&ok) : 0;
         if (!ok || n < 1) {
+            m_statements.remove(stmt);
             sqlite3_finalize(stmt);
             delete s;
             raise(InvalidSql, QStringLiteral("Placeholders must be $1, $2, ...\n") + sql);
@@ -104,6 +110,10 @@ void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
 {
     sqlite3_stmt *st = s->stmt;
     s->texts.clear();
+    if (observed())
+        s->params = params;
+    else
+        s->params.clear();
     for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
         const int n = s->paramNumbers[i];
         static const QVariant none;
@@ -187,6 +197,7 @@ Statement *Handle::acquire(const QString &sql, const QVariantList &params)
             if (m_cache.size() >= maxCachedStatements) {
                 for (auto e = m_cache.begin(); e != m_cache.end();) {
                     if (!e.value()->inUse) {
+                        m_statements.remove(e.value()->stmt);
                         sqlite3_finalize(e.value()->stmt);
                         delete e.value();
                         e = m_cache.erase(e);
@@ -225,12 +236,97 @@ void Handle::detachReaders()
         r->detach();
 }
 
+void Handle::removeSnapshot(SqliteRowSet *r)
+{
+    std::erase(m_snapshots, r);
+}
+
+std::unique_ptr<Handle> Handle::takeReader()
+{
+    if (!m_locks || m_locks->exclusive() || m_readersOut >= maxReaders)
+        return nullptr;
+    std::unique_ptr<Handle> reader;
+    if (!m_idleReaders.empty()) {
+        reader = std::move(m_idleReaders.back());
+        m_idleReaders.pop_back();
+    } else {
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(sqlite3_db_filename(m_db, "main"), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, busyTimeoutMs);
+        }
+        // Reads only; a smaller page cache than the connection's own.
+        if (rc != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA query_only=1; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            qCWarning(lcEngine) << "No reader for a result of" << m_name << ":"
+                                << (db ? sqlite3_errmsg(db) : "out of memory") << "; it is read whole";
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        registerSqliteFunctions(db);
+        reader = std::make_unique<Handle>(db, m_name);
+        reader->m_main = this;
+    }
+    watch(*reader);
+    ++m_readersOut;
+    return reader;
+}
+
+void Handle::giveBack(std::unique_ptr<Handle> reader)
+{
+    --m_readersOut;
+    if (reader && int(m_idleReaders.size()) < maxIdleReaders)
+        m_idleReaders.push_back(std::move(reader));
+}
+
+void Handle::endSnapshots()
+{
+    const auto held = m_snapshots;   // detach() removes each from the list
+    for (SqliteRowSet *r : held)
+        r->detach();
+    m_idleReaders.clear();
+}
+
+void Handle::setObserver(StatementObserver observer)
+{
+    m_observer = std::move(observer);
+    watch(*this);
+    for (const auto &reader : m_idleReaders)
+        watch(*reader);
+}
+
+bool Handle::observed() const { return bool((m_main ? m_main : this)->m_observer); }
+
+void Handle::watch(Handle &h)
+{
+    if (m_observer)
+        sqlite3_trace_v2(h.m_db, SQLITE_TRACE_STMT, &Handle::traced, &h);
+    else
+        sqlite3_trace_v2(h.m_db, 0, nullptr, nullptr);
+}
+
+int Handle::traced(unsigned, void *handle, void *statement, void *text)
+{
+    auto *h = static_cast<Handle *>(handle);
+    const Handle *main = h->m_main ? h->m_main : h;
+    const auto *sql = static_cast<const char *>(text);
+    // Statements of triggers come as comments.
+    if (!main->m_observer || !sql || (sql[0] == '-' && sql[1] == '-'))
+        return 0;
+    const Statement *s = h->m_statements.value(static_cast<sqlite3_stmt *>(statement));
+    main->m_observer(QString::fromUtf8(sql), s ? s->params : QVariantList());
+    return 0;
+}
+
 void Handle::release(Statement *s)
 {
     sqlite3_reset(s->stmt);
     sqlite3_clear_bindings(s->stmt);
     s->inUse = false;
     if (!s->cached) {
+        m_statements.remove(s->stmt);
         sqlite3_finalize(s->stmt);
         delete s;
     }
@@ -329,14 +425,38 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params,
-                           ResumeAfter after)
-    : m_handle(std::move(handle)), m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params)), m_after(std::move(after))
+std::unique_ptr<SqliteRowSet> SqliteRowSet::open(const std::shared_ptr<Handle> &handle, const QString &sql,
+                                                 const QVariantList &params, Reading reading, ResumeAfter after)
+{
+    const bool ownSnapshot = reading == Reading::OwnSnapshot && !after && !handle->inTransaction();
+    std::unique_ptr<Handle> reader = ownSnapshot ? handle->takeReader() : nullptr;
+    Statement *s = nullptr;
+    try {
+        s = (reader ? *reader : *handle).acquire(sql, params);
+    } catch (...) {
+        if (reader)
+            handle->giveBack(std::move(reader));
+        throw;
+    }
+    const bool onReader = reader != nullptr;
+    std::unique_ptr<SqliteRowSet> rows(
+        new SqliteRowSet(handle, std::move(reader), s, sql, params, std::move(after)));
+    // A folder database's result wanting a snapshot of its own, with no
+    // reader to be had (all out): read whole now, holding nothing.
+    if (ownSnapshot && !onReader && handle->locks() && !handle->locks()->exclusive())
+        rows->fill(-1);
+    return rows;
+}
+
+SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, std::unique_ptr<Handle> reader, Statement *s,
+                           QString sql, QVariantList params, ResumeAfter after)
+    : m_handle(std::move(handle)), m_reader(std::move(reader)), m_source(m_reader ? m_reader.get() : m_handle.get()),
+      m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params)), m_after(std::move(after))
 {
     m_columns = sqlite3_column_count(s->stmt);
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
-    m_rerun = sqlite3_stmt_readonly(s->stmt) != 0;
+    m_writes = sqlite3_stmt_readonly(s->stmt) == 0;
     if (!s->described) {
         static const QRegularExpression limited(QStringLiteral("\\bLIMIT\\s+(\\d+)[\\s;]*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
@@ -347,7 +467,10 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString
     m_limit = s->limit;
     if (m_limit > 0)
         m_pageRows = std::min(m_limit, maxFirstPageRows);
-    m_handle->addReader(this);
+    if (m_reader)
+        m_handle->addSnapshot(this);
+    else
+        m_handle->addReader(this);
     m_registered = true;
 }
 
@@ -356,18 +479,22 @@ SqliteRowSet::~SqliteRowSet() { finish(); }
 void SqliteRowSet::letGo()
 {
     if (m_stmt) {
-        m_handle->release(m_stmt);
+        m_source->release(m_stmt);
         m_stmt = nullptr;
     }
 }
 
 void SqliteRowSet::finish()
 {
-    const bool wrote = m_stmt && !m_rerun;
+    const bool wrote = m_stmt && m_writes;
     letGo();
     if (m_registered) {
-        m_handle->removeReader(this);
+        m_reader ? m_handle->removeSnapshot(this) : m_handle->removeReader(this);
         m_registered = false;
+    }
+    if (m_reader) {
+        m_source = m_handle.get();
+        m_handle->giveBack(std::move(m_reader));
     }
     m_ended = true;
     if (wrote)
@@ -378,31 +505,27 @@ void SqliteRowSet::fill(qint64 rows)
 {
     if (m_ended)
         return;
-    if (!m_rerun)
+    if (m_writes)
         rows = -1;
     try {
+        if (!m_stmt) {
+            // The next keyed page: the rows after the last one given.
+            const StatementText next = m_after(m_lastRow);
+            m_stmt = m_source->acquire(next.sql, next.params);
+        }
         int rc = SQLITE_ROW;
         qint64 read = 0;
-        if (!m_stmt && m_after && qint64(m_lastRow.size()) == m_columns) {
-            // The next page: the rows after the last one given, by its keys.
-            const StatementText next = m_after(m_lastRow);
-            m_stmt = m_handle->acquire(next.sql, next.params);
-        } else if (!m_stmt) {
-            // The next page: the statement again, past the rows already given.
-            m_stmt = m_handle->acquire(m_sql, m_params);
-            rc = resume(read);
-        }
-        while (rc == SQLITE_ROW && (rows < 0 || read < rows)) {
+        while (rows < 0 || read < rows) {
             rc = sqlite3_step(m_stmt->stmt);
-            if (rc == SQLITE_ROW) {
-                for (int i = 0; i < m_columns; ++i)
-                    m_buffer.push_back(columnValue(m_stmt->stmt, i));
-                ++m_bufferRows;
-                ++read;
-            }
+            if (rc != SQLITE_ROW)
+                break;
+            for (int i = 0; i < m_columns; ++i)
+                m_buffer.push_back(columnValue(m_stmt->stmt, i));
+            ++m_bufferRows;
+            ++read;
         }
         m_stepped += read;
-        if (m_bufferRows > 0)
+        if (m_after && m_bufferRows > 0)
             m_lastRow.assign(m_buffer.end() - m_columns, m_buffer.end());
         // As many rows as the LIMIT allows: the statement would give no more,
         // and running it again only to learn that costs a second search.
@@ -411,59 +534,20 @@ void SqliteRowSet::fill(qint64 rows)
             return;
         }
         if (rc == SQLITE_ROW) {
-            // A page read whole; between pages no snapshot is held, except
-            // inside a transaction, whose snapshot it is anyway.
-            if (!m_handle->inTransaction())
+            // A keyed page read whole: between pages no snapshot is held,
+            // except inside a transaction, whose snapshot it is anyway. Any
+            // other result keeps stepping its one statement.
+            if (m_after && !m_source->inTransaction())
                 letGo();
             return;
         }
         if (rc != SQLITE_DONE)
-            m_handle->fail(rc, m_sql);
+            m_source->fail(rc, m_sql);
         finish();
     } catch (...) {
         finish();
         throw;
     }
-}
-
-int SqliteRowSet::resume(qint64 &read)
-{
-    // Rows other users added or deleted before the held position since the
-    // last page shift it. The last row given is looked for around where it
-    // was, and the walk goes on after it; the row nearest its old place wins
-    // among equal ones. Not found (changed or gone itself), the walk goes on
-    // from the old position.
-    const qint64 back = std::min<qint64>(m_stepped, resumeWindow);
-    int rc = SQLITE_ROW;
-    for (qint64 skipped = 0; skipped < m_stepped - back && (rc = sqlite3_step(m_stmt->stmt)) == SQLITE_ROW;)
-        ++skipped;
-    std::vector<QVariant> seen;
-    qint64 seenRows = 0;
-    while (rc == SQLITE_ROW && seenRows < 2 * back) {
-        rc = sqlite3_step(m_stmt->stmt);
-        if (rc != SQLITE_ROW)
-            break;
-        for (int i = 0; i < m_columns; ++i)
-            seen.push_back(columnValue(m_stmt->stmt, i));
-        ++seenRows;
-    }
-    const qint64 expected = back - 1;
-    qint64 best = -1;
-    if (qint64(m_lastRow.size()) == m_columns) {
-        for (qint64 j = 0; j < seenRows; ++j) {
-            const auto row = seen.begin() + j * m_columns;
-            if (!std::equal(row, row + m_columns, m_lastRow.begin()))
-                continue;
-            if (best < 0 || std::abs(j - expected) < std::abs(best - expected))
-                best = j;
-        }
-    }
-    const qint64 from = best >= 0 ? best + 1 : std::min(back, seenRows);
-    m_stepped = m_stepped - back + from;
-    m_buffer.insert(m_buffer.end(), seen.begin() + from * m_columns, seen.end());
-    m_bufferRows += seenRows - from;
-    read += seenRows - from;
-    return rc;
 }
 
 void SqliteRowSet::detach()

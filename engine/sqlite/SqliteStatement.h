@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Statement {
     qint64 limit = 0;
     // The UTF-8 texts bound last: SQLite reads them in place until the next bind.
     std::vector<QByteArray> texts;
+    // The values bound last, kept while the connection's statements are observed.
+    QVariantList params;
 };
 
 // An open SQLite database and its cache of prepared statements. Shared by the
@@ -63,18 +66,43 @@ public:
 
     [[noreturn]] void fail(int rc, const QString &sql) const;
 
-    // Row sets not yet read to their end register here. Outside a
-    // transaction a row set holds no statement between pages (see
-    // SqliteRowSet), so it keeps no snapshot; but before this connection
-    // writes outside a transaction, or starts or ends one, every row set is
-    // read to its end and let go, so that what a caller walks is the result
-    // as it was before its own write.
+    // Row sets not yet read to their end on this connection register here.
+    // Such a row set keeps its statement stepping (one snapshot) only inside
+    // a transaction, on the memory database, or while the caller reads it
+    // straight through (select()); before this connection writes outside a
+    // transaction, or starts or ends one, every one is read to its end and
+    // let go, so that what a caller walks is the result as it was before its
+    // own write.
     void addReader(SqliteRowSet *r) { m_readers.push_back(r); }
     void removeReader(SqliteRowSet *r);
     void detachReaders();
     bool inTransaction() const;
 
+    // Readers: connections of their own to the same folder database, each
+    // giving one result a snapshot of its own (see SqliteRowSet). At most
+    // maxReaders are out at once; maxIdleReaders are kept for the next
+    // result. None on the memory database or while the database is taken
+    // exclusively (nullptr: the caller reads on this connection).
+    static constexpr int maxReaders = 8;
+    static constexpr int maxIdleReaders = 2;
+    std::unique_ptr<Handle> takeReader();
+    void giveBack(std::unique_ptr<Handle> reader);
+    void addSnapshot(SqliteRowSet *r) { m_snapshots.push_back(r); }
+    void removeSnapshot(SqliteRowSet *r);
+    // Results held on readers are read to their end as they stand, and every
+    // reader is closed (before the database is taken exclusively or restored).
+    void endSnapshots();
+
+    // Sees every run of a statement on this connection and its readers, as
+    // SQLite starts it (a statement run again for another page is seen again).
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
+    void setObserver(StatementObserver observer);
+
 private:
+    static int traced(unsigned type, void *handle, void *statement, void *text);
+    // Traces the runs of `h` (this handle or one of its readers) while observed.
+    void watch(Handle &h);
+    bool observed() const;
     static int logWritten(void *handle, sqlite3 *db, const char *name, int frames);
     Statement *prepare(const QString &sql);
     void bind(Statement *s, const QVariantList &params, const QString &sql);
@@ -83,28 +111,45 @@ private:
     QString m_name;
     QHash<QString, Statement *> m_cache;
     std::vector<SqliteRowSet *> m_readers;
+    std::vector<SqliteRowSet *> m_snapshots;
+    std::vector<std::unique_ptr<Handle>> m_idleReaders;
+    int m_readersOut = 0;
+    Handle *m_main = nullptr;   // a reader's connection
+    StatementObserver m_observer;
+    QHash<sqlite3_stmt *, Statement *> m_statements;   // while observed
     std::unique_ptr<FileLocks> m_locks;
     int m_logFrames = -1;        // frames in the log after this connection's last commit
     bool m_stampDue = false;
     bool m_stamping = false;
 };
 
-// The rows of one SELECT, read in pages. A statement left stepping would
-// keep its read snapshot: every other read of the connection would see the
-// database as it was when the statement started, and the write-ahead log
-// could not be reset past it while another user goes on writing. So outside a
-// transaction a page is read whole and the statement let go at once; the
-// next page runs the statement again and steps past the rows already given
-// (a result read part-way goes on from the latest commit). Inside a
-// transaction the statement stays open until the transaction ends. A
-// statement that writes (RETURNING) is never run again: it is read whole.
-// Given how to read on after a row (a result in a total order of keys it
-// returns), the next page seeks past the last row given instead.
+// The rows of one SELECT, read in pages of bounded size.
+//
+// A result in a total order of keys it returns (given how to read on after a
+// row) is read a page at a time, each page its own short statement that
+// seeks past the last row given; outside a transaction no statement is held
+// between pages, so the connection keeps no snapshot and the next page goes
+// on from the latest commit.
+//
+// Any other result (grouping, aggregates, DISTINCT, joins) is produced by
+// one run of its statement and read forward from it, never run again:
+// outside a transaction on a folder database, on a reader of its own (see
+// Handle::takeReader), whose snapshot is the latest commit when the result
+// opened, kept until the result is read to its end or let go, while this
+// connection goes on reading the latest commits and writing (the
+// write-ahead log lets writers commit beside a reader; it cannot start over
+// past a snapshot still held, so it grows while such a result is held
+// part-way). With no reader to be had it is read whole at once. Inside a
+// transaction (to see the transaction's own writes), on the memory database,
+// and for select(), whose callers read straight through, the statement steps
+// on this connection. A statement that writes (RETURNING) is read whole.
 class SqliteRowSet : public RowSet
 {
 public:
-    SqliteRowSet(std::shared_ptr<Handle> handle, Statement *s, QString sql, QVariantList params,
-                 ResumeAfter after = {});
+    // How the result is read (see above).
+    enum class Reading { Straight, OwnSnapshot };
+    static std::unique_ptr<SqliteRowSet> open(const std::shared_ptr<Handle> &handle, const QString &sql,
+                                              const QVariantList &params, Reading reading, ResumeAfter after = {});
     ~SqliteRowSet() override;
     bool next() override;
     int columnCount() const override;
@@ -124,23 +169,21 @@ public:
     static constexpr qint64 maxPageRows = 16384;
 
 private:
+    SqliteRowSet(std::shared_ptr<Handle> handle, std::unique_ptr<Handle> reader, Statement *s, QString sql,
+                 QVariantList params, ResumeAfter after);
     // Reads up to `rows` more rows (all when negative) into the buffer.
     void fill(qint64 rows);
-    // Steps a statement run again to just after the last row given; rows it
-    // steps over that come after that row go into the buffer (`read` counts
-    // them). Returns the last step's result.
-    int resume(qint64 &read);
-    // How far before and after its old place the last row given is looked for.
-    static constexpr qint64 resumeWindow = 64;
     void letGo();
     void finish();
 
     std::shared_ptr<Handle> m_handle;
-    Statement *m_stmt;        // stepping; nullptr between pages and at the end
+    std::unique_ptr<Handle> m_reader;   // the reader the result is read on, if any
+    Handle *m_source;                   // where the statement runs: the reader or m_handle
+    Statement *m_stmt;        // stepping; nullptr between keyed pages and at the end
     QString m_sql;
     QVariantList m_params;
     ResumeAfter m_after;
-    bool m_rerun = true;      // a read-only statement, safe to run again
+    bool m_writes = false;    // a statement that writes: read whole
     bool m_registered = false;
     bool m_ended = false;     // the statement gave its last row
     bool m_done = false;      // every row was handed out
@@ -151,7 +194,7 @@ private:
     QStringList m_names;
     // Rows read and not yet passed, one after another, m_columns values each.
     std::vector<QVariant> m_buffer;
-    std::vector<QVariant> m_lastRow;   // the last row given, to resume after it
+    std::vector<QVariant> m_lastRow;   // the last row given, to read on after it
     qint64 m_bufferRows = 0;
     qint64 m_row = -1;        // the current row in the buffer
     std::exception_ptr m_error;

@@ -148,6 +148,34 @@ private Q_SLOTS:
         }
     }
 
+    // Ledger dates carrying a time of day fall in the period of their
+    // calendar day: late on Sunday 5 January 2025 is week 1, Monday from
+    // midnight week 2, the next Monday week 3.
+    void ledgerDatesWithATimeOfDay_data() { CompanyTestDb::addBackendRows(); }
+    void ledgerDatesWithATimeOfDay()
+    {
+        COMPANY_TEST_DB(t);
+        AccountingCompany::build(t->db());
+        const double sunday = Ledger::dayNumber(QDate(2025, 1, 5));
+        const std::pair<double, double> sales[] = {{sunday + 0.95, 10000}, {sunday + 1, 1000},   {sunday + 1.5, 2000},
+                                                   {sunday + 7.99, 300},  {sunday + 8.01, 5000}};
+        engine::Table rt(t->db(), core + QStringLiteral("RT"));
+        rt.open();
+        int transaction = 1001;
+        for (const auto &[day, base] : sales) {
+            rt.append();
+            rt.fieldByName(QStringLiteral("Date")).setAsFloat(day);
+            rt.fieldByName(QStringLiteral("Transaction")).setAsFloat(transaction);
+            rt.fieldByName(QStringLiteral("Transaction Type")).setAsString(QStringLiteral("I"));
+            rt.fieldByName(QStringLiteral("BaseAmount1")).setAsFloat(base);
+            rt.post();
+            transaction += 100;
+        }
+        importLedgerHistory(t->db(), memory(), core, LedgerSource::SalesInvoices, LedgerAmounts::Local,
+                            Grouping::Week, QDate(2025, 1, 1), QDate(2025, 1, 31));
+        QCOMPARE(describe(workRows()), describe({{1, 100}, {2, 33}, {3, 50}}));
+    }
+
     // Sales orders: the dates are plain day numbers; the sum is per order,
     // local or reference amounts.
     void ledgerOrdersByMonth_data() { CompanyTestDb::addBackendRows(); }

@@ -201,6 +201,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.DisplayBox->isEnabled(), money);
         QCOMPARE(int(w.Chart->chart().bars.size()), 5);
+        // Each bar is marked with its activity's customer code.
+        for (const Funnel::Bar &b : w.Chart->chart().bars)
+            QCOMPARE(w.Chart->markText(b), QString::fromLatin1(activities[b.eventId - 14].customer == 1 ? "ACME" : "BETA"));
 
         auto clickBar = [&](int eventId) {
             for (const Funnel::Bar &b : w.Chart->chart().bars) {

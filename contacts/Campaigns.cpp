@@ -393,7 +393,6 @@ void TCampaignForm::buildPlanPage(QWidget *page)
     connect(TaskList->header(), &QHeaderView::sectionClicked, this, guard([this](int c) { SortByColumn(c); }));
     connect(TaskList, &QTreeWidget::itemSelectionChanged, this, guard([this] { rowChosen(); }));
     connect(TaskList, &QTreeWidget::itemDoubleClicked, this, guard([this] { OpenEditStep(); }));
-    connect(Timeline, &TJvTimeLine::painted, this, [] {});
 
     Timeline->OnItemClick = [this](TJvTimeItem *item) { guarded([&] { selectRowOf(item); }); };
     Timeline->OnItemDblClick = [this](TJvTimeItem *) { guarded([&] { OpenEditStep(); }); };

@@ -120,14 +120,13 @@ class TestCampaigns : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { settings(); }
-
     void saveAndReload_data() { CompanyTestDb::addBackendRows(); }
     // A campaign typed in, with its budget in the home currency, and a step
     // added through the panel, is stored and comes back in a new window.
     void saveAndReload()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         {
             std::unique_ptr<Host> host;
             CRMDATA_GUARD(host = open());
@@ -143,8 +142,8 @@ private Q_SLOTS:
             QVERIFY(!w->editing());
         }
         QCOMPARE(stored(*fx, "Campaign").toString(), QStringLiteral("Spring launch"));
-        QCOMPARE(stored(*fx, "Budget").value<engine::Currency>(), money("1000.1"));
-        QCOMPARE(stored(*fx, "EBudget").value<engine::Currency>(), money("800.08"));
+        QCOMPARE(stored(*fx, "Budget").value<engine::Currency>().toString(), QStringLiteral("1000.1"));
+        QCOMPARE(stored(*fx, "EBudget").value<engine::Currency>().toString(), QStringLiteral("800.08"));
         {
             std::unique_ptr<Host> host;
             CRMDATA_GUARD(host = open());
@@ -171,8 +170,8 @@ private Q_SLOTS:
             typeInto(host->w->BudgetEdit, QStringLiteral("40"));
             host->click(RecordButtonBar::Save);
         }
-        QCOMPARE(stored(*fx, "EBudget").value<engine::Currency>(), money("40"));
-        QCOMPARE(stored(*fx, "Budget").value<engine::Currency>(), money("50"));
+        QCOMPARE(stored(*fx, "EBudget").value<engine::Currency>().toString(), QStringLiteral("40"));
+        QCOMPARE(stored(*fx, "Budget").value<engine::Currency>().toString(), QStringLiteral("50"));
     }
 
     void lockedByAnotherUser_data() { CompanyTestDb::addBackendRows(); }
@@ -181,6 +180,7 @@ private Q_SLOTS:
     void lockedByAnotherUser()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems steps;
         step(steps, QStringLiteral("Launch"), QDate(2026, 3, 2), 10, 1);
         CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
@@ -211,6 +211,7 @@ private Q_SLOTS:
     void stepWaitsForSave()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems none;
         CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), none));
         std::unique_ptr<Host> host;
@@ -248,6 +249,7 @@ private Q_SLOTS:
     void stepPanelChecks()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems steps;
         TJvTimeItem *s = step(steps, QStringLiteral("Launch"), QDate(2026, 3, 2), 10, 1);
         s->SetTaskCost(money("120.5"));
@@ -295,6 +297,7 @@ private Q_SLOTS:
     void dragMovesStep()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems steps;
         step(steps, QStringLiteral("Launch"), QDate(2026, 3, 2), 10, 1);
         step(steps, QStringLiteral("Follow-up"), QDate(2026, 5, 2), 10, 1);
@@ -339,6 +342,7 @@ private Q_SLOTS:
     void timeFrames()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems steps;
         step(steps, QStringLiteral("Odd"), QDate(2026, 3, 20), -30, 1);
         CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
@@ -362,6 +366,7 @@ private Q_SLOTS:
     void printedSummary()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         TJvTimeItems steps;
         step(steps, QStringLiteral("Zebra mailing"), QDate(2026, 3, 2), 10, 1);
         step(steps, QStringLiteral("Alpha event"), QDate(2026, 4, 2), 5, 3);
@@ -406,6 +411,7 @@ private Q_SLOTS:
     void resultsOpenOnlyListedDocuments()
     {
         CONTACTS_FIXTURE(fx);
+        settings();
         QTemporaryDir dir;
         const QString report = dir.filePath(QStringLiteral("report.txt"));
         {

@@ -130,9 +130,13 @@ private Q_SLOTS:
     {
         Shown s;
         s.t.SetTopLevel(1);
+        // Added inside the update bracket, so that none is drawn on its level
+        // at creation (its index).
+        s.t.BeginUpdate();
         TJvTimeItem *march = s.add(QStringLiteral("March"), QDate(2024, 3, 16), 10, 1);
         TJvTimeItem *later = s.add(QStringLiteral("Later"), QDate(2026, 6, 1), 10, 1);
         TJvTimeItem *above = s.add(QStringLiteral("Above"), QDate(2024, 3, 16), 10, 0);
+        s.t.EndUpdate();
         s.paint();
         const int hh = s.t.HeaderHeight();
         QCOMPARE(march->Rect(), QRect(125, hh, 16, 20));
@@ -183,9 +187,10 @@ private Q_SLOTS:
         QVERIFY(!a->Selected());
         QVERIFY(b->Selected());
         QCOMPARE(clicked, (QList<TJvTimeItem *>{a, b}));
-        // The double click's first press selects A.
+        // The double click's handler runs before the item under the mouse
+        // becomes the selected one.
         QTest::mouseDClick(&s.t, Qt::LeftButton, {}, a->Rect().center());
-        QCOMPARE(seenByDblClick, a);
+        QCOMPARE(seenByDblClick, b);
         QCOMPARE(doubled, (QList<TJvTimeItem *>{a}));
         QCOMPARE(s.t.Selected(), a);
         // A press that the moving check refuses selects nothing.

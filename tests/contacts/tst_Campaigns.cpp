@@ -3,6 +3,7 @@
 #include "engine/Values.h"
 #include "reports/ReportModel.h"
 #include "tests/contacts/ContactsFixture.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
@@ -13,7 +14,6 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +97,15 @@ void typeInto(QLineEdit *edit, const QString &text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Drags with the mouse from one point of the timeline to another.
+void drag(TJvTimeLine *t, QPoint from, QPoint to)
+{
+    QTest::mousePress(t, Qt::LeftButton, {}, from);
+    QTest::mouseMove(t, from + QPoint(20, 0));
+    QTest::mouseMove(t, to);
+    QTest::mouseRelease(t, Qt::LeftButton, {}, to);
 }
 
 // Adds a step through the step panel, by keyboard.
@@ -315,20 +324,14 @@ private Q_SLOTS:
         {
             ScriptedDialogs dialogs;
             dialogs.cancel(DialogKind::InputQuery);
-            QTest::mousePress(t, Qt::LeftButton, {}, from);
-            QTest::mouseMove(t, from + QPoint(20, 0));
-            QTest::mouseMove(t, to);
-            QTest::mouseRelease(t, Qt::LeftButton, {}, to);
+            drag(t, from, to);
         }
         QCOMPARE(TimeLine::toDate(launch->Date()), QDate(2026, 3, 2));
         t->repaint();
         {
             ScriptedDialogs dialogs;
             dialogs.inputQuery(newDate);
-            QTest::mousePress(t, Qt::LeftButton, {}, launch->Rect().center());
-            QTest::mouseMove(t, launch->Rect().center() + QPoint(20, 0));
-            QTest::mouseMove(t, to);
-            QTest::mouseRelease(t, Qt::LeftButton, {}, to);
+            drag(t, launch->Rect().center(), to);
         }
         const auto back = storedSteps(*fx);
         QCOMPARE(TimeLine::toDate((*back)[0]->Date()), QDate(2026, 4, 9));
@@ -357,6 +360,36 @@ private Q_SLOTS:
         w->ChooseTimeFrame(CampaignPlan::StartToEnd);
         QCOMPARE(w->Timeline->YearWidth(), width * 12);
         QCOMPARE(w->Timeline->FirstVisibleDate(), QDate(2026, 3, 1));
+    }
+
+    void taskListFollowsTimeline_data() { CompanyTestDb::addBackendRows(); }
+    // A row chosen in the task list selects the first step of its caption;
+    // a step clicked on the timeline chooses its row. Show Status gives the
+    // bars their marks and taller rows.
+    void taskListFollowsTimeline()
+    {
+        CONTACTS_FIXTURE(fx);
+        settings();
+        TJvTimeItems steps;
+        step(steps, QStringLiteral("Call"), QDate(2026, 3, 2), 10, 1);
+        step(steps, QStringLiteral("Print"), QDate(2026, 3, 20), 10, 2);
+        step(steps, QStringLiteral("Call"), QDate(2026, 4, 2), 10, 3);
+        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(host = open());
+        TCampaignForm *w = host->w;
+        TJvTimeLine *t = w->Timeline;
+        QCOMPARE(w->TaskList->topLevelItemCount(), 3);
+        w->TaskList->setCurrentItem(w->TaskList->topLevelItem(2));
+        QCOMPARE(t->Selected(), t->Items()[0]);
+        QVERIFY(!t->Items()[2]->Selected());
+        t->repaint();
+        QTest::mouseClick(t, Qt::LeftButton, {}, t->Items()[1]->Rect().center());
+        QCOMPARE(w->TaskList->currentItem(), w->TaskList->topLevelItem(1));
+        QCOMPARE(t->ItemHeight(), 20);
+        click(w->ShowStatus);
+        QCOMPARE(t->ItemHeight(), 36);
+        QVERIFY(t->Images() != nullptr);
     }
 
     void printedSummary_data() { CompanyTestDb::addBackendRows(); }
@@ -392,10 +425,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("summary.pdf"));
         QCOMPARE(CampaignPrint::writePdf(*w, pdf), 1);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const QString printed = ReportTest::pdfText(pdf, 1);
         for (const char *part : {"Campaign Summary", "Spring fair", "More leads", "Task/Event", "Start Date", "Status"})
             QVERIFY2(printed.contains(QLatin1String(part)), part);
         const qsizetype alpha = printed.indexOf(QLatin1String("Alpha event"));

@@ -8,23 +8,24 @@ using namespace TimeLine;
 
 namespace {
 
+StreamFormats machine(const char *shortDate, char16_t decimalPoint)
+{
+    StreamFormats f;
+    f.shortDate = QString::fromLatin1(shortDate);
+    f.longTime = QStringLiteral("HH:mm:ss");
+    f.decimalPoint = decimalPoint;
+    return f;
+}
+
 // A day/month/two-digit-year machine with a point as decimal separator.
 StreamFormats british()
 {
-    StreamFormats f;
-    f.shortDate = QStringLiteral("dd/MM/yy");
-    f.longTime = QStringLiteral("HH:mm:ss");
-    f.decimalPoint = u'.';
-    return f;
+    return machine("dd/MM/yy", u'.');
 }
 
 StreamFormats german()
 {
-    StreamFormats f;
-    f.shortDate = QStringLiteral("dd.MM.yyyy");
-    f.longTime = QStringLiteral("HH:mm:ss");
-    f.decimalPoint = u',';
-    return f;
+    return machine("dd.MM.yyyy", u',');
 }
 
 engine::Currency money(const char *text)

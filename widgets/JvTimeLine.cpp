@@ -183,6 +183,12 @@ TJvCustomTimeLine::TJvCustomTimeLine(QWidget *parent)
     m_items.onUpdate = [this](TJvTimeItem *item) { itemUpdated(item); };
     m_items.onRepaint = [this] { update(); };
     m_items.onInvalidate = [this](const QRect &r) { update(r); };
+    // The control keeps no reference to an item that is freed.
+    m_items.onRemoving = [this](TJvTimeItem *item) {
+        for (TJvTimeItem **kept : {&m_selectedItem, &m_anchor, &m_dropItem})
+            if (!item || *kept == item)
+                *kept = nullptr;
+    };
     resize(width(), 120);
     for (TJvScrollArrow d : {scrollLeft, scrollRight, scrollUp, scrollDown})
         m_buttons.push_back(new TJvTLScrollBtn(d, this));
@@ -194,6 +200,7 @@ TJvCustomTimeLine::~TJvCustomTimeLine()
     m_items.onUpdate = nullptr;
     m_items.onRepaint = nullptr;
     m_items.onInvalidate = nullptr;
+    m_items.onRemoving = nullptr;
 }
 
 int TJvCustomTimeLine::HeaderHeight() const

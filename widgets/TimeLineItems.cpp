@@ -179,12 +179,16 @@ void TJvTimeItems::Remove(TJvTimeItem *item)
     if (i < 0)
         return;
     Invalidate(item->Rect());
+    if (onRemoving)
+        onRemoving(item);
     m_items.erase(m_items.begin() + i);
     Update(nullptr);
 }
 
 void TJvTimeItems::Clear()
 {
+    if (onRemoving)
+        onRemoving(nullptr);
     m_items.clear();
     Update(nullptr);
 }

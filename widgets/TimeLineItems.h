@@ -151,6 +151,8 @@ public:
     std::function<void(TJvTimeItem *)> onUpdate;
     std::function<void()> onRepaint;
     std::function<void(const QRect &)> onInvalidate;
+    // Before an item is freed (nullptr: every item, the collection is cleared).
+    std::function<void(TJvTimeItem *)> onRemoving;
     const TimeLineCalendar *calendar = nullptr;
 
     void Update(TJvTimeItem *item);

@@ -198,6 +198,13 @@ private Q_SLOTS:
         QTest::mousePress(&s.t, Qt::LeftButton, {}, b->Rect().center());
         QVERIFY(!b->Selected());
         QTest::mouseRelease(&s.t, Qt::LeftButton, {}, b->Rect().center());
+        // A removed item is no longer the selected one.
+        s.t.SelectItem(a);
+        s.t.Items().Remove(a);
+        QCOMPARE(s.t.Selected(), nullptr);
+        s.t.SelectItem(b);
+        s.t.Items().Clear();
+        QCOMPARE(s.t.Selected(), nullptr);
     }
 
     // An item dragged onto the control is dropped where the mouse is let go.

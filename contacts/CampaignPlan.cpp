@@ -98,7 +98,8 @@ StepStatus stepStatus(const TJvTimeItem &item, int yearWidth, TDateTime now)
 
 QString dateText(TDateTime date)
 {
-    return QLocale::system().toString(TimeLine::toDate(date), QLocale::ShortFormat);
+    static const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    return TimeLine::toDate(date).toString(format);
 }
 
 QString PlanSummary::text() const

@@ -309,6 +309,7 @@ void TCampaignForm::buildPlanPage(QWidget *page)
     year.setItalic(true);
     year.setWeight(QFont::Black);
     Timeline->SetYearFont(year);
+    Timeline->YearColor = QColor(0, 0, 128);
     Timeline->SetTopOffset(18);
     Timeline->SetItemHeight(20);
     Timeline->SetTopLevel(1);

@@ -224,9 +224,7 @@ void TJvCustomTimeLine::itemUpdated(TJvTimeItem *item)
         return;
     }
     update(item->Rect());
-    const int i = m_items.IndexOf(item);
-    if (i >= 0)
-        drawItemAt(nullptr, i);
+    drawItemAt(nullptr, item);
     update(item->Rect());
 }
 
@@ -442,6 +440,7 @@ void TJvCustomTimeLine::paintAll(QPainter &p)
                 year = year.right(2);
             p.setPen(fontColour);
             p.drawLine(jx, TopOffset(), jx, TopOffset() + 24);
+            p.setPen(YearColor.isValid() ? YearColor : fontColour);
             const int tw = fm.horizontalAdvance(year);
             p.drawText(QRect(jx - tw / 2, TopOffset() + 32, tw + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, year);
         }
@@ -548,8 +547,12 @@ void TJvCustomTimeLine::drawDays(QPainter &p, const QDate &month, int x)
     const double mw = m_geometry.MonthWidth();
     const int top = TopOffset();
     if (mw >= 360) {
+        // Two points smaller (a font sized in pixels: three pixels).
         QFont small = font();
-        small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
+        if (small.pixelSize() > 0)
+            small.setPixelSize(std::max(1, small.pixelSize() - 3));
+        else
+            small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
         p.setFont(small);
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics fm(small);
@@ -576,9 +579,8 @@ int TJvCustomTimeLine::MeasureItem(TJvTimeItem *item)
     return h;
 }
 
-void TJvCustomTimeLine::drawItemAt(QPainter *p, int index)
+void TJvCustomTimeLine::drawItemAt(QPainter *p, TJvTimeItem *item)
 {
-    TJvTimeItem *item = m_items[index];
     const int h = MeasureItem(item);
     const QRect r = m_geometry.ItemRect(*item, h);
     m_lowestBottom = std::max(m_lowestBottom, r.top() + r.height() + TopOffset());
@@ -595,7 +597,7 @@ void TJvCustomTimeLine::DrawAllItems(QPainter *p)
     m_geometry.ClientWidth = width();
     m_lowestBottom = 0;
     for (int i = 0; i < m_items.Count(); ++i)
-        drawItemAt(p, i);
+        drawItemAt(p, m_items[i]);
     if (p && m_autoSize && m_items.Count() > 0) {
         const int wanted = m_lowestBottom + buttonSize(this) + 2;
         if (wanted != height()) {

@@ -97,6 +97,8 @@ public:
     void SetColor(const QColor &c);
     QColor SupportsColor() const { return m_supportsColor; }
     void SetSupportsColor(const QColor &c);
+    // The colour of the year labels (invalid: the font's colour).
+    QColor YearColor;
     QFont YearFont() const { return m_yearFont; }
     void SetYearFont(const QFont &font);
     int YearWidth() const { return m_geometry.YearWidth(); }
@@ -205,7 +207,7 @@ private:
     void paintAll(QPainter &p);
     void drawMonth(QPainter &p, const QDate &month, int x, QList<int> &januaries);
     void drawDays(QPainter &p, const QDate &month, int x);
-    void drawItemAt(QPainter *p, int index);
+    void drawItemAt(QPainter *p, TJvTimeItem *item);
     void DrawAllItems(QPainter *p);
     void updateButtons();
     void placeButtons();

@@ -1,5 +1,6 @@
 #include "widgets/TimeLineItems.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -41,7 +42,15 @@ TDateTime now()
 
 TDateTime today()
 {
-    return fromDate(QDate::currentDate());
+    // Asked once per new item: the date is read from the clock (and the
+    // time zone) at most once a second.
+    static QElapsedTimer clock;
+    static TDateTime day = 0;
+    if (!clock.isValid() || clock.elapsed() > 1000) {
+        day = fromDate(QDate::currentDate());
+        clock.start();
+    }
+    return day;
 }
 
 }

@@ -96,10 +96,12 @@ StreamFormats StreamFormats::system()
 
 QString StreamFormats::dateText(TDateTime value) const
 {
-    const QDateTime moment = toDateTime(value);
-    QString text = moment.date().toString(shortDate);
-    if (moment.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + moment.time().toString(longTime);
+    // The day and the time of day apart: no time zone is asked.
+    const double day = std::floor(value);
+    const int ms = int(std::llround((value - day) * 86400000.0));
+    QString text = toDate(day).toString(shortDate);
+    if (ms > 0 && ms < 86400000)
+        text += QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(ms).toString(longTime);
     return text;
 }
 

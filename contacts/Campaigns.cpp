@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -1197,7 +1198,14 @@ bool TCampaignForm::eventFilter(QObject *watched, QEvent *event)
         guarded([this] { ResultsDoubleClick(); });
         return true;
     }
-    if (watched == Timeline && event->type() == QEvent::Resize)
-        guarded([this] { PlaceTodayMarker(); });
+    if (watched == Timeline && event->type() == QEvent::Resize) {
+        // A new width zooms the chosen time frame again (the page may have
+        // been hidden, and narrow, when the campaign was loaded).
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->oldSize().width() != resize->size().width())
+            guarded([this] { ApplyTimeFrame(); });
+        else
+            guarded([this] { PlaceTodayMarker(); });
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -360,6 +360,10 @@ private Q_SLOTS:
         w->ChooseTimeFrame(CampaignPlan::StartToEnd);
         QCOMPARE(w->Timeline->YearWidth(), width * 12);
         QCOMPARE(w->Timeline->FirstVisibleDate(), QDate(2026, 3, 1));
+        // A wider timeline zooms the chosen frame again.
+        w->ChooseTimeFrame(CampaignPlan::Year);
+        w->Timeline->resize(width + 100, w->Timeline->height());
+        QCOMPARE(w->Timeline->YearWidth(), width + 100);
     }
 
     void taskListFollowsTimeline_data() { CompanyTestDb::addBackendRows(); }

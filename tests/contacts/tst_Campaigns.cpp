@@ -87,6 +87,13 @@ std::unique_ptr<Host> open()
     return host;
 }
 
+// A stored campaign with these steps, in a new window.
+std::unique_ptr<Host> openCampaign(CRMDataFixture &fx, const QString &name, const TJvTimeItems &steps)
+{
+    addCampaign(fx, name, steps);
+    return open();
+}
+
 void click(QAbstractButton *b)
 {
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -222,9 +229,8 @@ private Q_SLOTS:
         CONTACTS_FIXTURE(fx);
         settings();
         TJvTimeItems none;
-        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), none));
         std::unique_ptr<Host> host;
-        CRMDATA_GUARD(host = open());
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), none));
         TCampaignForm *w = host->w;
         host->click(RecordButtonBar::Edit);
         addStepByPanel(w, QStringLiteral("Mailshot"), 3, QStringLiteral("0"), QString());
@@ -310,9 +316,8 @@ private Q_SLOTS:
         TJvTimeItems steps;
         step(steps, QStringLiteral("Launch"), QDate(2026, 3, 2), 10, 1);
         step(steps, QStringLiteral("Follow-up"), QDate(2026, 5, 2), 10, 1);
-        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
         std::unique_ptr<Host> host;
-        CRMDATA_GUARD(host = open());
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), steps));
         TCampaignForm *w = host->w;
         TJvTimeLine *t = w->Timeline;
         t->repaint();
@@ -348,9 +353,8 @@ private Q_SLOTS:
         settings();
         TJvTimeItems steps;
         step(steps, QStringLiteral("Odd"), QDate(2026, 3, 20), -30, 1);
-        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
         std::unique_ptr<Host> host;
-        CRMDATA_GUARD(host = open());
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), steps));
         TCampaignForm *w = host->w;
         QCOMPARE(w->TimeFrame->currentText(), QStringLiteral("Start to end"));
         QCOMPARE(w->Timeline->YearWidth(), 600);
@@ -378,9 +382,8 @@ private Q_SLOTS:
         step(steps, QStringLiteral("Call"), QDate(2026, 3, 2), 10, 1);
         step(steps, QStringLiteral("Print"), QDate(2026, 3, 20), 10, 2);
         step(steps, QStringLiteral("Call"), QDate(2026, 4, 2), 10, 3);
-        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring"), steps));
         std::unique_ptr<Host> host;
-        CRMDATA_GUARD(host = open());
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), steps));
         TCampaignForm *w = host->w;
         TJvTimeLine *t = w->Timeline;
         QCOMPARE(w->TaskList->topLevelItemCount(), 3);
@@ -407,9 +410,8 @@ private Q_SLOTS:
         TJvTimeItems steps;
         step(steps, QStringLiteral("Zebra mailing"), QDate(2026, 3, 2), 10, 1);
         step(steps, QStringLiteral("Alpha event"), QDate(2026, 4, 2), 5, 3);
-        CRMDATA_GUARD(addCampaign(*fx, QStringLiteral("Spring fair"), steps));
         std::unique_ptr<Host> host;
-        CRMDATA_GUARD(host = open());
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring fair"), steps));
         TCampaignForm *w = host->w;
         w->ChooseTimeFrame(CampaignPlan::Year);
         w->SortByColumn(0);

@@ -10,6 +10,7 @@
 #include "app/CRMDesktop.h"
 #include "app/UserMaint.h"
 
+#include "contacts/Campaigns.h"
 #include "contacts/ContactsForm.h"
 #include "contacts/Customers.h"
 #include "contacts/EventEntry.h"
@@ -271,7 +272,7 @@ QWidget *TForm1::AddWorkingWindow(QWidget *window)
 
 void TForm1::JvOutlookBar1Pages0Buttons0Click(QObject *sender)
 {
-    FindOrCreate(sender, "TCampaignForm", {});
+    FindOrCreate(sender, "TCampaignForm", [this]() -> QWidget * { return AddWorkingWindow(new TCampaignForm); });
 }
 
 void TForm1::JvOutlookBar1Pages0Buttons1Click(QObject *sender)

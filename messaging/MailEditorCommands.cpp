@@ -127,7 +127,12 @@ void TEditorForm::buildEditCommands()
     connect(Adapter, &RichEditAdapter::urlClicked, this,
             guard([this](const QString &url, Qt::MouseButton button) { EditorURLClick(url, button); }));
     connect(Adapter, &RichEditAdapter::selectionChanged, this, guard([this] { SelectionChange(); }));
-    connect(Adapter, &RichEditAdapter::contentChanged, this, guard([this] { RichEditChange(); }));
+    // A change of the text or its format (a dialog, the ruler, undo) may
+    // change what the bar and the ruler show too.
+    connect(Adapter, &RichEditAdapter::contentChanged, this, guard([this] {
+                RichEditChange();
+                SelectionChange();
+            }));
     // A new undo step (after the adapter has noted its kind), and the ends of
     // the undo and redo stacks, change the captions.
     QTextDocument *doc = Editor->document();

@@ -56,21 +56,17 @@ QList<Shape> shapeOf(TEditorForm &form)
     return out;
 }
 
-char *toString(const QList<Shape> &shapes)
+char *toString(const Shape &s)
 {
-    QStringList lines;
-    for (const Shape &s : shapes) {
-        QStringList tabs;
-        for (const RichTabStop &t : s.tabs)
-            tabs << QStringLiteral("%1/%2/%3").arg(t.position).arg(t.alignment).arg(t.leader);
-        lines << QStringLiteral("[%1 a%2 n%3 b%4 t%5]")
-                     .arg(s.text)
-                     .arg(s.alignment)
-                     .arg(s.numbering)
-                     .arg(s.firstCharBold)
-                     .arg(tabs.join(u','));
-    }
-    return qstrdup(qPrintable(lines.join(u' ')));
+    QStringList tabs;
+    for (const RichTabStop &t : s.tabs)
+        tabs << QStringLiteral("%1/%2/%3").arg(t.position).arg(t.alignment).arg(t.leader);
+    return qstrdup(qPrintable(QStringLiteral("[%1 a%2 n%3 b%4 t%5]")
+                                  .arg(s.text)
+                                  .arg(s.alignment)
+                                  .arg(s.numbering)
+                                  .arg(s.firstCharBold)
+                                  .arg(tabs.join(u','))));
 }
 
 QList<QByteArray> delivered(const QString &user, int count)

@@ -53,53 +53,30 @@ void TEditorForm::buildEditCommands()
 {
     // The standard edit commands act on the box that has the focus: a
     // header box, else the text.
-    const auto focusedBox = [this]() -> QLineEdit * {
-        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        return box && isAncestorOf(box) ? box : nullptr;
+    const auto standard = [this](QAction *action, auto onBox, std::function<void()> onText) {
+        connect(action, &QAction::triggered, this, guard([this, onBox, onText] {
+                    auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                    if (box && isAncestorOf(box))
+                        (box->*onBox)();
+                    else
+                        onText();
+                }));
     };
-    connect(EditUndo1, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->undo();
-                else
-                    Adapter->undo();
-                RichEditChange();
-            }));
-    connect(Action7, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->redo();
-                else
-                    EditRedo();
-            }));
-    connect(EditCutItem, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->cut();
-                else
-                    Adapter->cut();
-            }));
-    connect(EditCopyItem, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->copy();
-                else
-                    Adapter->copy();
-            }));
-    connect(EditPaste1, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->paste();
-                else
-                    Adapter->paste();
-            }));
+    standard(EditUndo1, &QLineEdit::undo, [this] {
+        Adapter->undo();
+        RichEditChange();
+    });
+    standard(Action7, &QLineEdit::redo, [this] { EditRedo(); });
+    standard(EditCutItem, &QLineEdit::cut, [this] { Adapter->cut(); });
+    standard(EditCopyItem, &QLineEdit::copy, [this] { Adapter->copy(); });
+    standard(EditPaste1, &QLineEdit::paste, [this] { Adapter->paste(); });
+    standard(EditSelectAll1, &QLineEdit::selectAll, [this] { Editor->selectAll(); });
     // Paste Special: the clipboard's text without its formatting.
     connect(Action9, &QAction::triggered, this, guard([this] {
                 const QString text = QApplication::clipboard()->text();
                 if (!text.isEmpty())
                     Editor->insertPlainText(text);
                 FocusEditor();
-            }));
-    connect(EditSelectAll1, &QAction::triggered, this, guard([this, focusedBox] {
-                if (QLineEdit *box = focusedBox())
-                    box->selectAll();
-                else
-                    Editor->selectAll();
             }));
     connect(Action11, &QAction::triggered, this, guard([this] { EditFindClick(); }));
     connect(Action12, &QAction::triggered, this, guard([this] { EditFindNextItemClick(); }));

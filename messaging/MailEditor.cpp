@@ -25,6 +25,8 @@
 #include "widgets/RichEditAdapter.h"
 #include "widgets/WinColor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QActionGroup>
 #include <QComboBox>
@@ -164,6 +166,10 @@ TEditorForm::TEditorForm(QWidget *owner) : QWidget(owner)
 
 TEditorForm::~TEditorForm()
 {
+    // The application's focus and clipboard reach the window no more while
+    // its controls go.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     if (EditorForm == this)
         EditorForm = nullptr;
     --g_composers;

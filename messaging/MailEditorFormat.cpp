@@ -335,8 +335,12 @@ void TEditorForm::SelectionChange()
     SubscriptBtn->setChecked(a.offset == 1);
     if (FontSize->value() != a.size)
         FontSize->setValue(a.size);
-    if (FontName->currentFont().family() != a.name)
+    // The combo is set only when the face changes: a face it does not list
+    // would otherwise be looked up again on every key.
+    if (FontName->property("shownFace").toString() != a.name) {
+        FontName->setProperty("shownFace", a.name);
         FontName->setCurrentFont(QFont(a.name));
+    }
     QToolButton *const alignButtons[] = {LeftBtn, RightBtn, CenterBtn, JustifyBtn};
     alignButtons[std::clamp(p.alignment, 0, 3)]->setChecked(true);
     UpdateCaretStatus();

@@ -844,6 +844,10 @@ void RichEditAdapter::loadStoredHtml(QTextDocument &document, const QString &htm
         return;
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    // One edit: the view lays the text out and hears of the change once,
+    // not once a paragraph.
+    QTextCursor all(&document);
+    all.beginEditBlock();
     for (const QString &item : m.captured(1).split(u';', Qt::SkipEmptyParts)) {
         const qsizetype colon = item.indexOf(u':');
         QTextBlock block = document.findBlockByNumber(item.left(colon).toInt());
@@ -859,6 +863,7 @@ void RichEditAdapter::loadStoredHtml(QTextDocument &document, const QString &htm
         setTabStops(f, tabs);
         QTextCursor(block).setBlockFormat(f);
     }
+    all.endEditBlock();
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
 }

@@ -87,7 +87,8 @@ struct Composer {
     {
         form = OpenEditorForm({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Bench"), {}, {}, false});
         form->resize(900, 700);
-        QTest::qWaitForWindowExposed(form);
+        if (!QTest::qWaitForWindowExposed(form))
+            qWarning("the composer was not exposed");
         form->Editor->setStoredHtml(html);
         QTextCursor c(form->Editor->document()->findBlockByNumber(form->Editor->document()->blockCount() / 2));
         c.movePosition(QTextCursor::EndOfBlock);

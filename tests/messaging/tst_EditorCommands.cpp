@@ -422,6 +422,21 @@ private Q_SLOTS:
         t.close();
     }
 
+    // A composer freed while its text has the focus: the focus moving
+    // away as its controls go reaches no half-freed window (the sanitizer
+    // stops the run if it does).
+    void freedWithFocusInText()
+    {
+        QPointer<TEditorForm> form = OpenEditorForm({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Gone"), {}, {}, false});
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->Editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->Editor);
+        delete form;
+        QVERIFY(form.isNull());
+        QApplication::clipboard()->setText(QStringLiteral("after"));
+        QCoreApplication::processEvents();
+    }
+
     // The View switches show and hide the bar with the ruler, and the
     // status bar; Copy and Cut follow the selection; a control's long
     // hint shows in the status bar.

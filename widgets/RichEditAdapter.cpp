@@ -369,8 +369,11 @@ QList<RichTabStop> RichEditAdapter::tabStopsOf(const QTextBlockFormat &format)
     return out;
 }
 
-void RichEditAdapter::setTabStops(QTextBlockFormat &format, const QList<RichTabStop> &tabs)
+void RichEditAdapter::setTabStops(QTextBlockFormat &format, const QList<RichTabStop> &tabs, qreal indentWidth)
 {
+    // Qt measures a stop from where the paragraph's text starts; a stop's
+    // position is from the left edge.
+    const qreal offset = format.leftMargin() + format.indent() * indentWidth;
     QList<QTextOption::Tab> laid;
     QStringList kept;
     const QChar point = QLocale().decimalPoint().at(0);
@@ -380,7 +383,7 @@ void RichEditAdapter::setTabStops(QTextBlockFormat &format, const QList<RichTabS
                                           : t.alignment == 2 ? QTextOption::RightTab
                                           : t.alignment == 3 ? QTextOption::DelimiterTab
                                                              : QTextOption::LeftTab;
-        laid << QTextOption::Tab(toPixels(t.position), type, type == QTextOption::DelimiterTab ? point : QChar());
+        laid << QTextOption::Tab(std::max<qreal>(0, toPixels(t.position) - offset), type, type == QTextOption::DelimiterTab ? point : QChar());
         kept << QStringLiteral("%1/%2/%3").arg(t.position).arg(t.alignment).arg(t.leader);
     }
     format.setTabPositions(laid);
@@ -441,6 +444,20 @@ void RichEditAdapter::setParagraph(const RichParagraph &p, ParagraphParts parts)
     }
     if (!f.properties().isEmpty())
         c.mergeBlockFormat(f);
+    if ((parts & Indents) && !(parts & Tabs)) {
+        // The stops stay where they were on the page.
+        QTextBlock block = c.document()->findBlock(c.selectionStart());
+        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
+        for (; block.isValid(); block = block.next()) {
+            QTextBlockFormat bf = block.blockFormat();
+            if (bf.hasProperty(TabStopsProperty)) {
+                setTabStops(bf, tabStopsOf(bf), c.document()->indentWidth());
+                QTextCursor(block).setBlockFormat(bf);
+            }
+            if (block == last)
+                break;
+        }
+    }
     if (parts & Tabs) {
         // Each paragraph gets exactly these stops (a merge would keep the
         // property of a paragraph that has none set here).
@@ -448,7 +465,7 @@ void RichEditAdapter::setParagraph(const RichParagraph &p, ParagraphParts parts)
         const QTextBlock last = c.document()->findBlock(c.selectionEnd());
         for (;; block = block.next()) {
             QTextBlockFormat bf = block.blockFormat();
-            setTabStops(bf, p.tabs);
+            setTabStops(bf, p.tabs, c.document()->indentWidth());
             QTextCursor at(block);
             at.setBlockFormat(bf);
             if (block == last || !block.isValid())
@@ -462,8 +479,15 @@ void RichEditAdapter::setParagraph(const RichParagraph &p, ParagraphParts parts)
             QTextBlock block = c.document()->findBlock(c.selectionStart());
             const QTextBlock last = c.document()->findBlock(c.selectionEnd());
             for (; block.isValid(); block = block.next()) {
-                if (QTextList *in = block.textList())
+                if (QTextList *in = block.textList()) {
+                    // Back at the indent the paragraph had before the list
+                    // (Qt would keep the list's indent).
+                    const int listIndent = in->format().indent();
                     in->remove(block);
+                    QTextBlockFormat bf = block.blockFormat();
+                    bf.setIndent(std::max(0, bf.indent() - listIndent));
+                    QTextCursor(block).setBlockFormat(bf);
+                }
                 if (block == last)
                     break;
             }
@@ -860,7 +884,7 @@ void RichEditAdapter::loadStoredHtml(QTextDocument &document, const QString &htm
                 tabs << RichTabStop{p.at(0).toInt(), std::clamp(p.at(1).toInt(), 0, 4), std::clamp(p.at(2).toInt(), 0, 5)};
         }
         QTextBlockFormat f = block.blockFormat();
-        setTabStops(f, tabs);
+        setTabStops(f, tabs, document.indentWidth());
         QTextCursor(block).setBlockFormat(f);
     }
     all.endEditBlock();

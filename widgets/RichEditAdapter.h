@@ -164,7 +164,9 @@ public:
     static QString storedHtml(const QTextDocument &document, const QString &html);
     static void loadStoredHtml(QTextDocument &document, const QString &html);
     static QList<RichTabStop> tabStopsOf(const class QTextBlockFormat &format);
-    static void setTabStops(class QTextBlockFormat &format, const QList<RichTabStop> &tabs);
+    // The stops of a paragraph, laid out from the left edge (indentWidth:
+    // the document's, for the paragraph's indent level).
+    static void setTabStops(class QTextBlockFormat &format, const QList<RichTabStop> &tabs, qreal indentWidth = 40);
 
 Q_SIGNALS:
     void contentChanged();

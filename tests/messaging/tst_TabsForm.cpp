@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -177,6 +178,52 @@ private Q_SLOTS:
         for (QRadioButton *b : form.FLeaderButtons)
             if (b)
                 QVERIFY(b->isEnabled());
+    }
+
+    // A stop stands where its position says from the left edge, also in
+    // an indented paragraph, and stays there when the indent changes; a
+    // paragraph taken out of a bulleted list is back at the margin.
+    void stopsFromTheLeftEdge()
+    {
+        QTextEdit edit;
+        edit.resize(500, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        RichEditAdapter adapter(&edit);
+        edit.setPlainText(QStringLiteral("a\tb\na\tb\nlisted"));
+        const auto xOfB = [&edit](int block) {
+            QTextCursor c(edit.document()->findBlockByNumber(block));
+            c.movePosition(QTextCursor::EndOfBlock);
+            c.movePosition(QTextCursor::PreviousCharacter);
+            return edit.cursorRect(c).x();
+        };
+        const auto at = [&edit](int block) {
+            edit.setTextCursor(QTextCursor(edit.document()->findBlockByNumber(block)));
+        };
+        RichParagraph p;
+        p.tabs = {{72, 0, 0}};
+        for (int block : {0, 1}) {
+            at(block);
+            adapter.setParagraph(p, RichEditAdapter::Tabs);
+        }
+        at(1);
+        p.firstIndent = 36;
+        adapter.setParagraph(p, RichEditAdapter::Indents);
+        QCOMPARE(xOfB(1), xOfB(0));
+        p.firstIndent = 12;
+        adapter.setParagraph(p, RichEditAdapter::Indents);
+        QCOMPARE(xOfB(1), xOfB(0));
+        QCOMPARE(adapter.paragraph().tabs, (QList<RichTabStop>{{72, 0, 0}}));
+
+        at(2);
+        const int plainX = edit.cursorRect().x();
+        RichParagraph bullets;
+        bullets.numbering = 1;
+        adapter.setParagraph(bullets, RichEditAdapter::Numbering);
+        QVERIFY(edit.cursorRect().x() > plainX);
+        bullets.numbering = 0;
+        adapter.setParagraph(bullets, RichEditAdapter::Numbering);
+        QCOMPARE(edit.cursorRect().x(), plainX);
     }
 
     // Shown modally: Enter in the entry sets the typed stop and the dialog

@@ -9,7 +9,7 @@
 #include "engine/Field.h"
 #include "engine/Table.h"
 
-#include "tests/messaging/MailWindowFixture.h"
+#include "tests/messaging/ComposerFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RichEditAdapter.h"
@@ -83,42 +83,21 @@ class TestEditorCommands : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MailWindowFixture> m_box;
-    QPointer<TEditorForm> m_form;
+    std::unique_ptr<ComposerFixture> m_composers;
     QTemporaryDir m_dir;
 
-    TEditorForm &composer()
-    {
-        if (m_form) {
-            m_form->Editor->document()->setModified(false);
-            m_form->close();
-            delete m_form;
-        }
-        m_form = OpenEditorForm({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Commands"), {}, {}, false});
-        m_form->resize(700, 500);
-        if (!QTest::qWaitForWindowExposed(m_form))
-            qWarning("the composer was not exposed");
-        m_form->Editor->setFocus();
-        return *m_form;
-    }
+    TEditorForm &composer() { return m_composers->open(QStringLiteral("Commands")); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_box = std::make_unique<MailWindowFixture>(QStringLiteral("dave@example.com"));
-        EditorHooks = {};
-        EditorStartFile.clear();
+        m_composers = std::make_unique<ComposerFixture>();
     }
     void cleanupTestCase()
     {
-        if (m_form) {
-            m_form->Editor->document()->setModified(false);
-            m_form->close();
-            delete m_form;
-        }
         QApplication::clipboard()->clear();
-        m_box.reset();
+        m_composers.reset();
     }
 
     // Undo and Redo are named by the kind of step they take back or do
@@ -264,7 +243,7 @@ private Q_SLOTS:
             form.Action13->trigger();
         }
         QCOMPARE(readAll(text), QByteArray("Kept as a file!"));
-        QCOMPARE(mailboxFolders(*m_box), QStringList());
+        QCOMPARE(mailboxFolders(m_composers->box()), QStringList());
         // A place that cannot be written: the error, the flag stays set.
         QTest::keyClicks(form.Editor, QStringLiteral("?"));
         {
@@ -407,15 +386,15 @@ private Q_SLOTS:
     void saveStoresOneDraft()
     {
         TEditorForm &form = composer();
-        const QStringList before = mailboxFolders(*m_box);
+        const QStringList before = mailboxFolders(m_composers->box());
         QTest::keyClicks(form.Editor, QStringLiteral("draft"));
         QTest::keyClick(form.Editor, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!form.Adapter->modified());
         QCOMPARE(form.StatusPanel1->text(), QString());
         QTest::keyClicks(form.Editor, QStringLiteral(" two"));
         form.Action2->trigger();
-        QCOMPARE(mailboxFolders(*m_box), before + QStringList{QStringLiteral("Drafts")});
-        engine::Table t(m_box->db(), mailbox::TableName);
+        QCOMPARE(mailboxFolders(m_composers->box()), before + QStringList{QStringLiteral("Drafts")});
+        engine::Table t(m_composers->box().db(), mailbox::TableName);
         t.open();
         t.last();
         QVERIFY(t.fieldByName(QStringLiteral("Body")).asString().contains(QStringLiteral("draft two")));

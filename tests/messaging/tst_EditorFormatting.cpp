@@ -3,7 +3,7 @@
 #include "messaging/EditorRuler.h"
 #include "messaging/MailEditor.h"
 
-#include "tests/messaging/MailWindowFixture.h"
+#include "tests/messaging/ComposerFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RichEditAdapter.h"
@@ -88,40 +88,23 @@ class TestEditorFormatting : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MailWindowFixture> m_box;
-    QPointer<TEditorForm> m_form;
+    std::unique_ptr<ComposerFixture> m_composers;
 
     TEditorForm &composer(const QString &text)
     {
-        if (m_form) {
-            m_form->Editor->document()->setModified(false);
-            m_form->close();
-            delete m_form;
-        }
-        m_form = OpenEditorForm({QStringLiteral("bob@example.com"), {}, {}, QStringLiteral("Format"), {}, {}, false});
-        m_form->resize(700, 500);
-        if (!QTest::qWaitForWindowExposed(m_form))
-            qWarning("the composer was not exposed");
-        m_form->Editor->setPlainText(text);
-        m_form->Editor->setFocus();
-        return *m_form;
+        TEditorForm &form = m_composers->open(QStringLiteral("Format"));
+        form.Editor->setPlainText(text);
+        return form;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_box = std::make_unique<MailWindowFixture>(QStringLiteral("dave@example.com"));
-        EditorHooks = {};
-        EditorStartFile.clear();
+        m_composers = std::make_unique<ComposerFixture>();
     }
     void cleanupTestCase()
     {
-        if (m_form) {
-            m_form->Editor->document()->setModified(false);
-            m_form->close();
-            delete m_form;
-        }
-        m_box.reset();
+        m_composers.reset();
     }
 
     // Each style button on a selection where the characters differ

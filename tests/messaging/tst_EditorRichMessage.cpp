@@ -69,18 +69,6 @@ char *toString(const Shape &s)
                                   .arg(tabs.join(u','))));
 }
 
-QList<QByteArray> delivered(const QString &user, int count)
-{
-    QStringList files;
-    QDeadlineTimer deadline(20000);
-    while ((files = MailTestServer::messageFiles(user)).size() < count && !deadline.hasExpired())
-        QTest::qWait(50);
-    QList<QByteArray> out;
-    for (const QString &f : files)
-        out << MailTestServer::readFile(f);
-    return out;
-}
-
 }
 
 class TestEditorRichMessage : public QObject
@@ -189,7 +177,7 @@ private Q_SLOTS:
             again->SendButton->click();
         }
         QTRY_VERIFY_WITH_TIMEOUT(again.isNull(), 20000);
-        const QList<QByteArray> got = delivered(QStringLiteral("bob"), 1);
+        const QList<QByteArray> got = MailTestServer::delivered(QStringLiteral("bob"), 1);
         QCOMPARE(got.size(), 1);
         const QString eml = m_dir.filePath(QStringLiteral("got.eml"));
         QFile out(eml);

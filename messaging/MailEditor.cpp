@@ -3,6 +3,7 @@
 // format switches.
 #include "messaging/MailEditor.h"
 #include "messaging/Logging.h"
+#include "messaging/EditorRuler.h"
 #include "messaging/MailForm.h"
 #include "messaging/MailIcons.h"
 #include "messaging/MailRecipientPicker.h"
@@ -21,8 +22,11 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RichEditAdapter.h"
 #include "widgets/WinColor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QActionGroup>
 #include <QComboBox>
@@ -162,6 +166,10 @@ TEditorForm::TEditorForm(QWidget *owner) : QWidget(owner)
 
 TEditorForm::~TEditorForm()
 {
+    // The application's focus and clipboard reach the window no more while
+    // its controls go.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     if (EditorForm == this)
         EditorForm = nullptr;
     --g_composers;
@@ -201,6 +209,8 @@ void TEditorForm::build()
     AttachButton = barButton(bar, barLayout, "AttachButton", QStringLiteral("Attach"), QStringLiteral("Attach a file"));
     InsertTextButton = barButton(bar, barLayout, "InsertTextButton", QStringLiteral("Insert\nText"),
                                  QStringLiteral("Insert text from a file"));
+    SpeedButton4 = barButton(bar, barLayout, "SpeedButton4", QStringLiteral("Insert\nPicture"), QStringLiteral("Insert an image"));
+    Help::setWhatsThisContext(SpeedButton4, 501665);
     PriorityButton = barButton(bar, barLayout, "PriorityButton", QStringLiteral("Priority"),
                                QStringLiteral("Set the priority of this message"));
     HelpButton = barButton(bar, barLayout, "HelpButton", QStringLiteral("Help"), QStringLiteral(" Show help topic for this screen"));
@@ -286,6 +296,10 @@ void TEditorForm::build()
         return index >= 0 ? IdMsgSend->parts().at(index).content : QByteArray();
     };
     outer->addWidget(Editor, 1);
+    Editor->setFont(QFont(QStringLiteral("Arial"), 12));
+    Editor->document()->setDefaultFont(Editor->font());
+    Adapter = new RichEditAdapter(Editor);
+    buildFormatBar(outer);
     // Tab walks the header rows as they stand: each recipient button, then
     // its box, down to the subject, the attachments and the body.
     const QWidget *const chain[] = {ComboBox1, ToButton, Edit1, CcButton, Edit2, BccButton, Edit3, Edit4, AttachList, Editor};
@@ -295,9 +309,10 @@ void TEditorForm::build()
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-    auto *panel0 = new QLabel(StatusBar);
-    panel0->setMinimumWidth(120);
-    StatusBar->addWidget(panel0);
+    StatusPanel0 = new QLabel(StatusBar);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setMinimumWidth(120);
+    StatusBar->addWidget(StatusPanel0);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setMinimumWidth(80);
@@ -322,43 +337,87 @@ void TEditorForm::build()
     });
     connect(Editor->document(), &QTextDocument::modificationChanged, this,
             guard([this](bool modified) { ShowModifiedFlag(modified); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, guard([this] { InsertBitmap(); }));
 }
 
 void TEditorForm::buildMenus()
 {
     auto *menuBar = findChild<QMenuBar *>(QStringLiteral("MainMenu"));
+    // A command with a key: the key works wherever the focus is in the
+    // window, not only while the menu is open.
+    const auto keyed = [this](QAction *a, const QKeySequence &key) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
     QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
-    QAction *send = file->addAction(QStringLiteral("Send Message"));
-    send->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
-    // The key works wherever the focus is in the window, not only while the
-    // menu is open.
-    send->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(send);
+    Action3 = keyed(file->addAction(QStringLiteral("&New Message")), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(Action3, &QAction::triggered, this, guard([this] { FileNew(); }));
+    QAction *send = keyed(file->addAction(QStringLiteral("&Send Message")), QKeySequence(Qt::ALT | Qt::Key_S));
     connect(send, &QAction::triggered, this, guard([this] { SendClick(); }));
-    connect(file->addAction(QStringLiteral("Send Later")), &QAction::triggered, this, guard([this] { SendLaterClick(); }));
+    connect(file->addAction(QStringLiteral("S&end Later")), &QAction::triggered, this, guard([this] { SendLaterClick(); }));
     file->addSeparator();
-    connect(file->addAction(QStringLiteral("Exit")), &QAction::triggered, this, guard([this] { close(); }));
+    Action2 = keyed(file->addAction(QStringLiteral("S&ave")), QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(Action2, &QAction::triggered, this, guard([this] { FileSave(); }));
+    Action13 = file->addAction(QStringLiteral("Sa&ve As..."));
+    connect(Action13, &QAction::triggered, this, guard([this] { FileSaveAs(); }));
+    file->addSeparator();
+    Action14 = keyed(file->addAction(QStringLiteral("E&xit")), QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(Action14, &QAction::triggered, this, guard([this] { FileExit(); }));
+
+    QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    EditUndo1 = keyed(edit->addAction(QStringLiteral("&Undo ")), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Action7 = keyed(edit->addAction(QStringLiteral("&Redo ")), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    edit->addSeparator();
+    EditCutItem = keyed(edit->addAction(QStringLiteral("Cu&t")), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopyItem = keyed(edit->addAction(QStringLiteral("&Copy")), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditPaste1 = keyed(edit->addAction(QStringLiteral("&Paste")), QKeySequence(Qt::CTRL | Qt::Key_V));
+    Action9 = edit->addAction(QStringLiteral("P&aste Special"));
+    EditSelectAll1 = keyed(edit->addAction(QStringLiteral("&Select All")), QKeySequence(Qt::CTRL | Qt::Key_A));
+    edit->addSeparator();
+    Action11 = keyed(edit->addAction(QStringLiteral("&Find")), QKeySequence(Qt::CTRL | Qt::Key_F));
+    Action12 = keyed(edit->addAction(QStringLiteral("F&ind Next")), QKeySequence(Qt::Key_F3));
+    buildEditCommands();
 
     QMenu *view = menuBar->addMenu(QStringLiteral("&View"));
-    AllHeaders1 = view->addAction(QStringLiteral("All Headers"));
+    AllHeaders1 = view->addAction(QStringLiteral("&All Headers"));
     AllHeaders1->setCheckable(true);
     AllHeaders1->setChecked(true);
     connect(AllHeaders1, &QAction::triggered, this, guard([this] { AllHeadersClick(); }));
+    FormattingBar1 = view->addAction(QStringLiteral("&Formatting Bar"));
+    StatusBar1 = view->addAction(QStringLiteral("&Status Bar"));
+    for (QAction *a : {FormattingBar1, StatusBar1}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    connect(FormattingBar1, &QAction::triggered, this, guard([this] { FormattingBar1Click(); }));
+    connect(StatusBar1, &QAction::triggered, this, guard([this] { StatusBar1Click(); }));
 
     QMenu *insert = menuBar->addMenu(QStringLiteral("&Insert"));
-    connect(insert->addAction(QStringLiteral("File Attachment...")), &QAction::triggered, this,
+    connect(insert->addAction(QStringLiteral("&File Attachment...")), &QAction::triggered, this,
             guard([this] { AttachClick(); }));
-    QAction *text = insert->addAction(QStringLiteral("Text from File..."));
+    QAction *text = insert->addAction(QStringLiteral("&Text from File..."));
     connect(text, &QAction::triggered, this, guard([this] { InsertTextClick(); }));
+    InsertImageItem = insert->addAction(QStringLiteral("&Picture..."));
+    connect(InsertImageItem, &QAction::triggered, this, guard([this] { InsertBitmap(); }));
 
     QMenu *format = menuBar->addMenu(QStringLiteral("F&ormat"));
-    HTML1 = format->addAction(QStringLiteral("HTML"));
-    PlainText1 = format->addAction(QStringLiteral("Plain Text"));
+    FormatFontItem = format->addAction(QStringLiteral("&Font..."));
+    FormatParagraphItem = format->addAction(QStringLiteral("&Paragraph..."));
+    FormatTabsItem = format->addAction(QStringLiteral("&Tabs..."));
+    connect(FormatFontItem, &QAction::triggered, this, guard([this] { SelectFont(); }));
+    connect(FormatParagraphItem, &QAction::triggered, this, guard([this] { FormatParagraph(); }));
+    connect(FormatTabsItem, &QAction::triggered, this, guard([this] { FormatParaTabs(); }));
+    format->addSeparator();
+    HTML1 = format->addAction(QStringLiteral("&HTML"));
+    PlainText1 = format->addAction(QStringLiteral("P&lain Text"));
     for (QAction *a : {HTML1, PlainText1})
         a->setCheckable(true);
     HTML1->setChecked(true);
     connect(HTML1, &QAction::triggered, this, guard([this] { HTML1Click(); }));
     connect(PlainText1, &QAction::triggered, this, guard([this] { PlainText1Click(); }));
+    updatePictureCommand();
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -393,6 +452,12 @@ void TEditorForm::buildMenus()
 
 bool TEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The ruler's markers stand over the text's indents wherever the text
+    // is laid out.
+    if (event->type() == QEvent::Resize && (watched == Editor || watched == Ruler)) {
+        guarded([this] { SelectionChange(); });
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -457,20 +522,12 @@ void TEditorForm::showEvent(QShowEvent *event)
 
 void TEditorForm::FormShow()
 {
-    Editor->setFocus();
-    if (!EditorStartFile.isEmpty() && QFileInfo(EditorStartFile).isFile()) {
-        QFile file(EditorStartFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        const QString text = QString::fromUtf8(bytes);
-        if (Qt::mightBeRichText(text))
-            Editor->setHtml(text);
-        else
-            Editor->setPlainText(text);
-        Editor->document()->setModified(false);
-        ShowModifiedFlag(false);
-    }
+    UpdateCaretStatus();
+    RichEditChange();
+    FocusEditor();
+    ClipboardContentChanged();
+    if (!EditorStartFile.isEmpty() && QFileInfo(EditorStartFile).isFile())
+        LoadFileIntoEditor(EditorStartFile);
 }
 
 void TEditorForm::closeEvent(QCloseEvent *event)
@@ -492,18 +549,18 @@ bool TEditorForm::CheckSaveChanges()
 {
     if (!Editor->document()->isModified())
         return true;
-    switch (Dialogs::messageDlg(QStringLiteral("Do you want to save the changes to This message?"), mtConfirmation,
-                                mbYesNoCancel)) {
+    const ModalResult answer = Dialogs::messageDlg(QStringLiteral("Do you want to save the changes to This message?"),
+                                                   mtConfirmation, mbYesNoCancel);
+    FocusEditor();
+    switch (answer) {
     case mrYes:
         try {
-            BuildMessage();
-            StoreMessage(QStringLiteral("Drafts"), false);
+            FileSave();
         } catch (...) {
             engine::logCaughtFailure(lcMessaging(), "Saving the message on closing");
             reportException(std::current_exception());
             return false;
         }
-        Editor->document()->setModified(false);
         return true;
     case mrNo:
         return true;
@@ -601,6 +658,7 @@ void TEditorForm::HTML1Click()
     PlainText1->setChecked(false);
     m_plainText = false;
     Editor->setAcceptRichText(true);
+    showFormatting(true);
 }
 
 void TEditorForm::PlainText1Click()
@@ -616,6 +674,17 @@ void TEditorForm::PlainText1Click()
     Editor->setAcceptRichText(false);
     Editor->setPlainText(text);
     Editor->document()->setModified(modified);
+    showFormatting(false);
+}
+
+void TEditorForm::showFormatting(bool html)
+{
+    // Formatting is for HTML: the bar, the ruler and their View entry.
+    FormattingBar1->setChecked(html);
+    FormattingBar1->setEnabled(html);
+    FormatBar->setVisible(html);
+    Ruler->setVisible(html);
+    updatePictureCommand();
 }
 
 QString TEditorForm::BodyText() const

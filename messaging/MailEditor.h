@@ -11,6 +11,11 @@
 
 class QAction;
 class QComboBox;
+class QFontComboBox;
+class QSpinBox;
+class RichEditAdapter;
+class TEditorRuler;
+class GradientPanel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -52,8 +57,14 @@ public:
     // written into it as data: URLs: the body as it is stored, which brings
     // those pictures back when it is loaded again.
     QString storedHtml() const;
+    // Loads a stored body (storedHtml) with its paragraphs' tab stops.
+    void setStoredHtml(const QString &html);
+    // Files dropped on the text that are not pictures go here (the window
+    // loads the first of them); unset, they are left to QTextEdit.
+    std::function<void(const QStringList &files)> filesDropped;
 
 protected:
+    void dropEvent(QDropEvent *event) override;
     // A picture on the clipboard, or image files dropped on the text, go
     // into the text as pictures (rich text only); anything else is pasted
     // as QTextEdit pastes it.
@@ -126,6 +137,59 @@ public:
     QString BodyText() const;
     void ShowModifiedFlag(bool modified);
 
+    // Formatting: the bar and the ruler follow the selection.
+    void SelectionChange();
+    void UpdateCaretStatus();
+    void FocusEditor();
+    // The character attributes that format commands change: the selection,
+    // else the word at the caret.
+    int ActiveRange() const;
+    void BoldButtonClick();
+    void ItalicButtonClick();
+    void UnderlineButtonClick();
+    void StrikeButtonClick();
+    void AlignButtonClick(int tag);
+    void BulletsButtonClick();
+    void NumbersBtnClick();
+    void SubscriptClick();
+    void FontNameChange();
+    void FontSizeChange();
+    void SelectFont();
+    void FormatParagraph();
+    void FormatParaTabs();
+    void ColorMenuPopup();
+    void ColorMenuItemClick(QAction *item);
+    static QString ColorMenuCaption(const QColor &colour);
+    // Ruler x of an indent in points (from the right edge when fromRight),
+    // and back.
+    int IndentToRulerX(int points, bool fromRight) const;
+    int RulerXToIndent(int x, bool fromRight) const;
+    void MarkerDropped(int marker, int centreX);
+
+    // Edit and file commands.
+    void RichEditChange();
+    void ClipboardContentChanged();
+    void EditRedo();
+    void EditFindClick();
+    void EditFindNextItemClick();
+    void EditorTextNotFound(const QString &text);
+    void EditorURLClick(const QString &url, Qt::MouseButton button);
+    void InsertBitmap();
+    void LoadFileIntoEditor(const QString &fileName);
+    void SetDocumentName(const QString &name);
+    void DropFiles(const QStringList &files);
+    void FileNew();
+    void FileSave();
+    void FileSaveAs();
+    void FileExit();
+    void FormattingBar1Click();
+    void StatusBar1Click();
+    // Whether a link may be handed to the desktop: a web or mail address
+    // (http, https, mailto; "www." names as http), never a program or file.
+    static QUrl OpenableUrl(const QString &text);
+    // Opens a link (by default the desktop's URL handler); tests set it.
+    static std::function<bool(const QUrl &)> &UrlOpener();
+
     // The recipient pick: appends an item's address to the box of tag
     // (0 To, 1 Cc, 2 Bcc); an item of a user (resourceId > 0) gives the
     // user's mail address, empty when the user has none.
@@ -145,7 +209,27 @@ public:
     QListWidget *AttachList = nullptr;
     MailTextEdit *Editor = nullptr;
     QStatusBar *StatusBar = nullptr;
+    QLabel *StatusPanel0 = nullptr;          // caret position
     QLabel *StatusPanel1 = nullptr;          // "Modified"
+    RichEditAdapter *Adapter = nullptr;
+    GradientPanel *FormatBar = nullptr;
+    QFontComboBox *FontName = nullptr;
+    QSpinBox *FontSize = nullptr;
+    QToolButton *BoldBtn = nullptr, *ItalicBtn = nullptr, *UnderlineBtn = nullptr, *StrikeBtn = nullptr;
+    QToolButton *ColorBtn = nullptr;
+    QToolButton *LeftBtn = nullptr, *CenterBtn = nullptr, *RightBtn = nullptr, *JustifyBtn = nullptr;
+    QToolButton *BulletsBtn = nullptr, *NumbersBtn = nullptr, *SuperscriptBtn = nullptr, *SubscriptBtn = nullptr;
+    QMenu *ColorMenu = nullptr;
+    TEditorRuler *Ruler = nullptr;
+    QMenu *EditPopupMenu = nullptr;
+    QAction *CutItm = nullptr, *CopyItm = nullptr, *PasteItm = nullptr;
+    // File, Edit, View, Insert and Format commands.
+    QAction *Action3 = nullptr, *Action2 = nullptr, *Action13 = nullptr, *Action14 = nullptr;
+    QAction *EditUndo1 = nullptr, *Action7 = nullptr, *EditCutItem = nullptr, *EditCopyItem = nullptr;
+    QAction *EditPaste1 = nullptr, *Action9 = nullptr, *EditSelectAll1 = nullptr, *Action11 = nullptr, *Action12 = nullptr;
+    QAction *FormattingBar1 = nullptr, *StatusBar1 = nullptr, *InsertImageItem = nullptr;
+    QAction *FormatFontItem = nullptr, *FormatParagraphItem = nullptr, *FormatTabsItem = nullptr;
+    QToolButton *SpeedButton4 = nullptr;     // Insert Picture
     QMenu *PopupMenu1 = nullptr;             // the priority
     QAction *Highest1 = nullptr, *High1 = nullptr, *Normal1 = nullptr, *Low1 = nullptr, *Lowest1 = nullptr;
     // The recipient menu of the To, Cc and Bcc buttons: the contacts'
@@ -178,8 +262,16 @@ protected:
     // would cancel out and the letter would be typed into the box.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void buildFormatBar(class QVBoxLayout *outer);
+    void buildEditCommands();
+    void buildColorMenu();
+    void updatePictureCommand();
+    void showFormatting(bool html);
     void build();
     void buildMenus();
     void FormCreate();
@@ -201,6 +293,8 @@ private:
     bool m_plainText = false;
     bool m_contactsMenuFilled = false;
     int m_pickTag = -1;
+    bool FSyncingToolbar = false;
+    bool FLoadingFile = false;
 };
 
 // The composer created last (every path that creates one sets it).

@@ -78,6 +78,12 @@ void TEditorForm::StoreMessage(const QString &folder, bool moveRow)
         f(box, "Size").setAsInteger(int(Built.bytes.size()));
         f(box, "Body").setAsString(BodyText());
         box.post();
+        // A message stored once is stored again in the same row (a second
+        // Save never leaves a second draft).
+        if (!EditStoredRow) {
+            EditStoredRow = true;
+            StoredDocNum = f(box, "DocNum").asInteger();
+        }
     } catch (...) {
         // Nothing half-written stays behind.
         if (engine::isEditing(box)) {
@@ -112,7 +118,7 @@ void TEditorForm::OpenStoredRow(int docNum)
     if (pri >= 0 && pri <= 4)
         SetPriority(pri);
     if (Qt::mightBeRichText(body)) {
-        Editor->setHtml(body);
+        Editor->setStoredHtml(body);
     } else {
         PlainText1Click();
         Editor->setPlainText(body);

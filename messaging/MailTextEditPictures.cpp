@@ -2,8 +2,10 @@
 // the text, and writing the pictures with the text when the body is stored.
 #include "messaging/MailEditor.h"
 #include "messaging/OutgoingMessageBody.h"
+#include "widgets/RichEditAdapter.h"
 
 #include <QBuffer>
+#include <QDropEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -97,10 +99,33 @@ void MailTextEdit::insertFromMimeData(const QMimeData *source)
     ensureCursorVisible();
 }
 
+void MailTextEdit::dropEvent(QDropEvent *event)
+{
+    // Files that are not pictures: the window loads the first of them.
+    const QMimeData *data = event->mimeData();
+    if (filesDropped && data && data->hasUrls() && !bringsPictures(data)) {
+        QStringList files;
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+        if (!files.isEmpty()) {
+            event->acceptProposedAction();
+            filesDropped(files);
+            return;
+        }
+    }
+    QTextEdit::dropEvent(event);
+}
+
+void MailTextEdit::setStoredHtml(const QString &html)
+{
+    RichEditAdapter::loadStoredHtml(*document(), html);
+}
+
 QString MailTextEdit::storedHtml() const
 {
     if (m_pictures.isEmpty())
-        return toHtml();
+        return RichEditAdapter::storedHtml(*document(), toHtml());
     // Pasted pictures are kept in the stored HTML as data: URLs of PNG.
     const auto copy = mime::withPicturesRenamed(*document(), [this](const QString &name) {
         if (!m_pictures.contains(name) || name.startsWith(QLatin1String("data:")))
@@ -112,5 +137,5 @@ QString MailTextEdit::storedHtml() const
         image.save(&buffer, "PNG");
         return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     });
-    return copy->toHtml();
+    return RichEditAdapter::storedHtml(*document(), copy->toHtml());
 }

@@ -1,4 +1,5 @@
 #include "messaging/MailViewer.h"
+#include "messaging/WriteWhole.h"
 #include "messaging/Logging.h"
 #include "messaging/MailBarButton.h"
 #include "messaging/MailCompose.h"
@@ -42,14 +43,7 @@ constexpr int HeaderHeightWithAttachments = 96;
 const QString HeadersOnlyText = QStringLiteral(
     "Only the headers of this message were retrieved.\rTo download the message, click the GET MESSAGE button");
 
-// Writes data into a file whole, or raises naming the file and the cause.
-void writeWhole(const QString &fileName, const QByteArray &data)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()).toStdString());
-}
+using mime::writeWhole;
 
 // The folder of the program's forwarded messages, removed at its end; a
 // folder of its own for each forward, so that no file is ever replaced.

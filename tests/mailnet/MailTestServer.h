@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTest>
 #include <QString>
 #include <QtGlobal>
 
@@ -85,6 +87,20 @@ inline void putMessage(const QString &user, const QByteArray &message)
     QFile f(maildir(user) + QStringLiteral("/new/") + name);
     if (f.open(QIODevice::WriteOnly))
         f.write(message);
+}
+
+// Waits (up to 20 seconds) until a user's mailbox holds count messages and
+// returns the messages it holds.
+inline QList<QByteArray> delivered(const QString &user, int count)
+{
+    QStringList files;
+    QDeadlineTimer deadline(20000);
+    while ((files = messageFiles(user)).size() < count && !deadline.hasExpired())
+        QTest::qWait(50);
+    QList<QByteArray> out;
+    for (const QString &f : files)
+        out << readFile(f);
+    return out;
 }
 
 // Ends every open session of a user on the server, as a server that goes

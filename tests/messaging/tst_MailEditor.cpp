@@ -111,18 +111,7 @@ class TestMailEditor : public QObject
 {
     Q_OBJECT
 
-    // Waits until user's mailbox holds count messages and returns them.
-    static QList<QByteArray> delivered(const QString &user, int count)
-    {
-        QStringList files;
-        QDeadlineTimer deadline(20000);
-        while ((files = MailTestServer::messageFiles(user)).size() < count && !deadline.hasExpired())
-            QTest::qWait(50);
-        QList<QByteArray> out;
-        for (const QString &f : files)
-            out << MailTestServer::readFile(f);
-        return out;
-    }
+    static QList<QByteArray> delivered(const QString &user, int count) { return MailTestServer::delivered(user, count); }
 
 private Q_SLOTS:
     void init()

@@ -203,7 +203,7 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     destination->addWidget(Edit1, 1);
     layoutBox->addLayout(destination);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Specifications for Import File:"), m_layoutPage);
+    GroupBox1 = new QGroupBox(QStringLiteral("Layout of the Import File:"), m_layoutPage);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *group = new QVBoxLayout(GroupBox1);
     auto *summary = new QGridLayout;

@@ -300,6 +300,7 @@ void PagedRowSet::finish()
         return;
     m_ended = true;
     if (m_reader) {
+        dropAhead();
         // Ends the read-only transaction and with it the cursor.
         if (PQstatus(m_conn) == CONNECTION_OK)
             ResultPtr(PQexec(m_conn, "COMMIT"));
@@ -326,9 +327,14 @@ void PagedRowSet::lose()
 
 void PagedRowSet::fetch(qint64 rows)
 {
-    if (m_ended)
+    takeAhead();
+    if (m_ended || (rows >= 0 && !m_queue.empty()))
         return;
-    ResultPtr r(PQexec(m_conn, fetchCommand(m_cursor, rows).constData()));
+    received(ResultPtr(PQexec(m_conn, fetchCommand(m_cursor, rows).constData())), rows);
+}
+
+void PagedRowSet::received(ResultPtr r, qint64 rows)
+{
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
         try {
             raiseStatementError(m_conn, r.get());
@@ -342,6 +348,36 @@ void PagedRowSet::fetch(qint64 rows)
         m_queue.push_back(std::move(r));
     if (done)
         finish();
+}
+
+void PagedRowSet::fetchAhead()
+{
+    if (m_ended || !m_reader || m_ahead > 0 || !m_queue.empty())
+        return;
+    const qint64 rows = m_nextPage;
+    if (PQsendQuery(m_conn, fetchCommand(m_cursor, rows).constData()) != 1)
+        return;   // read when needed instead, where a broken line is reported
+    m_nextPage = std::min(m_nextPage * 8, maxPageRows);
+    m_ahead = rows;
+}
+
+void PagedRowSet::takeAhead()
+{
+    if (m_ahead == 0)
+        return;
+    const qint64 rows = std::exchange(m_ahead, 0);
+    ResultPtr r(PQgetResult(m_conn));
+    while (PGresult *more = PQgetResult(m_conn))   // up to the end of the command's results
+        PQclear(more);
+    received(std::move(r), rows);
+}
+
+void PagedRowSet::dropAhead()
+{
+    if (std::exchange(m_ahead, 0) == 0)
+        return;
+    while (PGresult *r = PQgetResult(m_conn))
+        PQclear(r);
 }
 
 void PagedRowSet::detach()
@@ -367,15 +403,23 @@ bool PagedRowSet::next()
     if (m_queue.empty() && !m_ended) {
         // Pages grow eightfold, so that a long walk takes few round trips,
         // up to a size that keeps a page's memory small.
-        const qint64 rows = m_nextPage;
-        m_nextPage = std::min(m_nextPage * 8, maxPageRows);
-        fetch(rows);
+        if (m_ahead > 0) {
+            takeAhead();
+        } else {
+            const qint64 rows = m_nextPage;
+            m_nextPage = std::min(m_nextPage * 8, maxPageRows);
+            fetch(rows);
+        }
     }
     if (!m_queue.empty()) {
         m_page = std::move(m_queue.front());
         m_queue.pop_front();
         m_pageRows = PQntuples(m_page.get());
         m_row = 0;
+        // Beyond the first page, the next one is read while this one is
+        // walked: a walk goes on, a window showing a screen stops at the first.
+        if (m_nextPage > firstPageRows * 8)
+            fetchAhead();
         return true;
     }
     if (m_error)

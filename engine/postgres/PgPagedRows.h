@@ -117,6 +117,16 @@ public:
 private:
     // FETCHes `rows` more (all when negative) into the queue of pages.
     void fetch(qint64 rows);
+    // On a reader: asks for the next page while the caller walks this one,
+    // so that the server reads it meanwhile (the reader serves this result
+    // alone, so nothing else waits behind the request).
+    void fetchAhead();
+    // The page asked for ahead, into the queue (a failure raised here).
+    void takeAhead();
+    // The page asked for ahead, read and dropped (the cursor is let go).
+    void dropAhead();
+    // Adds a FETCH's result to the queue, or raises its failure.
+    void received(ResultPtr r, qint64 rows);
     // The cursor is closed and the reader goes back (or away when broken).
     void finish();
 
@@ -131,6 +141,7 @@ private:
     int m_row = -1;
     qint64 m_nextPage;
     bool m_ended = false;                     // the cursor gave its last row (or is gone)
+    qint64 m_ahead = 0;                       // rows of the FETCH sent ahead and not yet read (0: none)
     std::exception_ptr m_error;
     QStringList m_names;
     std::vector<unsigned int> m_types;

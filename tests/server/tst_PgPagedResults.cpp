@@ -130,6 +130,35 @@ private Q_SLOTS:
         });
     }
 
+    // A long walk has the next page read while it walks this one. A result
+    // let go while such a page is on its way gives its reader back in order:
+    // the next result on the same reader reads right, and a walk that goes on
+    // sees every row once.
+    void walkLetGoWithAPageOnItsWay()
+    {
+        ENGINE_GUARD({
+            PagedCompany company(20000);
+            int reader = 0;
+            {
+                auto q = company.query(QStringLiteral("SELECT Code FROM Items ORDER BY Code"));
+                for (int i = 0; i < 700; ++i)
+                    q->next();
+                QCOMPARE(q->fieldByName(QStringLiteral("Code")).asInteger(), 701);
+                reader = company.pages().readerProcessIds().front();
+            }
+            QCOMPARE(company.pages().readersInUse(), 0);
+            auto q = company.query(QStringLiteral("SELECT Code FROM Items WHERE Code > 10 ORDER BY Code"));
+            QCOMPARE(company.pages().readerProcessIds(), std::vector<int>{reader});
+            int failure = 0;
+            const QList<int> codes = walk(*q, &failure);
+            QCOMPARE(failure, 0);
+            QCOMPARE(codes.size(), 19990);
+            for (int i = 0; i < codes.size(); ++i)
+                QCOMPARE(codes[i], i + 11);
+            QCOMPARE(company.pages().readersInUse(), 0);
+        });
+    }
+
     // The reader of a held query is ended: walking on raises
     // ConnectionFailed; the session is untouched and the next open works.
     void readerEndedWhileHeld()

@@ -76,6 +76,8 @@ public:
     // below exactUpTo + 1 nor below the rows there are (a walk that meets
     // the end earlier shortens the set). Without a cheaper way: recordCount().
     virtual qint64 estimatedRecordCount(qint64 exactUpTo) { (void)exactUpTo; return recordCount(); }
+    // Whether estimatedRecordCount can give an estimate (else it counts).
+    virtual bool estimatesRecordCount() const { return false; }
     // Whether a place far into the set is sought by key rather than walked
     // to: moveToFraction makes current the row about `fraction` of the way
     // from the first row to the last, estimated from the leading key of the

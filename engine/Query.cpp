@@ -232,6 +232,8 @@ void Query::run(Database &db, bool openingFields)
     m_connection = &c;
     m_keyedFrom.clear();
     m_allRowsFrom.clear();
+    m_rowsSql.clear();
+    m_rowsParams.clear();
     m_spanTable = !tr.keyedSql.isEmpty() && !tr.baseTable.isEmpty() && tr.intoMemoryTable.isEmpty()
                       ? target.table(tr.baseTable).info.physicalName
                       : QString();
@@ -291,6 +293,8 @@ void Query::run(Database &db, bool openingFields)
             const QString beyond = keyCondition(key, int(key.size()), keys, KeyCompare::After, false, p);
             return StatementText{select.arg(from, condition + QStringLiteral(" AND ") + beyond, order), p.values};
         };
+        m_rowsSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition);
+        m_rowsParams = m_keyedParams;
         Connection *conn = &c;
         auto counter = [conn, counted = countSql(m_keyedFrom, m_keyedCondition), values = m_keyedParams]() -> qint64 {
             auto r = conn->select(counted, values);
@@ -337,6 +341,8 @@ void Query::run(Database &db, bool openingFields)
         m_cursor.reset(std::move(rows));
         return;
     }
+    m_rowsSql = QStringLiteral("SELECT 1 FROM (%1) AS \"vrows\"").arg(countedSql);
+    m_rowsParams = params;
     Connection *conn = &c;
     auto counter = [conn, countedSql, params]() -> qint64 {
         auto r = conn->select(QStringLiteral("SELECT COUNT(*) FROM (%1) AS \"vcount\"").arg(countedSql), params);
@@ -784,10 +790,16 @@ std::vector<Row> Query::rowsBefore(const Row &row, int n) { return fetchBeside(r
 qint64 Query::estimatedRecordCount(qint64 exactUpTo)
 {
     checkActive();
-    if (!m_keyed || m_spanTable.isEmpty())
+    if (m_spanTable.isEmpty())
         return recordCount();
-    return estimatedRows(*m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
-                         m_keyedParams, m_spanTable, exactUpTo);
+    if (m_keyed)
+        return estimatedRows(*m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_keyedFrom, m_keyedCondition),
+                             m_keyedParams, m_spanTable, exactUpTo);
+    // A result read as it comes: once read whole (or changed here) its rows
+    // are what counts; before, the back end counts no further than needed.
+    if (!m_cursor.countsInBackEnd() || m_rowsSql.isEmpty())
+        return recordCount();
+    return estimatedRows(*m_connection, m_rowsSql, m_rowsParams, m_spanTable, exactUpTo);
 }
 
 void Query::moveToFraction(double fraction)

@@ -70,6 +70,7 @@ public:
     // estimated by the span of its table's row numbers (an upper bound), and
     // places in it are sought by key as in a table; other results are counted.
     qint64 estimatedRecordCount(qint64 exactUpTo) override;
+    bool estimatesRecordCount() const override { return !m_spanTable.isEmpty(); }
     bool seeksByFraction() const override { return m_keyed; }
     void moveToFraction(double fraction) override;
     double currentFraction() override;
@@ -148,6 +149,8 @@ private:
     int m_recordIdColumn = -1;
     std::vector<FieldDef> m_defs;
     QString m_spanTable;              // the one table the result reads, by its physical name; else empty
+    QString m_rowsSql;                // a result not read by key: "SELECT 1 FROM ..." over its rows, unordered
+    QVariantList m_rowsParams;
 };
 
 }

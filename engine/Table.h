@@ -61,6 +61,7 @@ public:
     // fraction of the current row. Each costs an index seek or two whatever
     // the size of the table.
     qint64 estimatedRecordCount(qint64 exactUpTo) override;
+    bool estimatesRecordCount() const override { return true; }
     bool seeksByFraction() const override { return true; }
     void moveToFraction(double fraction) override;
     double currentFraction() override;

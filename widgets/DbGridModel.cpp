@@ -177,8 +177,18 @@ void DbGridModel::resetModel()
     m_state = open ? d->state() : DatasetState::Inactive;
     int count = 0;
     bool approximate = false;
-    if (open && !guarded([&] { count = countRows(d, &approximate); }))
+    // The rows could not be placed by the estimate: counted this time.
+    // Once the rows could not be placed by an estimate, the open result is
+    // counted from then on.
+    bool exact = open && d == m_cache.dataset() && (m_cache.wantsExactCount() || m_countedExactly);
+    if (open && !guarded([&] {
+            count = countRows(d, &approximate, exact);
+            // At the end of a set that cannot be sought in: its last place is wanted.
+            if (approximate && d->eof() && !d->seeksByFraction())
+                count = countRows(d, &approximate, exact = true);
+        }))
         count = 0;
+    m_countedExactly = exact;
     m_count = count;
     m_counted = count;
     m_leftRow = engine::Bookmark();
@@ -204,10 +214,10 @@ void DbGridModel::resetModel()
     Q_EMIT currentRowChanged(m_current);
 }
 
-int DbGridModel::countRows(engine::Dataset *d, bool *approximate) const
+int DbGridModel::countRows(engine::Dataset *d, bool *approximate, bool exact) const
 {
-    const qint64 n = d->estimatedRecordCount(m_exactCountLimit);
-    *approximate = n > m_exactCountLimit && d->seeksByFraction();
+    const qint64 n = exact ? d->recordCount() : d->estimatedRecordCount(m_exactCountLimit);
+    *approximate = !exact && n > m_exactCountLimit && d->estimatesRecordCount();
     return clampedCount(n);
 }
 
@@ -219,7 +229,7 @@ bool DbGridModel::countChanged()
     bool approximate = false;
     // Over an estimate, only the estimate is taken again (no rows counted).
     const int now = m_cache.approximate() ? clampedCount(dataset()->estimatedRecordCount(0))
-                                          : countRows(dataset(), &approximate);
+                                          : countRows(dataset(), &approximate, m_countedExactly);
     if (now != m_counted)
         return true;
     if (m_cache.approximate() && m_leftRow.isValid())
@@ -422,6 +432,11 @@ void DbGridModel::checkCurrent()
     if (const DbRowCache::CachedRow *left = m_cache.row(m_current); left && left->bookmark.recordId != here.recordId)
         m_leftRow = left->bookmark;
     int at = m_cache.indexOf(here);
+    if (d->eof() && m_cache.approximate() && !d->seeksByFraction()) {
+        m_cache.needExactCount();   // the last place is only estimated
+        resetModel();
+        return;
+    }
     const int expected = d->bof() ? 0 : (d->eof() ? m_count - 1 : -1);
     if (expected >= 0) {
         // The first or the last record: it must be the one known there.

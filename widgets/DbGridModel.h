@@ -123,7 +123,7 @@ private:
     void syncState();
     void checkCurrent();
     void settleStale();
-    int countRows(engine::Dataset *d, bool *approximate) const;
+    int countRows(engine::Dataset *d, bool *approximate, bool exact = false) const;
     bool countChanged();
     void setCurrent(int row);
     void emitRow(int row);
@@ -152,6 +152,7 @@ private:
     bool m_readOnly = false;
     int m_pageSize = 64;
     int m_exactCountLimit = 10000;
+    bool m_countedExactly = false;   // the open result is counted, not estimated
     engine::Bookmark m_leftRow;             // the row current before the last move
     int m_restructuring = 0;
     int m_staleResets = 0;

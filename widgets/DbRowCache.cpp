@@ -20,7 +20,9 @@ struct WalkingFlag {
 void DbRowCache::reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText,
                        bool approximate)
 {
-    m_approximate = approximate && dataset && dataset->seeksByFraction();
+    m_approximate = approximate && dataset;
+    m_seeks = dataset && dataset->seeksByFraction();
+    m_wantExact = false;
     m_shortenedTo = -1;
     m_dataset = dataset;
     m_fields = std::move(fields);
@@ -179,7 +181,10 @@ int DbRowCache::nearestKnown(int first, int last) const
         if (cost(x) < cost(best))
             best = x;
     };
-    consider(m_count - 1);
+    // An estimated last place that cannot be sought in is taken only when
+    // the rows asked for reach it.
+    if (m_seeks || !m_approximate || last >= m_count - 1)
+        consider(m_count - 1);
     auto it = m_marks.lower_bound(first);
     if (it != m_marks.end())
         consider(it->first);
@@ -201,7 +206,11 @@ void DbRowCache::read(int first, int last)
 
     int start = nearestKnown(first, last);
     const int away = start < first ? first - start : (start > last ? start - last : 0);
-    if (m_approximate && away > seekDistance) {
+    if (m_approximate && !m_seeks && start == m_count - 1 && start > 0) {
+        needExactCount();   // the last place is only estimated
+        return;
+    }
+    if (m_approximate && m_seeks && away > seekDistance) {
         if (!seekPlace(first)) {
             m_stale = true;
             return;
@@ -246,6 +255,10 @@ void DbRowCache::read(int first, int last)
                     m_stale = true;
                     break;
                 }
+                if (!m_seeks) {
+                    needExactCount();
+                    break;
+                }
                 // The rows were placed by an estimate that put them too far
                 // from the start: the places before the first row stay blank
                 // rather than be read again and again.
@@ -287,8 +300,13 @@ int DbRowCache::locateCurrent()
         return -1;
     if (m_dataset->bof())
         return 0;
-    if (m_dataset->eof())
+    if (m_dataset->eof()) {
+        if (m_approximate && !m_seeks) {
+            needExactCount();
+            return -1;
+        }
         return m_count - 1;
+    }
     const int known = indexOf(m_dataset->bookmark());
     if (known >= 0)
         return known;
@@ -309,7 +327,7 @@ int DbRowCache::locateCurrent()
     int result = -1;
     int walked = 0;
     for (int stride = anchorStep; result < 0 && !(probes[0].done && probes[1].done); stride *= 2) {
-        if (m_approximate && walked > seekDistance) {
+        if (m_approximate && m_seeks && walked > seekDistance) {
             // Too far from every known place to walk: placed by its key.
             m_dataset->gotoBookmark(here);
             result = estimatedPlace();
@@ -328,6 +346,11 @@ int DbRowCache::locateCurrent()
             for (int s = 0; s < stride && result < 0; ++s) {
                 p.forward ? m_dataset->next() : m_dataset->prior();
                 if (p.forward ? m_dataset->eof() : m_dataset->bof()) {
+                    if (p.forward && m_approximate && !m_seeks) {
+                        // Placed from an end whose place is only estimated.
+                        needExactCount();
+                        return -1;
+                    }
                     result = p.forward ? m_count - 1 - p.distance : p.distance;
                     break;
                 }
@@ -353,6 +376,12 @@ int DbRowCache::locateCurrent()
                 mark(result + offset, b);
     mark(result, here);
     return result;
+}
+
+void DbRowCache::needExactCount()
+{
+    m_wantExact = true;
+    m_stale = true;
 }
 
 // The place of the current row from its key's share of the key span,

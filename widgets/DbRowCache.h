@@ -26,6 +26,12 @@
 // by key), which becomes that place. Places are then approximate: rows read
 // from different seeks need not join up exactly, and a walk that meets the
 // end of the set before the last place ends the set there (shortenedTo).
+//
+// A set whose count is estimated but that cannot seek by key (a query read as
+// it comes) is walked from its first row, so every place read is exact. Its
+// last place is only an estimate: reaching it, or meeting the end where a
+// place says otherwise, asks for the exact count (wantsExactCount) before
+// the rows are placed from the end.
 class DbRowCache
 {
 public:
@@ -44,6 +50,10 @@ public:
     void reset(engine::Dataset *dataset, std::vector<int> fields, int count, CellText cellText,
                bool approximate = false);
     bool approximate() const { return m_approximate; }
+    // The estimated count cannot place the rows asked for: count exactly
+    // (stale() is set as well).
+    bool wantsExactCount() const { return m_wantExact; }
+    void needExactCount();
     // A place farther than this from every known one is sought by key.
     static constexpr int seekDistance = 4 * anchorStep;
     // The set ended before the estimated count: it has this many rows (-1:
@@ -99,6 +109,8 @@ private:
     int estimatedPlace();
 
     bool m_approximate = false;
+    bool m_seeks = false;       // far places are sought by key
+    bool m_wantExact = false;
     int m_shortenedTo = -1;
     bool m_walking = false;
     bool m_stale = false;

@@ -521,7 +521,11 @@ private Q_SLOTS:
             qint64 estimate;   // what the estimate says, or estimated
         };
         const Case cases[] = {
-            {"Select ID, Name from Items order by Name", false, 100, all, all},
+            {"Select ID, Name from Items order by Name", false, 100, all, estimated},
+            {"Select ID, Name from Items order by Name", false, 5000, all, all},
+            {"Select ID from Items where Grp = 3", false, 219, grp3, estimated},
+            {"Select ID from Items where Grp = 3", false, 220, grp3, grp3},
+            {"Select Grp, Count(*) from Items group by Grp", false, 2, 5, 5},
             {"Select ID, Name from Items order by Name", true, 5000, all, all},
             {"Select ID, Name from Items order by Name", true, 100, all, estimated},
             {"Select ID from Items where Grp = 3", true, 219, grp3, estimated},
@@ -541,6 +545,12 @@ private Q_SLOTS:
             QCOMPARE(q.recordCount(), k.rows);
             // Read by key: live over one table, without grouping.
             QCOMPARE(q.seeksByFraction(), k.live && k.rows != 5);
+            QCOMPARE(q.estimatesRecordCount(), k.rows != 5);
+            // Once read whole, a result read as it comes counts what it holds.
+            if (!k.live) {
+                q.last();
+                QCOMPARE(q.estimatedRecordCount(0), k.rows);
+            }
         }
 
         // A place part of the way through, sought by key: a row near it.

@@ -500,20 +500,23 @@ private Q_SLOTS:
         QTRY_COMPARE(model.currentRow(), 5);
     }
 
-    // A query read by key is counted up to the limit and beyond it
-    // estimated, and a place far into it is sought by key, as in a table;
-    // another query is counted.
+    // A query over one table is counted up to the limit and beyond it
+    // estimated. A place far into a query read by key is sought by key, as in
+    // a table; a query read as it comes is walked to it from its first row,
+    // and is counted once the rows are wanted from its end.
     void largeQueriesAreEstimatedNotCounted_data()
     {
         QTest::addColumn<bool>("live");
         QTest::addColumn<int>("exactLimit");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("approximate");
+        QTest::addColumn<int>("rowsAtEnd");
         // 100 of 3,000 rows are deleted: a count says 2,900, the estimate
         // (the span of row numbers) 3,000.
-        QTest::newRow("live, counted") << true << 10000 << 2900 << false;
-        QTest::newRow("live, estimated") << true << 50 << 3000 << true;
-        QTest::newRow("not live") << false << 50 << 2900 << false;
+        QTest::newRow("live, counted") << true << 10000 << 2900 << false << 2900;
+        QTest::newRow("live, estimated") << true << 50 << 3000 << true << 3000;
+        QTest::newRow("not live, counted") << false << 10000 << 2900 << false << 2900;
+        QTest::newRow("not live, estimated") << false << 50 << 3000 << true << 2900;
     }
     void largeQueriesAreEstimatedNotCounted()
     {
@@ -521,6 +524,7 @@ private Q_SLOTS:
         QFETCH(int, exactLimit);
         QFETCH(int, rows);
         QFETCH(bool, approximate);
+        QFETCH(int, rowsAtEnd);
         DbFixture fx;
         fx.createPeople(3000);
         engine::Table &t = fx.open(QStringLiteral("People"));
@@ -543,16 +547,50 @@ private Q_SLOTS:
         const qint64 before = model.rowsRead();
         model.fetchRows(2000, 2009);
         const qint64 read = model.rowsRead() - before;
-        if (approximate) {
+        if (approximate && live) {
             QVERIFY2(read <= 11, qPrintable(QString::number(read)));
             QVERIFY(qAbs(cell(model, 2000, QStringLiteral("ID")).toInt() - 2001) <= 2);
         } else {
             QCOMPARE(cell(model, 2000, QStringLiteral("ID")), QStringLiteral("2101"));
         }
         QCOMPARE(cell(model, 2001, QStringLiteral("ID")).toInt(), cell(model, 2000, QStringLiteral("ID")).toInt() + 1);
+        // The last places: an estimate that cannot be sought in is counted first.
         model.fetchRows(rows - 2, rows - 1);
-        QCOMPARE(cell(model, rows - 1, QStringLiteral("ID")), QStringLiteral("3000"));
-        QCOMPARE(cell(model, rows - 2, QStringLiteral("ID")), QStringLiteral("2999"));
+        QCOMPARE(model.rowCount(), rowsAtEnd);
+        QCOMPARE(model.approximate(), approximate && live);
+        model.fetchRows(rowsAtEnd - 2, rowsAtEnd - 1);
+        QCOMPARE(cell(model, rowsAtEnd - 1, QStringLiteral("ID")), QStringLiteral("3000"));
+        QCOMPARE(cell(model, rowsAtEnd - 2, QStringLiteral("ID")), QStringLiteral("2999"));
+    }
+
+    // A query read as it comes, over an estimated count: a current row far
+    // into it is placed by walking from its first row, and its last row is
+    // placed once the rows are counted.
+    void currentRowOfAnEstimatedQueryIsPlacedExactly()
+    {
+        DbFixture fx;
+        fx.createPeople(3000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        t.setRange({QVariant(100)}, {QVariant(199)});
+        while (!t.isEmpty())
+            t.deleteRecord();
+        t.close();
+        engine::Query q(fx.db());
+        q.setSql({QStringLiteral("SELECT ID, Name FROM People ORDER BY ID")});
+        engine::DataSource source(&q);
+        q.open();
+        QVERIFY(q.locate(QStringLiteral("ID"), 1000));
+        DbGridModel model;
+        model.setExactCountLimit(50);
+        model.setDataSource(&source);
+        model.synchronize();
+        QCOMPARE(model.currentRow(), 899);   // rows 100 to 199 are gone
+        QVERIFY(model.approximate());
+        q.last();
+        QTRY_COMPARE(model.currentRow(), 2899);
+        QCOMPARE(model.rowCount(), 2900);
+        model.fetchRows(2899, 2899);
+        QCOMPARE(cell(model, 2899, QStringLiteral("ID")), QStringLiteral("3000"));
     }
 
     void nothingIsReadWhileTheDatasetEditsOrIsWalkedByOthers()

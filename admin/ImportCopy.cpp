@@ -1,6 +1,7 @@
 #include "admin/ImportCopy.h"
 
 #include "admin/ImportKinds.h"
+#include "engine/BulkWrite.h"
 #include "engine/Currency.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
@@ -823,6 +824,7 @@ void copyStaging(int kind, engine::Table &staging, engine::Database &dest, const
     Run run(staging, dest, settings, fileRows, progress);
     run.start();
     engine::TransactionGuard transaction(dest, true);
+    const engine::BulkWrite bulk(dest);
     try {
         switch (kind) {
         case 1: copyCurrencies(run); break;

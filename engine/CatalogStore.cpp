@@ -4,6 +4,7 @@
 #include "engine/EngineError.h"
 #include "engine/Values.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <algorithm>
 #include <QJsonDocument>
@@ -297,15 +298,36 @@ qint64 nextAutoInc(Connection &c, qint64 id)
             raise(TableMissing, QStringLiteral("The table is no longer in the catalog"));
         return r->value(0).toLongLong();
     }
-    auto r = c.select(QStringLiteral("UPDATE %1 SET \"lastautoinc\" = \"lastautoinc\" + 1 WHERE \"id\" = $1 "
-                                     "RETURNING \"lastautoinc\"")
-                          .arg(quoteIdentifier(catalogName)),
-                      {id});
+    // The value this connection stored last is most likely still the
+    // stored one: moving the counter on from it when it is (compare and
+    // set) costs a plain update, where reading the counter back costs the
+    // catalog row's every column. Any other value (another user's insert, a
+    // rollback, a value raised) fails the comparison and is read afresh.
+    thread_local QHash<std::pair<const Connection *, qint64>, qint64> lastStored;
+    const auto key = std::make_pair(static_cast<const Connection *>(&c), id);
+    const auto known = lastStored.constFind(key);
+    if (known != lastStored.cend()) {
+        static const QString step = QStringLiteral("UPDATE %1 SET \"lastautoinc\" = $3 WHERE \"id\" = $1 AND "
+                                                   "\"lastautoinc\" = $2")
+                                        .arg(quoteIdentifier(catalogName));
+        const qint64 value = *known + 1;
+        if (c.exec(step, {id, *known, value}) == 1) {
+            lastStored[key] = value;
+            return value;
+        }
+    }
+    static const QString draw = QStringLiteral("UPDATE %1 SET \"lastautoinc\" = \"lastautoinc\" + 1 WHERE \"id\" = $1 "
+                                               "RETURNING \"lastautoinc\"")
+                                    .arg(quoteIdentifier(catalogName));
+    auto r = c.select(draw, {id});
     if (!r->next())
         raise(TableMissing, QStringLiteral("The table is no longer in the catalog"));
     const qint64 value = r->value(0).toLongLong();
     while (r->next()) {
     }
+    if (lastStored.size() >= 256)
+        lastStored.clear();
+    lastStored.insert(key, value);
     return value;
 }
 

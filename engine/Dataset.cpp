@@ -691,12 +691,24 @@ QVariantList Dataset::preparedValues(bool inserting)
             if (v.toByteArray().isEmpty())
                 v = QVariant();   // bytes that are not text are kept as they are
         } else if (isTextType(def.type) && v.isValid()) {
-            QString text = v.toString();
-            if (def.type == FieldType::String && def.size > 0 && text.size() > def.size)
+            // A text as the field keeps it goes on as it is; one cut to the
+            // field's size or put in upper case is made anew.
+            const bool isString = v.metaType().id() == QMetaType::QString;
+            QString text = isString ? *static_cast<const QString *>(v.constData()) : v.toString();
+            bool changed = !isString;
+            if (def.type == FieldType::String && def.size > 0 && text.size() > def.size) {
                 text.truncate(def.size);
-            if (def.upperCase)
-                text = text.toUpper();
-            v = text.isEmpty() ? QVariant() : QVariant(text);
+                changed = true;
+            }
+            if (def.upperCase) {
+                QString upper = text.toUpper();
+                changed = changed || upper != text;
+                text = std::move(upper);
+            }
+            if (text.isEmpty())
+                v = QVariant();
+            else if (changed)
+                v = QVariant(text);
         }
         if (!v.isValid() && def.required && !(inserting && def.type == FieldType::AutoInc))
             raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(m_fields[size_t(i)]->fieldName()));

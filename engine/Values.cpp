@@ -53,6 +53,26 @@ QTime parseTime(const QString &text)
 // desktop program's date serial): a default of "0" on a Date field is day 0.
 const QDate dayZero(1899, 12, 30);
 
+// "yyyy-MM-dd" exactly (a year of four digits), read without the general
+// parser; else invalid.
+QDate isoDay(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int ends[3] = {4, 7, 10};
+    for (int p = 0; p < 3; ++p) {
+        for (int k = starts[p]; k < ends[p]; ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c < u'0' || c > u'9')
+                return QDate();
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 bool isDayNumber(const QVariant &value)
 {
     switch (value.metaType().id()) {
@@ -237,6 +257,14 @@ QVariant toFieldValue(const QVariant &value, FieldType type)
         return d;
     }
     case FieldType::Date: {
+        // A date, or a date as the back ends store one, as it stands.
+        if (value.metaType().id() == QMetaType::QDate && value.toDate().isValid())
+            return value;
+        if (isText) {
+            const QDate stored = isoDay(*static_cast<const QString *>(value.constData()));
+            if (stored.isValid())
+                return stored;
+        }
         const QDate d = isDayNumber(value) ? dayZero.addDays(qint64(std::floor(dayNumber(value)))) : variantDate(value);
         if (!d.isValid())
             badValue(value, type);
@@ -341,6 +369,9 @@ QDate variantDate(const QVariant &value)
         return value.toDateTime().date();
     case QMetaType::QString: {
         const QString t = value.toString().trimmed();
+        const QDate stored = isoDay(t);
+        if (stored.isValid())
+            return stored;
         const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
         return d.isValid() ? d : parseDateTime(t).date();
     }

@@ -1,5 +1,6 @@
 # The engine's generic layer: sessions, databases, catalog, datasets, queries.
 list(APPEND ENGINE_SOURCES
+  BulkWrite.cpp
   CatalogFormat.cpp
   CatalogStore.cpp
   Currency.cpp

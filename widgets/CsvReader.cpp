@@ -7,11 +7,39 @@
 #include <algorithm>
 #include <array>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace csv {
 
 namespace {
 
 constexpr qint64 ChunkSize = 64 * 1024;
+// The span of a mapped file checked for its encoding at a time.
+constexpr qint64 DetectWindow = 4 * 1024 * 1024;
+
+// A mapped file whose pages before a point are no longer needed: they are
+// dropped from the process (the file's data stays in the page cache).
+class MappedPages
+{
+public:
+    MappedPages(uchar *base, qsizetype size) : m_base(base), m_size(size), m_page(sysconf(_SC_PAGESIZE)) {}
+    void releaseBefore(qsizetype offset) const
+    {
+        const qsizetype end = std::min(offset, m_size) / m_page * m_page;
+        if (end - m_released < DetectWindow && end < m_size / m_page * m_page)
+            return;
+        if (end > m_released)
+            madvise(m_base + m_released, size_t(end - m_released), MADV_DONTNEED);
+        m_released = std::max(m_released, end);
+    }
+
+private:
+    uchar *m_base;
+    qsizetype m_size;
+    qsizetype m_page;
+    mutable qsizetype m_released = 0;
+};
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five codes it
 // leaves undefined are kept as the control characters of the same number.
@@ -38,6 +66,26 @@ QString decodeField(const char *data, qsizetype size, Encoding encoding)
     if (encoding == Encoding::Utf8)
         return QString::fromUtf8(data, size);
     return decodeCp1252(data, size);
+}
+
+// A date written exactly as the format "dd/MM/yyyy" asks (two-digit day and
+// month, four-digit year), read without the general parser; else invalid.
+QDate dayMonthYear(const QString &text, const QString &format)
+{
+    if (text.size() != 10 || format != QLatin1String("dd/MM/yyyy") || text.at(2) != u'/' || text.at(5) != u'/')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 3, 6};
+    const int lengths[3] = {2, 2, 4};
+    for (int p = 0; p < 3; ++p) {
+        for (int k = starts[p]; k < starts[p] + lengths[p]; ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c < u'0' || c > u'9')
+                return QDate();
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[2], parts[1], parts[0]);
 }
 
 bool startsWithBom(const QByteArray &bytes)
@@ -355,7 +403,9 @@ Error Reader::convert(const QString &text, const Column &column, QVariant *out) 
         *out = text;
         return error;
     case ColumnKind::Date: {
-        QDate date = QDate::fromString(trimmed, m_settings.dateFormat);
+        QDate date = dayMonthYear(trimmed, m_settings.dateFormat);
+        if (!date.isValid())
+            date = QDate::fromString(trimmed, m_settings.dateFormat);
         if (!date.isValid())
             date = QDate::fromString(trimmed, relaxedDateFormat(m_settings.dateFormat));
         if (!date.isValid()) {
@@ -437,7 +487,12 @@ Error Reader::convert(const QString &text, const Column &column, QVariant *out) 
 
 Error Reader::readBytes(const QByteArray &bytes, const RowHandler &onRow) const
 {
-    const Encoding encoding = detectEncoding(bytes);
+    return readEncoded(bytes, detectEncoding(bytes), onRow, {});
+}
+
+Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowHandler &onRow,
+                          const std::function<void(qsizetype)> &read) const
+{
     Error error;
     Row values(m_columns.size());
     Parser parser(m_settings.separator, m_settings.quote,
@@ -484,6 +539,8 @@ Error Reader::readBytes(const QByteArray &bytes, const RowHandler &onRow) const
     const bool ok = parseChunks(parser, [&](QByteArray &chunk) {
         if (offset >= bytes.size())
             return false;
+        if (read)
+            read(offset);
         chunk = QByteArray::fromRawData(bytes.constData() + offset, std::min(ChunkSize, bytes.size() - offset));
         offset += chunk.size();
         return true;
@@ -519,8 +576,23 @@ Error Reader::readFile(const QString &path, const RowHandler &onRow) const
         error.detail = file.errorString();
         return error;
     }
+    // Pages behind the walk are let go (the page cache keeps them), so that
+    // a large file never stays resident whole: the encoding is checked a
+    // window at a time, each window ending on a plain ASCII byte, which no
+    // multi-byte sequence continues.
+    const MappedPages checked(mapped, size);
+    Encoding encoding = Encoding::Utf8;
+    for (qsizetype from = 0; from < size && encoding == Encoding::Utf8;) {
+        qsizetype to = std::min(size, from + DetectWindow);
+        while (to < size && mapped[to] >= 0x80)
+            ++to;
+        encoding = detectEncoding(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped) + from, to - from));
+        from = to;
+        checked.releaseBefore(from);
+    }
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
-    Error error = readBytes(bytes, onRow);
+    const MappedPages parsed(mapped, size);
+    Error error = readEncoded(bytes, encoding, onRow, [&](qsizetype read) { parsed.releaseBefore(read); });
     file.unmap(mapped);
     return error;
 }

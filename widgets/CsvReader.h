@@ -116,6 +116,11 @@ public:
     std::optional<int> countRows(const QString &path) const;
 
 private:
+    // readBytes() of bytes known to be in `encoding`; `read(n)` hears that
+    // the first n bytes are behind the parser.
+    Error readEncoded(const QByteArray &bytes, Encoding encoding, const RowHandler &onRow,
+                      const std::function<void(qsizetype)> &read) const;
+
     std::vector<Column> m_columns;
     Settings m_settings;
 };

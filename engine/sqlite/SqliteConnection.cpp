@@ -64,6 +64,12 @@ SqliteConnection::SqliteConnection(const QString &folder)
             m_handle->locks()->releaseExclusive();
     }
     m_handle->run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // Pages freed in memory hold nothing anyone could read afterwards:
+    // zeroing each one (a secure delete, as the library may be built to do)
+    // would keep a copy of every page of a dropped table in the rollback
+    // journal, doubling the memory a large table takes while it is dropped.
+    if (memory)
+        m_handle->run(QStringLiteral("PRAGMA secure_delete=FAST"));
     // The pages a company's windows and postings come back to stay in memory
     // (up to 32 MB, taken only as pages are read).
     m_handle->run(QStringLiteral("PRAGMA cache_size=-32768"));

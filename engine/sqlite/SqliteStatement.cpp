@@ -21,8 +21,24 @@ constexpr int maxCachedStatements = 200;
 QByteArray textOf(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDate: {
+        // "yyyy-MM-dd", written out directly for the years of four digits.
+        const QDate d = v.toDate();
+        if (d.year() < 1 || d.year() > 9999)
+            return d.toString(Qt::ISODate).toUtf8();
+        char text[10];
+        const int parts[3] = {d.year(), d.month(), d.day()};
+        const int widths[3] = {4, 2, 2};
+        char *out = text;
+        for (int p = 0; p < 3; ++p) {
+            if (p > 0)
+                *out++ = '-';
+            for (int k = widths[p] - 1, n = parts[p]; k >= 0; --k, n /= 10)
+                out[k] = char('0' + n % 10);
+            out += widths[p];
+        }
+        return QByteArray(text, 10);
+    }
     case QMetaType::QTime:
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
     case QMetaType::QDateTime:

@@ -524,6 +524,52 @@ private Q_SLOTS:
         QCOMPARE(rowsToWrite, 6);
         QCOMPARE(snapshot(t->db()), before);
     }
+
+    // A run that stops part-way leaves the contacts' numbering as it found
+    // it on a folder database (a server's used values stay used), and the
+    // next run numbers its contacts on from the last one stored.
+    void contactNumbersGoOnAfterAStoppedRun_data() { CompanyTestDb::addBackendRows(); }
+    void contactNumbersGoOnAfterAStoppedRun()
+    {
+        COMPANY_TEST_DB(t);
+        build(t->db());
+        const auto file = [](const QString &prefix, int count) {
+            QByteArray bytes = titles(6);
+            for (int i = 0; i < count; ++i)
+                bytes += row(6, {{"Last Name", QStringLiteral("%1%2").arg(prefix).arg(i)}});
+            return bytes;
+        };
+        const auto numbers = [&] {
+            QList<int> ids;
+            for (const QVariantMap &contact : rows(t->db(), stub + QStringLiteral("CO")))
+                ids << contact.value(QStringLiteral("ContactID")).toInt();
+            return ids;
+        };
+        QCOMPARE(run(t->db(), t->session(), 6, file(QStringLiteral("A"), 2), settings(1)), QString());
+        const QList<int> first = numbers();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(first[1], first[0] + 1);
+        engine::Table contacts(t->db(), stub + QStringLiteral("CO"));
+        const qint64 last = contacts.lastAutoIncValue();
+        QCOMPARE(last, qint64(first[1]));
+
+        bool cancelled = false;
+        try {
+            run(t->db(), t->session(), 6, file(QStringLiteral("B"), 5), settings(1),
+                [](int done, int) { return done < 4; });
+        } catch (const Import::ImportCancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(cancelled);
+        QCOMPARE(numbers(), first);
+        const bool server = t->backend() == QLatin1String("postgres");
+        QCOMPARE(contacts.lastAutoIncValue(), server ? last + 4 : last);
+
+        QCOMPARE(run(t->db(), t->session(), 6, file(QStringLiteral("C"), 3), settings(1)), QString());
+        const qint64 next = server ? last + 5 : last + 1;
+        QCOMPARE(numbers(), first + QList<int>({int(next), int(next + 1), int(next + 2)}));
+        QCOMPARE(contacts.lastAutoIncValue(), next + 2);
+    }
 };
 
 VANTORELL_TEST(TestImportCopy)

@@ -1,9 +1,12 @@
+#include "engine/BulkWrite.h"
 #include "engine/Connection.h"
+#include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <stdexcept>
 #include <QTest>
 
 using namespace engine;
@@ -149,6 +152,40 @@ private Q_SLOTS:
         } catch (const EDBISAMEngineError &e) {
             QCOMPARE(e.ErrorCode, int(InvalidSql));
         }
+    }
+
+    // A bulk write keeps few of a folder database's pages while it lasts,
+    // inside and outside a transaction, and gives the usual cache back when
+    // it ends, also when the writes fail; a server's cache is its own.
+    void bulkWriteKeepsFewPagesWhileItLasts_data() { EngineFixture::addBackendRows(); }
+    void bulkWriteKeepsFewPagesWhileItLasts()
+    {
+        ENGINE_FIXTURE(fx);
+        if (fx->backend() == QLatin1String("postgres")) {
+            const BulkWrite bulk(fx->db());   // nothing to set, nothing raised
+            return;
+        }
+        Connection &c = fx->db().connection();
+        const auto cacheSize = [&c] {
+            auto r = c.select(QStringLiteral("PRAGMA cache_size"));
+            return r->next() ? r->value(0).toLongLong() : 0;
+        };
+        const qint64 usual = cacheSize();
+        QVERIFY(usual < -BulkWrite::cacheKb);
+        {
+            const BulkWrite bulk(fx->db());
+            QCOMPARE(cacheSize(), qint64(-BulkWrite::cacheKb));
+        }
+        QCOMPARE(cacheSize(), usual);
+        try {
+            TransactionGuard transaction(fx->db());
+            const BulkWrite bulk(fx->db());
+            QCOMPARE(cacheSize(), qint64(-BulkWrite::cacheKb));
+            throw std::runtime_error("a failed write");
+        } catch (const std::runtime_error &) {
+        }
+        QVERIFY(!fx->db().inTransaction());
+        QCOMPARE(cacheSize(), usual);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -176,6 +177,94 @@ private Q_SLOTS:
         QCOMPARE(t.fieldByName(QStringLiteral("NoteID")).asInteger(), 80);
         QCOMPARE(addNote(t, QStringLiteral("F")), 81);
         QCOMPARE(t.lastAutoIncValue(), qint64(81));
+    }
+
+    // Two users appending to one table in turn, each with the table open
+    // all along: every row gets a value of its own, in the order posted,
+    // also after one user's transaction is rolled back (on a folder database
+    // its values come back; on a server they are used up).
+    void twoUsersAppendingTakeDistinctValues_data() { EngineFixture::addBackendRows(); }
+    void twoUsersAppendingTakeDistinctValues()
+    {
+        ENGINE_FIXTURE(fx);
+        create(fx->db(), notes());
+        const bool server = fx->backend() == QLatin1String("postgres");
+        Table mine(fx->db(), QStringLiteral("Notes"));
+        Table theirs(fx->otherUser(), QStringLiteral("Notes"));
+        mine.open();
+        theirs.open();
+        QList<int> taken;
+        int n = 0;
+        const auto add = [&](Table &t) { taken << addNote(t, QStringLiteral("N%1").arg(++n)); };
+        for (Table *t : {&mine, &mine, &theirs, &mine, &theirs, &theirs, &mine})
+            add(*t);
+        QCOMPARE(taken, QList<int>({51, 52, 53, 54, 55, 56, 57}));
+
+        fx->db().startTransaction();
+        addNote(mine, QStringLiteral("R1"));
+        addNote(mine, QStringLiteral("R2"));
+        fx->db().rollback();
+        taken.clear();
+        for (Table *t : {&mine, &theirs, &mine})
+            add(*t);
+        QCOMPARE(taken, server ? QList<int>({60, 61, 62}) : QList<int>({58, 59, 60}));
+
+        // On a server both users' transactions run at once.
+        if (server) {
+            fx->db().startTransaction();
+            fx->otherUser().startTransaction();
+            taken.clear();
+            for (Table *t : {&mine, &theirs, &theirs, &mine})
+                add(*t);
+            fx->otherUser().commit();
+            fx->db().commit();
+            QCOMPARE(taken, QList<int>({63, 64, 65, 66}));
+        }
+        Table check(fx->db(), QStringLiteral("Notes"));
+        check.open();
+        QSet<int> stored;
+        for (check.first(); !check.eof(); check.next())
+            stored.insert(check.fieldByName(QStringLiteral("NoteID")).asInteger());
+        QCOMPARE(int(stored.size()), int(check.recordCount()));
+        QCOMPARE(check.lastAutoIncValue(), qint64(*std::max_element(stored.begin(), stored.end())));
+    }
+
+    // A row written after another user added a field goes through a
+    // statement of the new structure: the new field is stored, rows that
+    // leave it out are written as before.
+    void appendAfterAFieldIsAdded_data() { EngineFixture::addBackendRows(); }
+    void appendAfterAFieldIsAdded()
+    {
+        ENGINE_FIXTURE(fx);
+        create(fx->db(), notes());
+        Table t(fx->db(), QStringLiteral("Notes"));
+        t.open();
+        QCOMPARE(addNote(t, QStringLiteral("A"), QStringLiteral("first")), 51);
+        t.close();
+        Table(fx->otherUser(), QStringLiteral("Notes")).addField(fixture::field(QStringLiteral("Extra"), FieldType::String, 6));
+        t.open();
+        t.append();
+        t.fieldByName(QStringLiteral("Code")).setValue(QStringLiteral("B"));
+        t.fieldByName(QStringLiteral("Title")).setValue(QStringLiteral("second"));
+        t.fieldByName(QStringLiteral("Extra")).setValue(QStringLiteral("more"));
+        t.post();
+        QCOMPARE(addNote(t, QStringLiteral("C"), QStringLiteral("third")), 53);
+        t.close();
+
+        Table check(fx->otherUser(), QStringLiteral("Notes"));
+        check.setIndexName(QStringLiteral("ByCode"));
+        check.open();
+        QStringList seen;
+        for (check.first(); !check.eof(); check.next())
+            seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(check.fieldByName(QStringLiteral("NoteID")).asString(),
+                             check.fieldByName(QStringLiteral("Code")).asString(),
+                             check.fieldByName(QStringLiteral("Title")).asString(),
+                             check.fieldByName(QStringLiteral("Extra")).isNull()
+                                 ? QStringLiteral("-")
+                                 : check.fieldByName(QStringLiteral("Extra")).asString());
+        QCOMPARE(seen, QStringList({QStringLiteral("51 A first -"), QStringLiteral("52 B second more"),
+                                    QStringLiteral("53 C third -")}));
     }
 
     void deleteMovesToTheNextRow_data() { EngineFixture::addBackendRows(); }

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -360,6 +361,44 @@ private Q_SLOTS:
 
     // Format > Tabs... and Paragraph...: the dialogs on the paragraph, the
     // focus back in the text.
+    // Format > Font starts at the face that draws the selection, also when
+    // the text names a face the system lacks; OK without another face keeps
+    // the face the text names (only the style changes), another face chosen
+    // replaces it.
+    void fontDialogKeepsTheNamedFace()
+    {
+        const QString missing = QStringLiteral("Vantorell Missing Face");
+        TEditorForm &form = composer(QStringLiteral("Heading"));
+        QTextCursor all(form.Editor->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat face;
+        face.setFontFamilies(QStringList{missing});
+        all.mergeCharFormat(face);
+        select(form.Editor, 0, 7);
+        const QString drawn = QFontInfo(QFont(missing)).family();
+        QVERIFY(drawn != missing);
+        {
+            ScriptedDialogs dialogs;
+            QFont bold(drawn, 12);
+            bold.setBold(true);
+            dialogs.chooseFont(bold);
+            form.FormatFontItem->trigger();
+            QCOMPARE(dialogs.shown().size(), 1);
+            QCOMPARE(dialogs.shown().first().font.family(), drawn);
+        }
+        QCOMPARE(formatAt(form.Editor->document(), 3).fontFamilies().toStringList(), QStringList{missing});
+        QVERIFY(formatAt(form.Editor->document(), 3).fontWeight() >= QFont::Bold);
+        QCOMPARE(form.Adapter->attributes(RichEditAdapter::Selection).name, missing);
+
+        const QString other = drawn == QLatin1String("Serif") ? QStringLiteral("Monospace") : QStringLiteral("Serif");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.chooseFont(QFont(other, 12));
+            form.FormatFontItem->trigger();
+        }
+        QCOMPARE(formatAt(form.Editor->document(), 3).fontFamilies().toStringList(), QStringList{other});
+    }
+
     void formatMenu()
     {
         TEditorForm &form = composer(QStringLiteral("Heading"));

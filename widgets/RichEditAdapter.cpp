@@ -723,8 +723,10 @@ bool RichEditAdapter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         if (watched != m_edit)
             break;
-        noteUndoCount();
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (formatKey(*key))
+            return true;
+        noteUndoCount();
         if (key->matches(QKeySequence::Cut))
             m_pendingKind = UndoCut;
         else if (key->matches(QKeySequence::Paste))
@@ -782,6 +784,35 @@ bool RichEditAdapter::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool RichEditAdapter::formatKey(const QKeyEvent &key)
+{
+    if (m_edit->isReadOnly() || !m_edit->acceptRichText())
+        return false;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_L) {
+        RichParagraph p;
+        p.numbering = paragraph().numbering == 0 ? 1 : 0;
+        setParagraph(p, Numbering);
+        return true;
+    }
+    if (mods != Qt::ControlModifier)
+        return false;
+    const RichTextAttributes a = attributes(Selection);
+    RichParagraph p;
+    switch (key.key()) {
+    case Qt::Key_B: setBold(Selection, !a.bold); return true;
+    case Qt::Key_I: setItalic(Selection, !a.italic); return true;
+    case Qt::Key_U: setUnderline(Selection, !a.underline); return true;
+    case Qt::Key_L: p.alignment = 0; break;
+    case Qt::Key_R: p.alignment = 1; break;
+    case Qt::Key_E: p.alignment = 2; break;
+    case Qt::Key_J: p.alignment = 3; break;
+    default: return false;
+    }
+    setParagraph(p, Alignment);
+    return true;
 }
 
 // Layout, files, focus -----------------------------------------------------

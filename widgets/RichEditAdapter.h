@@ -189,6 +189,11 @@ protected:
 
 private:
     static void readStoredHtml(QTextDocument &document, const QString &html);
+    // The rich-text control's own format keys on the selection: Ctrl+B, I
+    // and U switch bold, italic and underline; Ctrl+L, R, E and J align
+    // left, right, centred and justified; Ctrl+Shift+L switches bullets.
+    // False for any other key (and in plain text).
+    bool formatKey(const class QKeyEvent &key);
     QTextCursor rangeCursor(Range range) const;
     void mergeFormat(Range range, const class QTextCharFormat &format);
     bool find(const QString &text, bool wholeWord, bool matchCase);

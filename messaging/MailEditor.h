@@ -57,8 +57,6 @@ public:
     // written into it as data: URLs: the body as it is stored, which brings
     // those pictures back when it is loaded again.
     QString storedHtml() const;
-    // Loads a stored body (storedHtml) with its paragraphs' tab stops.
-    void setStoredHtml(const QString &html);
     // Files dropped on the text that are not pictures go here (the window
     // loads the first of them); unset, they are left to QTextEdit.
     std::function<void(const QStringList &files)> filesDropped;

@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -436,7 +437,17 @@ void TEditorForm::FontSizeChange()
 void TEditorForm::SelectFont()
 {
     QFont font = Adapter->font(RichEditAdapter::Selection);
+    // The dialog lists the faces installed. A face the text names that the
+    // system draws with another (Arial, drawn with Nimbus Sans) starts the
+    // dialog at the face that draws it, and stays the text's face unless
+    // another face is chosen there: OK alone must not put whatever face
+    // the dialog fell back to in its place.
+    const QString named = font.family();
+    const QString drawn = QFontInfo(font).family();
+    font.setFamily(drawn);
     if (Dialogs::chooseFont(font)) {
+        if (font.family() == drawn)
+            font.setFamily(named);
         const RichEditAdapter::Range range = RichEditAdapter::Range(ActiveRange());
         const RichTextAttributes a = Adapter->attributes(range);
         Adapter->setFont(range, font, a.automaticColor ? QColor() : a.color);

@@ -11,6 +11,7 @@
 #include "engine/Field.h"
 #include "engine/Logging.h"
 #include "engine/Table.h"
+#include "widgets/RichEditAdapter.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -118,10 +119,10 @@ void TEditorForm::OpenStoredRow(int docNum)
     if (pri >= 0 && pri <= 4)
         SetPriority(pri);
     if (Qt::mightBeRichText(body)) {
-        Editor->setStoredHtml(body);
+        Adapter->setStoredHtml(body);
     } else {
         PlainText1Click();
-        Editor->setPlainText(body);
+        Adapter->setText([&] { Editor->setPlainText(body); });
     }
     if (attachments)
         ListAttachments();

@@ -117,11 +117,6 @@ void MailTextEdit::dropEvent(QDropEvent *event)
     QTextEdit::dropEvent(event);
 }
 
-void MailTextEdit::setStoredHtml(const QString &html)
-{
-    RichEditAdapter::loadStoredHtml(*document(), html);
-}
-
 QString MailTextEdit::storedHtml() const
 {
     if (m_pictures.isEmpty())

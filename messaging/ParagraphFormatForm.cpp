@@ -35,7 +35,6 @@ TParagraphFormatForm::TParagraphFormatForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ParagraphFormatForm"));
     setWindowTitle(QStringLiteral("Paragraph"));
-    setFixedSize(393, 216);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *back = new GradientPanel(this);
@@ -93,6 +92,9 @@ TParagraphFormatForm::TParagraphFormatForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(SpacingBox, 1, 0);
     grid->addWidget(buttons, 1, 1, Qt::AlignBottom);
     FormCreate();
+    // The measure the dialog was drawn at, or as large as its captions
+    // need in the screen's font, so that none is cut off.
+    setFixedSize(sizeHint().expandedTo(QSize(393, 216)));
 }
 
 void TParagraphFormatForm::FormCreate()

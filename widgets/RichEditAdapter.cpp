@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -722,8 +723,10 @@ bool RichEditAdapter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         if (watched != m_edit)
             break;
-        noteUndoCount();
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (formatKey(*key))
+            return true;
+        noteUndoCount();
         if (key->matches(QKeySequence::Cut))
             m_pendingKind = UndoCut;
         else if (key->matches(QKeySequence::Paste))
@@ -783,6 +786,35 @@ bool RichEditAdapter::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool RichEditAdapter::formatKey(const QKeyEvent &key)
+{
+    if (m_edit->isReadOnly() || !m_edit->acceptRichText())
+        return false;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_L) {
+        RichParagraph p;
+        p.numbering = paragraph().numbering == 0 ? 1 : 0;
+        setParagraph(p, Numbering);
+        return true;
+    }
+    if (mods != Qt::ControlModifier)
+        return false;
+    const RichTextAttributes a = attributes(Selection);
+    RichParagraph p;
+    switch (key.key()) {
+    case Qt::Key_B: setBold(Selection, !a.bold); return true;
+    case Qt::Key_I: setItalic(Selection, !a.italic); return true;
+    case Qt::Key_U: setUnderline(Selection, !a.underline); return true;
+    case Qt::Key_L: p.alignment = 0; break;
+    case Qt::Key_R: p.alignment = 1; break;
+    case Qt::Key_E: p.alignment = 2; break;
+    case Qt::Key_J: p.alignment = 3; break;
+    default: return false;
+    }
+    setParagraph(p, Alignment);
+    return true;
+}
+
 // Layout, files, focus -----------------------------------------------------
 
 QRect RichEditAdapter::formatRect() const
@@ -805,12 +837,14 @@ void RichEditAdapter::loadFromFile(const QString &path)
     QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter))
         text = QString::fromLatin1(bytes);
-    if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown"))
-        m_edit->setMarkdown(text);
-    else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html") || Qt::mightBeRichText(text))
-        loadStoredHtml(*m_edit->document(), text);
-    else
-        m_edit->setPlainText(text);
+    setText([&] {
+        if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown"))
+            m_edit->setMarkdown(text);
+        else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html") || Qt::mightBeRichText(text))
+            readStoredHtml(*m_edit->document(), text);
+        else
+            m_edit->setPlainText(text);
+    });
 }
 
 QString RichEditAdapter::documentTitle() const { return m_edit->documentTitle(); }
@@ -856,7 +890,42 @@ QString RichEditAdapter::storedHtml(const QTextDocument &document, const QString
     return QString(html).insert(head + 6, QStringLiteral("<meta name=\"%1\" content=\"%2\" />").arg(TabStopsMeta, blocks.join(u';')));
 }
 
+void RichEditAdapter::loadWhole(QTextDocument &document, const std::function<void()> &load)
+{
+    // A document without a page size is not laid out; given its size back,
+    // it is laid out from the top as far as is shown and the rest in the
+    // background. With the size kept, the load and every change after it
+    // would each lay out the whole text at once.
+    const QSizeF page = document.pageSize();
+    document.setPageSize(QSizeF(0, 0));
+    const auto restore = qScopeGuard([&document, page] { document.setPageSize(page); });
+    load();
+}
+
 void RichEditAdapter::loadStoredHtml(QTextDocument &document, const QString &html)
+{
+    loadWhole(document, [&] { readStoredHtml(document, html); });
+}
+
+void RichEditAdapter::setText(const std::function<void()> &load)
+{
+    QTextDocument *document = m_edit->document();
+    loadWhole(*document, [&] {
+        load();
+        // The caret at the top, where the text is shown first (as QTextEdit's
+        // own loads leave it), put there while nothing is laid out: the load
+        // pushes it to the end, and moved from there once the text has its
+        // width again, it would have the whole text laid out on its way.
+        m_edit->setTextCursor(QTextCursor(document));
+    });
+}
+
+void RichEditAdapter::setStoredHtml(const QString &html)
+{
+    setText([&] { readStoredHtml(*m_edit->document(), html); });
+}
+
+void RichEditAdapter::readStoredHtml(QTextDocument &document, const QString &html)
 {
     document.setHtml(html);
     const qsizetype head = html.indexOf(QLatin1String("</head>"));

@@ -160,9 +160,18 @@ public:
     void focus();
 
     // The document as HTML with the paragraphs' full tab stops in it, and
-    // a document loaded from such HTML with them back.
+    // a document loaded from such HTML with them back (loadWhole).
     static QString storedHtml(const QTextDocument &document, const QString &html);
     static void loadStoredHtml(QTextDocument &document, const QString &html);
+    // Runs load, which replaces the whole text of the document, with the
+    // document's layout held: the new text is then laid out from the top
+    // as far as a view shows it and the rest in the background, not all at
+    // once (nor once for each edit of the load).
+    static void loadWhole(QTextDocument &document, const std::function<void()> &load);
+    // A new whole text in the editor (loadWhole), the caret at its top;
+    // setStoredHtml loads a stored body so.
+    void setText(const std::function<void()> &load);
+    void setStoredHtml(const QString &html);
     static QList<RichTabStop> tabStopsOf(const class QTextBlockFormat &format);
     // The stops of a paragraph, laid out from the left edge (indentWidth:
     // the document's, for the paragraph's indent level).
@@ -179,6 +188,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void readStoredHtml(QTextDocument &document, const QString &html);
+    // The rich-text control's own format keys on the selection: Ctrl+B, I
+    // and U switch bold, italic and underline; Ctrl+L, R, E and J align
+    // left, right, centred and justified; Ctrl+Shift+L switches bullets.
+    // False for any other key (and in plain text).
+    bool formatKey(const class QKeyEvent &key);
     QTextCursor rangeCursor(Range range) const;
     void mergeFormat(Range range, const class QTextCharFormat &format);
     bool find(const QString &text, bool wholeWord, bool matchCase);

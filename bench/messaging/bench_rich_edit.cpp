@@ -7,9 +7,11 @@
 //   BM_Reformat             a word of that body made bold and back with the
 //                           bar's button, until painted.
 //   BM_OpenStoredBody       a stored message whose body is 5 MB of HTML
-//                           opened in the composer and painted.
-//   BM_SetHtmlAlone         QTextDocument::setHtml of the same HTML; the
-//                           open should cost at most twice this.
+//                           opened in the composer until its first screen
+//                           is painted, against QTextDocument::setHtml of
+//                           the same HTML in the same rounds. Goal: the
+//                           open at most twice setHtml (counter ratio).
+//   BM_SetHtmlAlone         QTextDocument::setHtml of the same HTML alone.
 // Sizes: VANTORELL_BENCH_PAGES (200), VANTORELL_BENCH_HTML_MB (5).
 #include "messaging/MailEditor.h"
 #include "messaging/MailBoxTable.h"
@@ -24,7 +26,10 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextList>
+#include <QImage>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 
@@ -89,7 +94,7 @@ struct Composer {
         form->resize(900, 700);
         if (!QTest::qWaitForWindowExposed(form))
             qWarning("the composer was not exposed");
-        form->Editor->setStoredHtml(html);
+        form->Adapter->setStoredHtml(html);
         QTextCursor c(form->Editor->document()->findBlockByNumber(form->Editor->document()->blockCount() / 2));
         c.movePosition(QTextCursor::EndOfBlock);
         form->Editor->setTextCursor(c);
@@ -163,32 +168,86 @@ const QString &bigHtml()
     return html;
 }
 
+// Each round opens the stored message in the composer until its first
+// screen is painted (timed), and parses the same HTML with
+// QTextDocument::setHtml alone, so both sides see the same load of the
+// machine. Counters: setHtml_ms and open_ms (medians), ratio (open_ms over
+// setHtml_ms; goal at most 2), and, after the first paint, the layout of the
+// rest in the background: background_ms until the last paragraph is laid
+// out, longest_pause_ms the longest the window was deaf to input meanwhile.
 void BM_OpenStoredBody(benchmark::State &state)
 {
     MailWindowFixture box;
     const int docNum = box.add(MailSamples::plainMessage("dave@example.com", "bob@example.com", "Big", "x\r\n"),
                                QStringLiteral("Drafts"));
+    const QString &html = bigHtml();
     {
         engine::Table t(box.db(), mailbox::TableName);
         t.open();
         t.locate(QStringLiteral("DocNum"), docNum);
         t.edit();
-        t.fieldByName(QStringLiteral("Body")).setAsString(bigHtml());
+        t.fieldByName(QStringLiteral("Body")).setAsString(html);
         t.post();
         t.close();
     }
+    std::vector<double> open, parse, background, pauses;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        {
+            QTextDocument doc;
+            doc.setHtml(html);
+            benchmark::DoNotOptimize(doc.blockCount());
+        }
+        parse.push_back(t.nsecsElapsed() / 1e6);
+
+        t.restart();
         TEditorForm *form = OpenStoredMessage(docNum);
+        if (!QTest::qWaitForWindowExposed(form))
+            state.SkipWithError("the composer was not exposed");
         form->Editor->viewport()->repaint();
-        state.PauseTiming();
+        const double elapsed = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(elapsed);
+        open.push_back(elapsed * 1000);
+
+        // The first screen shows the text (dark pixels of its letters).
+        const QImage shown = form->Editor->viewport()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); y += 2)
+            for (int x = 0; x < shown.width(); x += 2)
+                dark += qGray(shown.pixel(x, y)) < 128;
+        if (dark < 100)
+            state.SkipWithError("the first screen of the opened message shows no text");
+
+        // The rest is laid out between events.
+        QTextDocument *doc = form->Editor->document();
+        double longest = 0;
+        t.restart();
+        while (doc->lastBlock().layout()->lineCount() == 0 && t.elapsed() < 60000) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        }
+        background.push_back(t.nsecsElapsed() / 1e6);
+        pauses.push_back(longest);
+
         form->Editor->document()->setModified(false);
         delete form;
         QApplication::processEvents();
-        state.ResumeTiming();
     }
-    state.counters["html_MB"] = bigHtml().toUtf8().size() / 1048576.0;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["open_ms"] = median(open);
+    state.counters["setHtml_ms"] = median(parse);
+    state.counters["ratio"] = median(open) / std::max(1e-9, median(parse));
+    state.counters["background_ms"] = median(background);
+    state.counters["longest_pause_ms"] = *std::max_element(pauses.begin(), pauses.end());
+    state.counters["html_MB"] = html.toUtf8().size() / 1048576.0;
 }
-BENCHMARK(BM_OpenStoredBody)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenStoredBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SetHtmlAlone(benchmark::State &state)
 {

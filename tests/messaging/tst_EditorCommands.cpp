@@ -10,6 +10,7 @@
 #include "engine/Table.h"
 
 #include "tests/messaging/ComposerFixture.h"
+#include "tests/messaging/MailSamples.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RichEditAdapter.h"
@@ -32,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
@@ -325,7 +327,9 @@ private Q_SLOTS:
             dropFiles(form.Editor->viewport(), {first});
         }
         QCOMPARE(form.Editor->toPlainText(), QStringLiteral("Bold start"));
-        QVERIFY(form.Adapter->attributes(RichEditAdapter::Selection).bold == false);
+        // The caret at the top, in the bold first word.
+        QCOMPARE(form.Editor->textCursor().position(), 0);
+        QVERIFY(form.Adapter->attributes(RichEditAdapter::Selection).bold);
         QTextCursor c(form.Editor->document());
         c.setPosition(2);
         QVERIFY(c.charFormat().fontWeight() >= QFont::Bold);
@@ -399,6 +403,87 @@ private Q_SLOTS:
         t.last();
         QVERIFY(t.fieldByName(QStringLiteral("Body")).asString().contains(QStringLiteral("draft two")));
         t.close();
+    }
+
+    // A long text opened in the composer, from a stored message or from a
+    // file, is laid out only as far as its first screen before the window
+    // is painted; the rest follows between events. The caret stands at the
+    // top, the text is whole and unmodified.
+    void openingLaysOutTheFirstScreen_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("fileName");
+        const auto row = [](const char *name, const char *source, const char *fileName) {
+            QTest::newRow(name) << QString::fromLatin1(source) << QString::fromLatin1(fileName);
+        };
+        row("stored HTML body", "html", "");
+        row("stored plain-text body", "plain", "");
+        row("HTML file", "html", "long.html");
+        row("text file", "plain", "long.txt");
+        row("Markdown file", "markdown", "long.md");
+    }
+    void openingLaysOutTheFirstScreen()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, fileName);
+        constexpr int Paragraphs = 3000;
+        QStringList lines;
+        for (int i = 0; i < Paragraphs; ++i)
+            lines << QStringLiteral("Paragraph %1 of a long message, long enough to fill a line.").arg(i);
+        QString text;
+        if (source == QLatin1String("html")) {
+            QTextDocument doc;
+            QTextCursor c(&doc);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            for (int i = 0; i < Paragraphs; ++i) {
+                if (i > 0)
+                    c.insertBlock();
+                c.insertText(lines.at(i), i % 5 == 0 ? bold : QTextCharFormat());
+            }
+            text = doc.toHtml();
+        } else {
+            text = lines.join(source == QLatin1String("markdown") ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+        }
+
+        QPointer<TEditorForm> form;
+        if (fileName.isEmpty()) {
+            MailWindowFixture &box = m_composers->box();
+            const int docNum = box.add(MailSamples::plainMessage("dave@example.com", "bob@example.com", "Long", "x\r\n"),
+                                       QStringLiteral("Drafts"));
+            engine::Table t(box.db(), mailbox::TableName);
+            t.open();
+            QVERIFY(t.locate(QStringLiteral("DocNum"), docNum));
+            t.edit();
+            t.fieldByName(QStringLiteral("Body")).setAsString(text);
+            t.post();
+            t.close();
+            form = OpenStoredMessage(docNum);
+        } else {
+            const QString path = m_dir.filePath(fileName);
+            QVERIFY(writeFile(path, text.toUtf8()));
+            form = &composer();
+            QTest::keyClick(form->Editor, Qt::Key_End, Qt::ControlModifier);
+            form->LoadFileIntoEditor(path);
+        }
+        QVERIFY(form);
+        // Painted at once, before any event lets the layout go on.
+        form->Editor->viewport()->repaint();
+        QTextDocument *doc = form->Editor->document();
+        QCOMPARE(doc->blockCount(), Paragraphs);
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(doc->lastBlock().layout()->lineCount(), 0);
+        QCOMPARE(doc->lastBlock().text(), lines.last());
+        QCOMPARE(form->Editor->textCursor().position(), 0);
+        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("Line:   1  Col:   1"));
+        QVERIFY(!form->Adapter->modified());
+        QTRY_VERIFY_WITH_TIMEOUT(doc->lastBlock().layout()->lineCount() > 0, 30000);
+        QCOMPARE(form->Editor->textCursor().position(), 0);
+        QVERIFY(!form->Adapter->modified());
+        if (fileName.isEmpty()) {
+            form->close();
+            QTRY_VERIFY(form.isNull());
+        }
     }
 
     // A composer freed while its text has the focus: the focus moving

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -360,6 +361,107 @@ private Q_SLOTS:
 
     // Format > Tabs... and Paragraph...: the dialogs on the paragraph, the
     // focus back in the text.
+    // The rich-text control's own keys format the selection, and the bar
+    // follows: Ctrl+B, I, U switch their style on and off again; Ctrl+E,
+    // R, J, L align; Ctrl+Shift+L switches bullets on and off.
+    void formatKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("after");   // the state after the first press; "" for a style on
+        const auto row = [](const char *name, int key, int modifiers, const char *button, const char *after) {
+            QTest::newRow(name) << key << modifiers << QString::fromLatin1(button) << QString::fromLatin1(after);
+        };
+        row("Ctrl+B", Qt::Key_B, Qt::ControlModifier, "BoldBtn", "");
+        row("Ctrl+I", Qt::Key_I, Qt::ControlModifier, "ItalicBtn", "");
+        row("Ctrl+U", Qt::Key_U, Qt::ControlModifier, "UnderlineBtn", "");
+        row("Ctrl+E", Qt::Key_E, Qt::ControlModifier, "CenterBtn", "a2");
+        row("Ctrl+R", Qt::Key_R, Qt::ControlModifier, "RightBtn", "a1");
+        row("Ctrl+J", Qt::Key_J, Qt::ControlModifier, "JustifyBtn", "a3");
+        row("Ctrl+Shift+L", Qt::Key_L, int(Qt::ControlModifier | Qt::ShiftModifier), "BulletsBtn", "n1");
+    }
+    void formatKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, button);
+        QFETCH(QString, after);
+        TEditorForm &form = composer(QStringLiteral("one two\nthree"));
+        select(form.Editor, 4, 7);
+        auto *shown = form.findChild<QToolButton *>(button);
+        QVERIFY(shown);
+        QVERIFY(!shown->isChecked());
+        QTest::keyClick(form.Editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(shown->isChecked());
+        QTextDocument *doc = form.Editor->document();
+        const RichParagraph p = form.Adapter->paragraph();
+        if (after.isEmpty()) {
+            const QTextCharFormat f = formatAt(doc, 5);
+            QVERIFY(f.fontWeight() >= QFont::Bold || f.fontItalic() || f.fontUnderline());
+            const auto styles = [](const QTextCharFormat &c) {
+                return QList<int>{c.fontWeight() >= QFont::Bold, c.fontItalic(), c.fontUnderline()};
+            };
+            QCOMPARE(styles(formatAt(doc, 2)), QList<int>({0, 0, 0}));   // only the selection
+            QCOMPARE(styles(formatAt(doc, 9)), QList<int>({0, 0, 0}));
+            QTest::keyClick(form.Editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(styles(formatAt(doc, 5)), QList<int>({0, 0, 0}));
+            QVERIFY(!shown->isChecked());
+        } else if (after.startsWith(u'a')) {
+            QCOMPARE(p.alignment, after.mid(1).toInt());
+            QCOMPARE(doc->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+            QTest::keyClick(form.Editor, Qt::Key_L, Qt::ControlModifier);
+            QCOMPARE(form.Adapter->paragraph().alignment, 0);
+            QVERIFY(form.LeftBtn->isChecked() && !shown->isChecked());
+        } else {
+            QCOMPARE(p.numbering, 1);
+            QVERIFY(doc->firstBlock().textList());
+            QVERIFY(!doc->lastBlock().textList());
+            QTest::keyClick(form.Editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(!doc->firstBlock().textList());
+            QVERIFY(!shown->isChecked());
+        }
+        QCOMPARE(form.Editor->toPlainText(), QStringLiteral("one two\nthree"));
+    }
+
+    // Format > Font starts at the face that draws the selection, also when
+    // the text names a face the system lacks; OK without another face keeps
+    // the face the text names (only the style changes), another face chosen
+    // replaces it.
+    void fontDialogKeepsTheNamedFace()
+    {
+        const QString missing = QStringLiteral("Vantorell Missing Face");
+        TEditorForm &form = composer(QStringLiteral("Heading"));
+        QTextCursor all(form.Editor->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat face;
+        face.setFontFamilies(QStringList{missing});
+        all.mergeCharFormat(face);
+        select(form.Editor, 0, 7);
+        const QString drawn = QFontInfo(QFont(missing)).family();
+        QVERIFY(drawn != missing);
+        {
+            ScriptedDialogs dialogs;
+            QFont bold(drawn, 12);
+            bold.setBold(true);
+            dialogs.chooseFont(bold);
+            form.FormatFontItem->trigger();
+            QCOMPARE(dialogs.shown().size(), 1);
+            QCOMPARE(dialogs.shown().first().font.family(), drawn);
+        }
+        QCOMPARE(formatAt(form.Editor->document(), 3).fontFamilies().toStringList(), QStringList{missing});
+        QVERIFY(formatAt(form.Editor->document(), 3).fontWeight() >= QFont::Bold);
+        QCOMPARE(form.Adapter->attributes(RichEditAdapter::Selection).name, missing);
+
+        const QString other = drawn == QLatin1String("Serif") ? QStringLiteral("Monospace") : QStringLiteral("Serif");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.chooseFont(QFont(other, 12));
+            form.FormatFontItem->trigger();
+        }
+        QCOMPARE(formatAt(form.Editor->document(), 3).fontFamilies().toStringList(), QStringList{other});
+    }
+
     void formatMenu()
     {
         TEditorForm &form = composer(QStringLiteral("Heading"));

@@ -6,6 +6,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -34,6 +37,42 @@ class TestParagraphFormatForm : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The dialog is as large as its captions need in the screen's font
+    // (none is cut off), and never smaller than its drawn 393 by 216.
+    void captionsFit_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("14 points") << 14;
+    }
+    void captionsFit()
+    {
+        QFETCH(int, points);
+        const QFont appFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        if (points > 0) {
+            QFont large = appFont;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        TParagraphFormatForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.width() >= 393 && form.height() >= 216);
+        const QList<QWidget *> shown = form.findChildren<QWidget *>();
+        int checked = 0;
+        for (QWidget *w : shown) {
+            if (!qobject_cast<QLabel *>(w) && !qobject_cast<QAbstractButton *>(w))
+                continue;
+            if (!w->isVisible())
+                continue;
+            ++checked;
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName() + u' ' + w->property("text").toString()));
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(w->property("text").toString()));
+        }
+        QVERIFY(checked >= 12);
+    }
+
     // OK writes the dialog's indents, alignment and spacing: Left 20 and
     // First line 10 put the first line at 10 points and the following
     // lines at 30; line spacing 14 gives at least 14 points a line, 0

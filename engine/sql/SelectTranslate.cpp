@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 // SELECT. Grouped queries whose output names columns outside aggregates and
@@ -20,7 +21,12 @@
 // (its first key that is not grouped on, a plain column), the first row is
 // the one with the least key (NULL lowest; the greatest when the index
 // descends): the column is that aggregate of the group itself, with no
-// subquery and no numbering of rows.
+// subquery and no numbering of rows. On SQLite, when a group's rows follow
+// one another by row number alone (one table; its primary index's fields,
+// if any, all grouped on) and the query has no MIN or MAX of its own, a
+// hidden HAVING term MIN(recordid) makes SQLite take those columns from the
+// row holding the least row number (its rule for bare columns beside one
+// MIN or MAX), again with no subquery.
 namespace engine::sql {
 
 QString referenceSql(const TableRef &table)
@@ -133,7 +139,11 @@ public:
         for (const ExprPtr &g : s.groupBy)
             groupSql << w.value(*g);
         writingKeys = false;
-        const QString having = s.having ? w.predicate(*s.having) : QString();
+        QString having = s.having ? w.predicate(*s.having) : QString();
+        if (firstByRowNumber) {
+            const QString first = QStringLiteral("MIN(%1) IS NOT NULL").arg(plainColumn(*firstByRowNumber));
+            having = having.isEmpty() ? first : u'(' + having + QStringLiteral(") AND ") + first;
+        }
 
         QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString())
             + columns.join(QStringLiteral(", "));
@@ -178,6 +188,7 @@ private:
     const Expr *leadingKey = nullptr;        // the loose columns are all this key of the natural order
     bool leadingKeyDescending = false;
     bool leadingKeyNeverNull = false;        // the WHERE clause leaves no row where it is NULL
+    const Expr *firstByRowNumber = nullptr;  // SQLite: the loose columns from the row of MIN(this row number)
 
     [[noreturn]] void fail(const QString &what, int offset) const { resolver.fail(what, offset); }
 
@@ -290,7 +301,7 @@ private:
             looseColumns(*o.expr, loose);
         if (!loose.empty())
             findLeadingKey(loose);
-        wrapped = !loose.empty() && !leadingKey;
+        wrapped = !loose.empty() && !leadingKey && !firstByRowNumber;
     }
 
     // The columns outside aggregates and outside the GROUP BY list.
@@ -323,7 +334,12 @@ private:
                 continue;
             static const ValueType ordered[] = {ValueType::Integer, ValueType::Float, ValueType::Text,
                                                 ValueType::Date,    ValueType::Time,  ValueType::DateTime};
-            if (k.expr->kind != Expr::Kind::Column || !k.expr->field
+            if (k.expr->kind == Expr::Kind::Column && !k.expr->field) {
+                if (ctx.backend == BackendKind::Sqlite && s.from.size() == 1 && !runsum && !hasMinOrMax())
+                    firstByRowNumber = k.expr;
+                return;
+            }
+            if (k.expr->kind != Expr::Kind::Column
                 || std::find(std::begin(ordered), std::end(ordered), k.expr->type) == std::end(ordered))
                 return;
             if (std::all_of(loose.begin(), loose.end(), [&](const Expr *c) { return sameColumn(*c, *k.expr); })) {
@@ -333,6 +349,22 @@ private:
             }
             return;
         }
+    }
+
+    // SQLite takes bare columns from the row of a MIN or MAX only when the
+    // query has exactly one.
+    bool hasMinOrMax() const
+    {
+        std::function<bool(const Expr &)> found = [&](const Expr &e) {
+            if (e.kind == Expr::Kind::Aggregate && (e.op == QLatin1String("MIN") || e.op == QLatin1String("MAX")))
+                return true;
+            if (e.kind == Expr::Kind::AliasRef)
+                return found(*e.target);
+            return std::any_of(e.args.begin(), e.args.end(), [&](const ExprPtr &a) { return found(*a); });
+        };
+        return std::any_of(s.items.begin(), s.items.end(), [&](const SelectItem &i) { return found(*i.expr); })
+            || (s.having && found(*s.having))
+            || std::any_of(s.orderBy.begin(), s.orderBy.end(), [&](const OrderItem &o) { return found(*o.expr); });
     }
 
     // True when no row with `column` NULL satisfies the condition: one of

@@ -145,5 +145,10 @@ bool SqlFixture::fill(SqlTestDb &db, QString *error)
         for (const QVariantList &row : takings)
             ok = ok && check(db.insert(t.logicalName, row));
     }
+
+    ok = ok && check(db.createTable(makeTable(QStringLiteral("Tally"), {"G:Integer", "V:String:4"})));
+    const QList<QVariantList> tally = {{1, "m"}, {1, "a"}, {2, null}, {1, "z"}, {2, "b"}, {3, "q"}};
+    for (const QVariantList &row : tally)
+        ok = ok && check(db.insert(QStringLiteral("Tally"), row));
     return ok;
 }

@@ -317,6 +317,15 @@ private Q_SLOTS:
         BACKEND_ROWS("grouped by the first key: the next key leads",
                      << QStringLiteral("Select Day, Shift, Count(*) from Takings Group by Day")
                      << none << QStringLiteral("NULL|1|3;5|1|1;10|1|2;20|1|1;30|1|1"));
+        BACKEND_ROWS("loose columns from the first row in insertion order",
+                     << QStringLiteral("Select G, V, Count(*) from Tally Group by G")
+                     << none << QStringLiteral("1|m|3;2|NULL|2;3|q|1"));
+        BACKEND_ROWS("loose columns from the first row in insertion order beside a Min",
+                     << QStringLiteral("Select G, V, Min(V), Max(V) from Tally Group by G")
+                     << none << QStringLiteral("1|m|a|z;2|NULL|b|b;3|q|q|q"));
+        BACKEND_ROWS("loose column from the first row in insertion order, filtered",
+                     << QStringLiteral("Select G, V from Tally where V <> 'm' Group by G having Count(*) > 1")
+                     << none << QStringLiteral("1|a"));
         BACKEND_ROWS("forecast first pass",
                      << QStringLiteral("Select\nDate,\nTransaction,\nTrunc(Transaction/10)*10 as SeqNo,\n"
                                        "Transaction-Trunc(Transaction/10)*10 as Indx,\nTrunc(Date/7) as Wks,\n"

@@ -183,6 +183,10 @@ private Q_SLOTS:
                 << false;
             QTest::newRow(qPrintable(QStringLiteral("a column that is not the leading key") + on))
                 << int(backend) << "Select Customer, Count(*) from CRMData3RT Group by Transaction" << true;
+            // SQLite takes it from the row of the least row number.
+            QTest::newRow(qPrintable(QStringLiteral("rows in insertion order") + on))
+                << int(backend) << "Select CustomerID, Value, Count(*) from CRMData3EV Group by CustomerID"
+                << (backend == BackendKind::Postgres);
         }
     }
     void rowsNumberedOnlyWhenNeeded()

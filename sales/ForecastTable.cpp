@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <map>
 
 #include <xlsxwriter.h>
 
@@ -26,14 +27,6 @@ using Forecast::Cell;
 namespace ForecastTable {
 
 namespace {
-
-const QString FirstPass = QStringLiteral("firstpass");
-const QString SecondPass = QStringLiteral("Secondpass");
-
-QString memoryName(const QString &table)
-{
-    return QStringLiteral("\"memory\\%1\"").arg(table);
-}
 
 engine::FieldDef fieldDef(const QString &name, FieldType type)
 {
@@ -50,64 +43,12 @@ void dropIfExists(engine::Database &memory, const QString &name)
         t.deleteTable();
 }
 
-void runSql(engine::Database &db, const QStringList &lines, const QVariantMap &params = {})
+// The calendar day of a history date: a ledger day number (invoices) or a
+// plain day number from 30 December 1899 (orders).
+QDate dayOf(double day, bool ledgerDays)
 {
-    engine::Query q(db);
-    q.setSql(lines);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.params().setValue(it.key(), it.value());
-    q.execSQL();
+    return ledgerDays ? Ledger::dateOf(day) : QDate(1899, 12, 30).addDays(qint64(day));
 }
-
-// Week, Month and Quarter of every row of "firstpass" from its date: one
-// update per calendar day from the first date to the last, over the values
-// that fall on that day (the table has an index on Date for it; a ledger
-// date may carry a time of day).
-void fillPeriods(engine::Database &memory, bool ledgerDays)
-{
-    engine::Table first(memory, FirstPass);
-    for (const char *name : {"Week", "Month", "Quarter"})
-        first.addField(fieldDef(QString::fromLatin1(name), FieldType::Integer));
-    engine::IndexDef byDate;
-    byDate.name = QStringLiteral("ByDate");
-    byDate.fields = QStringLiteral("Date");
-    first.addIndex(byDate);
-    double low = 0;
-    double high = -1;
-    {
-        engine::Query q(memory);
-        q.setSql({QStringLiteral("Select Min(Date) as Low, Max(Date) as High from ") + memoryName(FirstPass)});
-        q.open();
-        if (q.fieldByName(QStringLiteral("Low")).isNull())
-            return;
-        low = std::floor(q.fieldByName(QStringLiteral("Low")).asFloat());
-        high = std::floor(q.fieldByName(QStringLiteral("High")).asFloat());
-    }
-    engine::Query update(memory);
-    update.setSql({QStringLiteral("Update ") + memoryName(FirstPass),
-                   QStringLiteral("set Week = :W, Month = :M, Quarter = :Q"),
-                   QStringLiteral("where Date >= :From and Date < :To")});
-    for (double day = low; day <= high; ++day) {
-        const QDate d = ledgerDays ? Ledger::dateOf(day) : QDate(1899, 12, 30).addDays(qint64(day));
-        update.params().setValue(QStringLiteral("W"), Forecast::periodOf(d, Forecast::Grouping::Week));
-        update.params().setValue(QStringLiteral("M"), Forecast::periodOf(d, Forecast::Grouping::Month));
-        update.params().setValue(QStringLiteral("Q"), Forecast::periodOf(d, Forecast::Grouping::Quarter));
-        update.params().setValue(QStringLiteral("From"), day);
-        update.params().setValue(QStringLiteral("To"), day + 1);
-        update.execSQL();
-    }
-}
-
-QString groupField(Forecast::Grouping g)
-{
-    switch (g) {
-    case Forecast::Grouping::Week: return QStringLiteral("Week");
-    case Forecast::Grouping::Month: return QStringLiteral("Month");
-    case Forecast::Grouping::Quarter: return QStringLiteral("Quarter");
-    }
-    return {};
-}
-
 
 }
 
@@ -142,25 +83,20 @@ void recreate(engine::Database &memory)
 QStringList historySql(LedgerSource source, LedgerAmounts amounts, const QString &core)
 {
     const bool local = amounts == LedgerAmounts::Local;
+    // Only what the periods are made of: the date and the amount of each
+    // main record (Transaction m x 100 + 1) or order.
     if (source == LedgerSource::SalesInvoices) {
         return {QStringLiteral("Select"),
                 QStringLiteral("Date,"),
-                QStringLiteral("Transaction,"),
-                QStringLiteral("Trunc(Transaction/10)*10 as SeqNo,"),
-                QStringLiteral("Transaction-Trunc(Transaction/10)*10 as Indx,"),
-                QStringLiteral("Trunc(Date/7) as Wks,"),
                 local ? QStringLiteral("Sum(BaseAmount1/100) as Sales") : QStringLiteral("Sum(EurAmount1/100) as Sales"),
-                QStringLiteral("into ") + memoryName(FirstPass),
                 QStringLiteral("from ") + core + QStringLiteral("RT"),
                 QStringLiteral("where (([Transaction Type] = 'I') and ([Date] >= :From) and ([Date] <= :To))"),
                 QStringLiteral("Group by Transaction"),
-                QStringLiteral("having Indx = 1")};
+                QStringLiteral("having Transaction-Trunc(Transaction/10)*10 = 1")};
     }
     return {QStringLiteral("Select"),
             QStringLiteral("ODate as Date,"),
-            QStringLiteral("\"Order No.\","),
             local ? QStringLiteral("Sum(CstNetBase) as Sales") : QStringLiteral("Sum(CstNetEuro) as Sales"),
-            QStringLiteral("into ") + memoryName(FirstPass),
             QStringLiteral("from ") + core + QStringLiteral("SH"),
             QStringLiteral("where ((ODate >= :From) and ([ODate] <= :To))"),
             QStringLiteral("Group by \"Order No.\""),
@@ -173,54 +109,46 @@ void importLedgerHistory(engine::Database &ledger, engine::Database &memory, con
 {
     recreate(memory);
     const bool invoices = source == LedgerSource::SalesInvoices;
-    const double plainFrom = QDate(1899, 12, 30).daysTo(from);
-    const double plainTo = QDate(1899, 12, 30).daysTo(to);
-    runSql(ledger, historySql(source, amounts, core),
-           {{QStringLiteral("From"), invoices ? Ledger::dayNumber(from) : plainFrom},
-            {QStringLiteral("To"), invoices ? Ledger::dayNumber(to) : plainTo}});
-    struct Drop {
-        engine::Database &memory;
-        ~Drop()
-        {
-            try {
-                dropIfExists(memory, FirstPass);
-                dropIfExists(memory, SecondPass);
-            } catch (const EDBISAMEngineError &e) {
-                qCWarning(lcSales) << "The forecast's intermediate tables were not dropped:" << e.ErrorCode << e.Message;
-            }
+    engine::Query sales(ledger);
+    sales.setSql(historySql(source, amounts, core));
+    sales.params().setValue(QStringLiteral("From"), invoices ? Ledger::dayNumber(from) : QDate(1899, 12, 30).daysTo(from));
+    sales.params().setValue(QStringLiteral("To"), invoices ? Ledger::dayNumber(to) : QDate(1899, 12, 30).daysTo(to));
+    sales.open();
+    // One pass over the sales as the query gives them: each is summed into
+    // the period of its calendar day (a date may carry a time of day), and a
+    // period is dated by its first sale. Periods in ascending order.
+    struct Period {
+        double firstDay;
+        double total;
+    };
+    std::map<int, Period> periods;
+    const engine::Field &date = sales.fieldByName(QStringLiteral("Date"));
+    const engine::Field &amount = sales.fieldByName(QStringLiteral("Sales"));
+    qint64 count = 0;
+    double lastDay = std::nan("");
+    int lastPeriod = 0;
+    for (sales.first(); !sales.eof(); sales.next(), ++count) {
+        const double day = date.asFloat();
+        const double calendarDay = std::floor(day);
+        if (calendarDay != lastDay) {
+            lastDay = calendarDay;
+            lastPeriod = Forecast::periodOf(dayOf(calendarDay, invoices), grouping);
         }
-    } drop{memory};
-    {
-        engine::Table first(memory, FirstPass);
-        first.open();
-        // Two rows are enough to know: no count of the whole result.
-        first.first();
-        const bool two = !first.eof() && (first.next(), !first.eof());
-        if (!two)
-            throw InsufficientData();
+        periods.try_emplace(lastPeriod, Period{day, 0.0}).first->second.total += amount.asFloat();
     }
-    fillPeriods(memory, invoices);
-    const QString by = groupField(grouping);
-    runSql(memory, {QStringLiteral("Select"), QStringLiteral("Date,"), QStringLiteral("Week,"),
-                    QStringLiteral("Month,"), QStringLiteral("Quarter,"), QStringLiteral("Sum(Sales) as Total"),
-                    QStringLiteral("into ") + memoryName(SecondPass),
-                    QStringLiteral("from ") + memoryName(FirstPass), QStringLiteral("Group by ") + by});
-    dropIfExists(memory, FirstPass);
-    engine::Table second(memory, SecondPass);
-    second.open();
+    sales.close();
+    if (count < 2)
+        throw InsufficientData();
     engine::Table work(memory, WorkTable);
     work.setExclusive(true);
     work.open();
-    for (second.first(); !second.eof(); second.next()) {
+    for (const auto &[period, p] : periods) {
         work.append();
-        work.fieldByName(QStringLiteral("Period")).setAsInteger(second.fieldByName(by).asInteger());
-        const double day = second.fieldByName(QStringLiteral("Date")).asFloat();
-        work.fieldByName(QStringLiteral("Date"))
-            .setAsDate(invoices ? Ledger::dateOf(day) : QDate(1899, 12, 30).addDays(qint64(day)));
-        work.fieldByName(QStringLiteral("Yr1")).setAsFloat(second.fieldByName(QStringLiteral("Total")).asFloat());
+        work.fieldByName(QStringLiteral("Period")).setAsInteger(period);
+        work.fieldByName(QStringLiteral("Date")).setAsDate(dayOf(p.firstDay, invoices));
+        work.fieldByName(QStringLiteral("Yr1")).setAsFloat(p.total);
         work.post();
     }
-    second.close();
 }
 
 Forecast::Grouping importFile(engine::Database &memory, const QString &fileName, const QLocale &locale)

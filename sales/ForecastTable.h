@@ -33,7 +33,8 @@ void recreate(engine::Database &memory);
 enum class LedgerSource { SalesOrders = 0, SalesInvoices = 1 };
 enum class LedgerAmounts { Local = 0, Reference = 1 };
 
-// The history query's lines: invoices from core + RT, orders from core + SH.
+// The history query's lines: invoices from core + RT, orders from core + SH,
+// one row per transaction or order with its Date and Sales.
 QStringList historySql(LedgerSource source, LedgerAmounts amounts, const QString &core);
 
 // Fewer than two sales in the range.
@@ -44,9 +45,11 @@ public:
 };
 
 // Step 1 from the ledger of `ledger` (tables under `core`): the sales of
-// from..to summed per week, month or quarter and appended to FcstMem (made
-// anew). The intermediate tables of the memory database are dropped again.
-// Raises InsufficientData (FcstMem left empty) or the engine's error.
+// from..to summed per week, month or quarter (the ISO week, month or quarter
+// of each sale's calendar day) and appended to FcstMem (made anew) in period
+// order, each period dated by its first sale in the query's order. The
+// query's rows are read once; nothing is stored in the memory database but
+// FcstMem. Raises InsufficientData (FcstMem left empty) or the engine's error.
 void importLedgerHistory(engine::Database &ledger, engine::Database &memory, const QString &core,
                          LedgerSource source, LedgerAmounts amounts, Forecast::Grouping grouping,
                          const QDate &from, const QDate &to);

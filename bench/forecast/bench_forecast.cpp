@@ -1,8 +1,8 @@
 // The forecast's history step (ForecastTable::importLedgerHistory: the
-// ledger query into the memory database, the periods, the grouping) over a
-// ledger of VANTORELL_BENCH_LEDGER_ROWS rows (1,000,000) on a folder
-// database, against the same first pass and a grouping run by the sqlite3
-// shell on the same file; and the sales funnel opening (its query, the bars
+// ledger query, grouped per transaction, read once and summed per period into
+// FcstMem) over a ledger of VANTORELL_BENCH_LEDGER_ROWS rows (1,000,000) on a
+// folder database, against the same first pass and a grouping run by the
+// sqlite3 shell on the same file; and the sales funnel opening (its query, the bars
 // and the first picture) over VANTORELL_BENCH_FUNNEL_ROWS open activities
 // (100,000).
 #include "bench/support/BenchWindowMain.h"

@@ -6,6 +6,8 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 // SELECT. Grouped queries whose output names columns outside aggregates and
 // outside the GROUP BY list (the original engine allows that; PostgreSQL does
@@ -15,6 +17,16 @@
 //                    ORDER BY natural order) AS rn FROM ... WHERE ...) AS q
 //   GROUP BY keys HAVING ... ORDER BY ...
 // where such a column is MIN(CASE WHEN q.rn = 1 THEN q.c0 END): the first row's value.
+// When every such column is the natural order's leading key within a group
+// (its first key that is not grouped on, a plain column), the first row is
+// the one with the least key (NULL lowest; the greatest when the index
+// descends): the column is that aggregate of the group itself, with no
+// subquery and no numbering of rows. On SQLite, when a group's rows follow
+// one another by row number alone (one table; its primary index's fields,
+// if any, all grouped on) and the query has no MIN or MAX of its own, a
+// hidden HAVING term MIN(recordid) makes SQLite take those columns from the
+// row holding the least row number (its rule for bare columns beside one
+// MIN or MAX), again with no subquery.
 namespace engine::sql {
 
 QString referenceSql(const TableRef &table)
@@ -79,7 +91,13 @@ public:
         resolveClauses();
         classify();
 
-        ctx.column = [this](const Expr &c, bool inAggregate) { return wrapped ? wrappedColumn(c, inAggregate) : plainColumn(c); };
+        ctx.column = [this](const Expr &c, bool inAggregate) {
+            if (wrapped)
+                return wrappedColumn(c, inAggregate);
+            if (leadingKey && !inAggregate && !writingKeys && !isKeyColumn(c))
+                return leadingKeyOfFirstRow();
+            return plainColumn(c);
+        };
         ctx.grouped = grouped;
         SqlWriter w(ctx);
         buildOrder();
@@ -121,7 +139,11 @@ public:
         for (const ExprPtr &g : s.groupBy)
             groupSql << w.value(*g);
         writingKeys = false;
-        const QString having = s.having ? w.predicate(*s.having) : QString();
+        QString having = s.having ? w.predicate(*s.having) : QString();
+        if (firstByRowNumber) {
+            const QString first = QStringLiteral("MIN(%1) IS NOT NULL").arg(plainColumn(*firstByRowNumber));
+            having = having.isEmpty() ? first : u'(' + having + QStringLiteral(") AND ") + first;
+        }
 
         QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString())
             + columns.join(QStringLiteral(", "));
@@ -163,6 +185,10 @@ private:
     bool writingKeys = false;
 
     std::vector<const Expr *> readColumns;   // wrapped form: the inner query's columns
+    const Expr *leadingKey = nullptr;        // the loose columns are all this key of the natural order
+    bool leadingKeyDescending = false;
+    bool leadingKeyNeverNull = false;        // the WHERE clause leaves no row where it is NULL
+    const Expr *firstByRowNumber = nullptr;  // SQLite: the loose columns from the row of MIN(this row number)
 
     [[noreturn]] void fail(const QString &what, int offset) const { resolver.fail(what, offset); }
 
@@ -266,14 +292,118 @@ private:
             raise(InvalidSql, QStringLiteral("Runsum cannot be used with DISTINCT"));
         if (!grouped)
             return;
-        bool loose = false;
+        std::vector<const Expr *> loose;
         for (const SelectItem &item : s.items)
-            loose = loose || hasLooseColumn(*item.expr);
+            looseColumns(*item.expr, loose);
         if (s.having)
-            loose = loose || hasLooseColumn(*s.having);
+            looseColumns(*s.having, loose);
         for (const OrderItem &o : s.orderBy)
-            loose = loose || hasLooseColumn(*o.expr);
-        wrapped = loose;
+            looseColumns(*o.expr, loose);
+        if (!loose.empty())
+            findLeadingKey(loose);
+        wrapped = !loose.empty() && !leadingKey && !firstByRowNumber;
+    }
+
+    // The columns outside aggregates and outside the GROUP BY list.
+    void looseColumns(const Expr &e, std::vector<const Expr *> &found) const
+    {
+        if (e.kind == Expr::Kind::Aggregate)
+            return;
+        if (e.kind == Expr::Kind::AliasRef) {
+            looseColumns(*e.target, found);
+            return;
+        }
+        if (e.kind == Expr::Kind::Column && !isKeyColumn(e))
+            found.push_back(&e);
+        for (const ExprPtr &a : e.args)
+            looseColumns(*a, found);
+    }
+
+    // Sets leadingKey when every loose column is the first key of the natural
+    // order that varies within a group (keys that are grouped on, or that
+    // fold the letter case of a grouped column, are the same on every row of
+    // a group). Its type must compare in MIN and MAX as in ORDER BY.
+    void findLeadingKey(const std::vector<const Expr *> &loose)
+    {
+        std::vector<OrderKey> natural;
+        for (size_t t = 0; t < s.from.size(); ++t)
+            naturalOrder(t, natural);
+        for (const OrderKey &k : natural) {
+            const Expr &column = k.expr->kind == Expr::Kind::Function ? *k.expr->args[0] : *k.expr;
+            if (isKeyColumn(column))
+                continue;
+            static const ValueType ordered[] = {ValueType::Integer, ValueType::Float, ValueType::Text,
+                                                ValueType::Date,    ValueType::Time,  ValueType::DateTime};
+            if (k.expr->kind == Expr::Kind::Column && !k.expr->field) {
+                if (ctx.backend == BackendKind::Sqlite && s.from.size() == 1 && !runsum && !hasMinOrMax())
+                    firstByRowNumber = k.expr;
+                return;
+            }
+            if (k.expr->kind != Expr::Kind::Column
+                || std::find(std::begin(ordered), std::end(ordered), k.expr->type) == std::end(ordered))
+                return;
+            if (std::all_of(loose.begin(), loose.end(), [&](const Expr *c) { return sameColumn(*c, *k.expr); })) {
+                leadingKey = k.expr;
+                leadingKeyDescending = k.descending;
+                leadingKeyNeverNull = s.where && excludesNull(*s.where, *k.expr);
+            }
+            return;
+        }
+    }
+
+    // SQLite takes bare columns from the row of a MIN or MAX only when the
+    // query has exactly one.
+    bool hasMinOrMax() const
+    {
+        std::function<bool(const Expr &)> found = [&](const Expr &e) {
+            if (e.kind == Expr::Kind::Aggregate && (e.op == QLatin1String("MIN") || e.op == QLatin1String("MAX")))
+                return true;
+            if (e.kind == Expr::Kind::AliasRef)
+                return found(*e.target);
+            return std::any_of(e.args.begin(), e.args.end(), [&](const ExprPtr &a) { return found(*a); });
+        };
+        return std::any_of(s.items.begin(), s.items.end(), [&](const SelectItem &i) { return found(*i.expr); })
+            || (s.having && found(*s.having))
+            || std::any_of(s.orderBy.begin(), s.orderBy.end(), [&](const OrderItem &o) { return found(*o.expr); });
+    }
+
+    // True when no row with `column` NULL satisfies the condition: one of
+    // its AND terms compares the column (a comparison with NULL holds for no row).
+    static bool excludesNull(const Expr &condition, const Expr &column)
+    {
+        if (condition.kind == Expr::Kind::Binary && condition.op == QLatin1String("AND"))
+            return excludesNull(*condition.args[0], column) || excludesNull(*condition.args[1], column);
+        static const char *const comparisons[] = {"=", "<>", "<", ">", "<=", ">="};
+        const bool comparison =
+            condition.kind == Expr::Kind::Binary
+            && std::any_of(std::begin(comparisons), std::end(comparisons),
+                           [&](const char *op) { return condition.op == QLatin1String(op); });
+        if (comparison) {
+            // "x = Null" and "x <> Null" test for a missing value instead.
+            const Expr &l = unalias(*condition.args[0]);
+            const Expr &r = unalias(*condition.args[1]);
+            if (l.kind == Expr::Kind::Null || r.kind == Expr::Kind::Null)
+                return false;
+            return sameColumn(l, column) || sameColumn(r, column);
+        }
+        if (condition.kind == Expr::Kind::Between || condition.kind == Expr::Kind::In)
+            return sameColumn(unalias(*condition.args[0]), column);
+        return false;
+    }
+
+    // The leading key's value on the group's first row in natural order.
+    QString leadingKeyOfFirstRow() const
+    {
+        const QString column = plainColumn(*leadingKey);
+        const QString compared =
+            leadingKey->type == ValueType::Text ? column + SqlWriter(ctx).textCollation() : column;
+        // NULL comes first going up (one NULL makes the first row's value
+        // NULL) and last going down.
+        if (leadingKeyDescending)
+            return QStringLiteral("MAX(%1)").arg(compared);
+        if (leadingKeyNeverNull)
+            return QStringLiteral("MIN(%1)").arg(compared);
+        return QStringLiteral("(CASE WHEN COUNT(*) = COUNT(%1) THEN MIN(%2) END)").arg(column, compared);
     }
 
     bool isKeyColumn(const Expr &c) const
@@ -284,19 +414,6 @@ private:
         return false;
     }
 
-    bool hasLooseColumn(const Expr &e) const
-    {
-        if (e.kind == Expr::Kind::Aggregate)
-            return false;
-        if (e.kind == Expr::Kind::AliasRef)
-            return hasLooseColumn(*e.target);
-        if (e.kind == Expr::Kind::Column)
-            return !isKeyColumn(e);
-        for (const ExprPtr &a : e.args)
-            if (hasLooseColumn(*a))
-                return true;
-        return false;
-    }
 
     QString plainColumn(const Expr &c) const { return columnSql(c, s.from, true); }
 

@@ -176,6 +176,28 @@ private Q_SLOTS:
         QCOMPARE(describe(workRows()), describe({{1, 100}, {2, 33}, {3, 50}}));
     }
 
+    // A period is dated by its first sale in transaction order, not by its
+    // earliest: a back-dated invoice with a later number does not move it.
+    void periodDatedByItsFirstSale_data() { CompanyTestDb::addBackendRows(); }
+    void periodDatedByItsFirstSale()
+    {
+        COMPANY_TEST_DB(t);
+        AccountingCompany::build(t->db());
+        addLedgerRecord(t->db(), QDate(2025, 1, 8), 1001, QStringLiteral("I"), 1000, 1000);
+        addLedgerRecord(t->db(), QDate(2025, 1, 6), 1101, QStringLiteral("I"), 2000, 2000);
+        addLedgerRecord(t->db(), QDate(2025, 1, 14), 1201, QStringLiteral("I"), 4000, 4000);
+        addLedgerRecord(t->db(), QDate(2025, 1, 13), 1301, QStringLiteral("I"), 8000, 8000);
+        importLedgerHistory(t->db(), memory(), core, LedgerSource::SalesInvoices, LedgerAmounts::Local,
+                            Grouping::Week, QDate(2025, 1, 1), QDate(2025, 1, 31));
+        QCOMPARE(describe(workRows()), describe({{2, 30}, {3, 120}}));
+        engine::Table work(memory(), WorkTable);
+        work.open();
+        QStringList dates;
+        for (work.first(); !work.eof(); work.next())
+            dates << work.fieldByName(QStringLiteral("Date")).asDate().toString(Qt::ISODate);
+        QCOMPARE(dates, (QStringList{"2025-01-08", "2025-01-14"}));
+    }
+
     // Sales orders: the dates are plain day numbers; the sum is per order,
     // local or reference amounts.
     void ledgerOrdersByMonth_data() { CompanyTestDb::addBackendRows(); }

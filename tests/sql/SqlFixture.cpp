@@ -128,5 +128,27 @@ bool SqlFixture::fill(SqlTestDb &db, QString *error)
     };
     for (const QVariantList &row : nums)
         ok = ok && check(db.insert(QStringLiteral("Nums"), row));
+
+    // The same takings in a table read by day and shift, and in one read
+    // by day and shift going down.
+    const QList<QVariantList> takings = {
+        {"T1", 20, 1, 7, "z"},    {"T1", 10, 2, 3, "a"},    {"T1", 10, 1, 5, "m"},
+        {"T2", 30, 1, 9, "z"},    {"T2", null, 3, 4, "n"},  {"T2", 5, 1, 1, "a"},
+        {"T3", null, 2, 2, "q"},  {"T3", null, 1, 8, "p"},
+    };
+    for (const bool down : {false, true}) {
+        engine::TableInfo t = makeTable(down ? QStringLiteral("TakingsDown") : QStringLiteral("Takings"),
+                                        {"Till:String:4", "Day:Float", "Shift:Integer", "Amount:Float", "Note:String:10"},
+                                        QStringLiteral("Day;Shift"));
+        t.indexes[0].descending = down;
+        ok = ok && check(db.createTable(t));
+        for (const QVariantList &row : takings)
+            ok = ok && check(db.insert(t.logicalName, row));
+    }
+
+    ok = ok && check(db.createTable(makeTable(QStringLiteral("Tally"), {"G:Integer", "V:String:4"})));
+    const QList<QVariantList> tally = {{1, "m"}, {1, "a"}, {2, null}, {1, "z"}, {2, "b"}, {3, "q"}};
+    for (const QVariantList &row : tally)
+        ok = ok && check(db.insert(QStringLiteral("Tally"), row));
     return ok;
 }

@@ -8,6 +8,9 @@
 //   GroupAppt, GroupLink   three appointments of the schedules ANN and BOB
 //   Order Lines  names with blanks, '/' and '.'
 //   Nums         numbers for casts, division and remainders
+//   Takings, TakingsDown   the takings of three tills by day and shift, some
+//                days missing (NULL); read going up and going down
+//   Tally        values of three groups, read in insertion order (no primary index)
 // Rows are inserted out of key order, so the natural order is the primary
 // index's, not the insertion order.
 class SqlFixture

@@ -288,6 +288,44 @@ private Q_SLOTS:
         BACKEND_ROWS("running sum with equal sort keys runs row by row",
                      << QStringLiteral("Select Runsum(Amount1/100) from CRMData3RT where Date = 150010 Order by Date")
                      << none << QStringLiteral("100;150"));
+        // A column outside the GROUP BY list comes from the group's first
+        // row in natural order (Day, then Shift; NULL first going up, last
+        // going down), whatever the group's least or greatest values are.
+        BACKEND_ROWS("loose columns from the first row",
+                     << QStringLiteral("Select Till, Note, Amount, Day, Sum(Amount) from Takings Group by Till")
+                     << none << QStringLiteral("T1|m|5|10|15;T2|n|4|NULL|14;T3|p|8|NULL|10"));
+        BACKEND_ROWS("loose columns from the first row going down",
+                     << QStringLiteral("Select Till, Note, Amount, Day from TakingsDown Group by Till")
+                     << none << QStringLiteral("T1|z|7|20;T2|z|9|30;T3|q|2|NULL"));
+        BACKEND_ROWS("loose leading key: a missing day comes first",
+                     << QStringLiteral("Select Till, Day, Trunc(Day/7) as W, Count(*) from Takings Group by Till")
+                     << none << QStringLiteral("T1|10|1|3;T2|NULL|NULL|3;T3|NULL|NULL|2"));
+        BACKEND_ROWS("loose leading key going down: a missing day comes last",
+                     << QStringLiteral("Select Till, Day, Count(*) from TakingsDown Group by Till")
+                     << none << QStringLiteral("T1|20|3;T2|30|3;T3|NULL|2"));
+        BACKEND_ROWS("loose leading key where the condition leaves no day missing",
+                     << QStringLiteral("Select Till, Day, Count(*) from Takings where Day <> 10 Group by Till")
+                     << none << QStringLiteral("T1|20|1;T2|5|2"));
+        BACKEND_ROWS("loose leading key where another condition may leave days missing",
+                     << QStringLiteral("Select Till, Day, Count(*) from Takings where (Day > 6) or (Amount < 5)"
+                                       " Group by Till")
+                     << none << QStringLiteral("T1|10|3;T2|NULL|3;T3|NULL|1"));
+        BACKEND_ROWS("loose leading key in ORDER BY and HAVING",
+                     << QStringLiteral("Select Till, Count(*) as N from Takings Group by Till"
+                                       " having (Day > 0) or (Count(*) = 2) Order by Day")
+                     << none << QStringLiteral("T3|2;T1|3"));
+        BACKEND_ROWS("grouped by the first key: the next key leads",
+                     << QStringLiteral("Select Day, Shift, Count(*) from Takings Group by Day")
+                     << none << QStringLiteral("NULL|1|3;5|1|1;10|1|2;20|1|1;30|1|1"));
+        BACKEND_ROWS("loose columns from the first row in insertion order",
+                     << QStringLiteral("Select G, V, Count(*) from Tally Group by G")
+                     << none << QStringLiteral("1|m|3;2|NULL|2;3|q|1"));
+        BACKEND_ROWS("loose columns from the first row in insertion order beside a Min",
+                     << QStringLiteral("Select G, V, Min(V), Max(V) from Tally Group by G")
+                     << none << QStringLiteral("1|m|a|z;2|NULL|b|b;3|q|q|q"));
+        BACKEND_ROWS("loose column from the first row in insertion order, filtered",
+                     << QStringLiteral("Select G, V from Tally where V <> 'm' Group by G having Count(*) > 1")
+                     << none << QStringLiteral("1|a"));
         BACKEND_ROWS("forecast first pass",
                      << QStringLiteral("Select\nDate,\nTransaction,\nTrunc(Transaction/10)*10 as SeqNo,\n"
                                        "Transaction-Trunc(Transaction/10)*10 as Indx,\nTrunc(Date/7) as Wks,\n"

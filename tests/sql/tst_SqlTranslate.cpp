@@ -166,6 +166,38 @@ private Q_SLOTS:
         QCOMPARE(t.sql.contains(QLatin1String("NULLS FIRST")), !readsMemory);
     }
 
+    // Rows are numbered in a subquery only when a loose column needs a row
+    // other than the one holding its group's least or greatest key: the
+    // forecast's history query over a whole ledger is grouped in one pass.
+    void rowsNumberedOnlyWhenNeeded_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("numbered");
+        for (const BackendKind backend : {BackendKind::Sqlite, BackendKind::Postgres}) {
+            const QString on = backend == BackendKind::Sqlite ? QStringLiteral("@sqlite") : QStringLiteral("@postgres");
+            QTest::newRow(qPrintable(QStringLiteral("ledger history") + on))
+                << int(backend)
+                << "Select Date, Sum(Amount1/100) as Sales from CRMData3RT where (Date >= :From) and (Date <= :To)"
+                   " Group by Transaction having Transaction-Trunc(Transaction/10)*10 = 1"
+                << false;
+            QTest::newRow(qPrintable(QStringLiteral("a column that is not the leading key") + on))
+                << int(backend) << "Select Customer, Count(*) from CRMData3RT Group by Transaction" << true;
+            // SQLite takes it from the row of the least row number.
+            QTest::newRow(qPrintable(QStringLiteral("rows in insertion order") + on))
+                << int(backend) << "Select CustomerID, Value, Count(*) from CRMData3EV Group by CustomerID"
+                << (backend == BackendKind::Postgres);
+        }
+    }
+    void rowsNumberedOnlyWhenNeeded()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, sql);
+        QFETCH(bool, numbered);
+        const engine::TranslatedSql t = engine::translateSql(sql, options(BackendKind(backend)));
+        QVERIFY2(t.sql.contains(QLatin1String("ROW_NUMBER")) == numbered, qPrintable(t.sql));
+    }
+
     void resultColumnTypes()
     {
         const engine::TranslatedSql t = engine::translateSql(

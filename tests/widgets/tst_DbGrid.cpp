@@ -57,6 +57,18 @@ struct ShownGrid {
     }
 };
 
+// 3,000 people of whom IDs 100 to 199 are deleted: a count says 2,900, the
+// estimate (the span of row numbers) 3,000.
+void createPeopleWithAGap(DbFixture &fx)
+{
+    fx.createPeople(3000);
+    engine::Table &t = fx.open(QStringLiteral("People"));
+    t.setRange({QVariant(100)}, {QVariant(199)});
+    while (!t.isEmpty())
+        t.deleteRecord();
+    t.close();
+}
+
 }
 
 class TestDbGrid : public QObject
@@ -526,12 +538,7 @@ private Q_SLOTS:
         QFETCH(bool, approximate);
         QFETCH(int, rowsAtEnd);
         DbFixture fx;
-        fx.createPeople(3000);
-        engine::Table &t = fx.open(QStringLiteral("People"));
-        t.setRange({QVariant(100)}, {QVariant(199)});
-        while (!t.isEmpty())
-            t.deleteRecord();
-        t.close();
+        createPeopleWithAGap(fx);
         engine::Query q(fx.db());
         q.setRequestLive(live);
         q.setSql({QStringLiteral("SELECT ID, Name FROM People ORDER BY ID")});
@@ -569,12 +576,7 @@ private Q_SLOTS:
     void currentRowOfAnEstimatedQueryIsPlacedExactly()
     {
         DbFixture fx;
-        fx.createPeople(3000);
-        engine::Table &t = fx.open(QStringLiteral("People"));
-        t.setRange({QVariant(100)}, {QVariant(199)});
-        while (!t.isEmpty())
-            t.deleteRecord();
-        t.close();
+        createPeopleWithAGap(fx);
         engine::Query q(fx.db());
         q.setSql({QStringLiteral("SELECT ID, Name FROM People ORDER BY ID")});
         engine::DataSource source(&q);

@@ -53,25 +53,8 @@ QTime parseTime(const QString &text)
 // desktop program's date serial): a default of "0" on a Date field is day 0.
 const QDate dayZero(1899, 12, 30);
 
-// "yyyy-MM-dd" exactly (a year of four digits), read without the general
-// parser; else invalid.
-QDate isoDay(const QString &text)
-{
-    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
-        return QDate();
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int ends[3] = {4, 7, 10};
-    for (int p = 0; p < 3; ++p) {
-        for (int k = starts[p]; k < ends[p]; ++k) {
-            const char16_t c = text.at(k).unicode();
-            if (c < u'0' || c > u'9')
-                return QDate();
-            parts[p] = parts[p] * 10 + (c - u'0');
-        }
-    }
-    return QDate(parts[0], parts[1], parts[2]);
-}
+// "yyyy-MM-dd" exactly (a year of four digits); else invalid.
+QDate isoDay(const QString &text) { return fixedPlaceDate(text, 0, 5, 8, u'-'); }
 
 bool isDayNumber(const QVariant &value)
 {
@@ -378,6 +361,28 @@ QDate variantDate(const QVariant &value)
     default:
         return QDate();
     }
+}
+
+QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator)
+{
+    if (text.size() != 10)
+        return QDate();
+    const int fields[3][2] = {{yearAt, 4}, {monthAt, 2}, {dayAt, 2}};
+    int values[3] = {0, 0, 0};
+    bool digit[10] = {};
+    for (int f = 0; f < 3; ++f) {
+        for (int k = fields[f][0]; k < fields[f][0] + fields[f][1]; ++k) {
+            if (k < 0 || k >= 10 || text.at(k) < u'0' || text.at(k) > u'9')
+                return QDate();
+            const char16_t c = text.at(k).unicode();
+            values[f] = values[f] * 10 + (c - u'0');
+            digit[k] = true;
+        }
+    }
+    for (int k = 0; k < 10; ++k)
+        if (!digit[k] && text.at(k) != separator)
+            return QDate();
+    return QDate(values[0], values[1], values[2]);
 }
 
 QTime variantTime(const QVariant &value)

@@ -56,6 +56,11 @@ QVariant toStoredValue(const QVariant &value);
 // Lenient readers used by Field's asXxx accessors on values of any type.
 QString variantText(const QVariant &value);
 QDate variantDate(const QVariant &value);
+// A date of ten characters written with its fields at fixed places (a
+// four-digit year at yearAt, two-digit month and day at monthAt and dayAt,
+// the separator at the other two places), read without the general parser;
+// invalid when the text is anything else. "yyyy-MM-dd" is (0, 5, 8, '-').
+QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator);
 QTime variantTime(const QVariant &value);
 QDateTime variantDateTime(const QVariant &value);
 bool variantBool(const QVariant &value);

@@ -1,5 +1,7 @@
 #include "widgets/CsvReader.h"
 
+#include "engine/Values.h"
+
 #include <QFile>
 
 #include <csv.h>
@@ -72,20 +74,9 @@ QString decodeField(const char *data, qsizetype size, Encoding encoding)
 // month, four-digit year), read without the general parser; else invalid.
 QDate dayMonthYear(const QString &text, const QString &format)
 {
-    if (text.size() != 10 || format != QLatin1String("dd/MM/yyyy") || text.at(2) != u'/' || text.at(5) != u'/')
+    if (format != QLatin1String("dd/MM/yyyy"))
         return QDate();
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 3, 6};
-    const int lengths[3] = {2, 2, 4};
-    for (int p = 0; p < 3; ++p) {
-        for (int k = starts[p]; k < starts[p] + lengths[p]; ++k) {
-            const char16_t c = text.at(k).unicode();
-            if (c < u'0' || c > u'9')
-                return QDate();
-            parts[p] = parts[p] * 10 + (c - u'0');
-        }
-    }
-    return QDate(parts[2], parts[1], parts[0]);
+    return engine::fixedPlaceDate(text, 6, 3, 0, u'/');
 }
 
 bool startsWithBom(const QByteArray &bytes)

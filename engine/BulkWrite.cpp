@@ -53,6 +53,25 @@ namespace engine {
 namespace {
 constexpr qint64 tableLockKey = 0;   // as a dataset takes the table
 
+// The table columns of the named fields, in that order (none named: every
+// field in table order), as a dataset's declared fields are found.
+std::vector<int> namedColumns(const TableInfo &info, const QStringList &names)
+{
+    std::vector<int> columns;
+    if (names.isEmpty()) {
+        for (size_t i = 0; i < info.fields.size(); ++i)
+            columns.push_back(int(i));
+        return columns;
+    }
+    for (const QString &n : names) {
+        const FieldDef *def = info.field(n);
+        if (!def)
+            raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
+        columns.push_back(int(def - info.fields.data()));
+    }
+    return columns;
+}
+
 // Whether a value is in the typed form the field keeps already, which
 // toFieldValue would give back as it is (a run of rows mostly gives such).
 bool typedAlready(const QVariant &v, FieldType type)
@@ -79,17 +98,7 @@ RowAppender::RowAppender(Database &db, const QString &tableName, const QStringLi
 {
     try {
         const TableInfo &info = m_table->info;
-        if (fieldNames.isEmpty()) {
-            for (size_t i = 0; i < info.fields.size(); ++i)
-                m_columns.push_back(int(i));
-        } else {
-            for (const QString &n : fieldNames) {
-                const FieldDef *def = info.field(n);
-                if (!def)
-                    raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
-                m_columns.push_back(int(def - info.fields.data()));
-            }
-        }
+        m_columns = namedColumns(info, fieldNames);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const FieldDef &def = info.fields[size_t(m_columns[i])];
             m_defaults.push_back(def.defaultValue.isValid() ? toFieldValue(def.defaultValue, def.type) : QVariant());
@@ -223,21 +232,11 @@ RowReader::RowReader(Database &db, const QString &tableName, const QStringList &
     m_tableId = t.id;
     try {
         QStringList columns{QStringLiteral("\"recordid\"")};
-        const auto use = [&](const FieldDef &def) {
+        for (const int column : namedColumns(t.info, fieldNames)) {
+            const FieldDef &def = t.info.fields[size_t(column)];
             m_names << def.name;
             m_types.push_back(def.type);
             columns << sqlName(def.name);
-        };
-        if (fieldNames.isEmpty()) {
-            for (const FieldDef &def : t.info.fields)
-                use(def);
-        } else {
-            for (const QString &n : fieldNames) {
-                const FieldDef *def = t.info.field(n);
-                if (!def)
-                    raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, t.info.logicalName));
-                use(*def);
-            }
         }
         m_select = QStringLiteral("SELECT %1 FROM %2 WHERE \"recordid\" > $1 ORDER BY \"recordid\" LIMIT %3")
                        .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(t.info.physicalName))

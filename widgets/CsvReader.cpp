@@ -385,6 +385,17 @@ Reader::Reader(std::vector<Column> columns, Settings settings)
 
 Error Reader::convert(const QString &text, const Column &column, QVariant *out) const
 {
+    // The common cases first, read as they stand: a value left empty, and a
+    // text given without blanks around it.
+    if (text.isEmpty() && !column.required) {
+        *out = column.kind == ColumnKind::Text ? QVariant(QString()) : QVariant();
+        return Error{};
+    }
+    if (column.kind == ColumnKind::Text && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
+        && (column.maxLength <= 0 || text.size() <= column.maxLength)) {
+        *out = text;
+        return Error{};
+    }
     Error error;
     error.value = text;
     const QString trimmed = text.trimmed();

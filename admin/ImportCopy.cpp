@@ -43,6 +43,21 @@ public:
         }
         m_index = -1;
     }
+    // The staging table's fields read without its dataset, for each() below.
+    engine::RowReader reader(const QStringList &fields)
+    {
+        return engine::RowReader(*m_t.database(), m_t.tableName(), fields);
+    }
+    // Each row of the reader, with its values, counted as each() counts them.
+    template <typename F>
+    void each(engine::RowReader &reader, F f)
+    {
+        for (int index = 0; reader.next(); ++index) {
+            m_index = index;
+            f(index, reader.values());
+        }
+        m_index = -1;
+    }
     // "Row n: " while a row is being worked on, else nothing.
     QString where() const { return m_index < 0 ? QString() : QStringLiteral("Row %1: ").arg(fileRow()); }
     int fileRow() const { return m_index < int(m_fileRows.size()) ? m_fileRows[size_t(m_index)] : m_index + 2; }
@@ -89,6 +104,42 @@ private:
 void set(Table &t, const QString &name, const QVariant &value)
 {
     t.fieldByName(name).setValue(value);
+}
+
+// New rows of a company table whose rows need no dataset (no events, not
+// read back): each built field by field as a dataset's append(), set() and
+// post() build it, and appended without a dataset (engine::RowAppender).
+class NewRows
+{
+public:
+    NewRows(engine::Database &db, const QString &table) : m_rows(db, table), m_values(size_t(m_rows.fieldCount())) {}
+
+    void append() { std::fill(m_values.begin(), m_values.end(), QVariant()); }
+    // A NULL given is set as a dataset sets it (over the field's default).
+    void set(const QString &name, const QVariant &value) { m_values[index(name)] = value.isValid() ? value : noValue; }
+    qint64 post() { return m_rows.append(m_values); }
+    void reserveNumbers(qint64 count) { m_rows.reserveNumbers(count); }
+
+private:
+    size_t index(const QString &name)
+    {
+        const auto it = m_index.constFind(name);
+        if (it != m_index.cend())
+            return *it;
+        const auto i = size_t(m_rows.fieldIndex(name));
+        m_index.insert(name, i);
+        return i;
+    }
+    // A value given that converts to NULL.
+    inline static const QVariant noValue = QVariant(QString());
+    engine::RowAppender m_rows;
+    std::vector<QVariant> m_values;
+    QHash<QString, size_t> m_index;
+};
+
+void set(NewRows &t, const QString &name, const QVariant &value)
+{
+    t.set(name, value);
 }
 
 // The ledger form of a calendar day; a blank date stays blank.
@@ -425,13 +476,12 @@ private:
     QHash<QString, int> m_ids;
 };
 
-// Kind 6: contacts appended, each with its owner.
+// Kind 6: contacts appended, each with its owner. Contacts need no dataset
+// events: the rows are read and appended without datasets.
 void copyContacts(Run &run)
 {
     auto &rows = run.rows;
     const Owners owners(run.db);
-    Table contacts(run.db, run.table("CO"));
-    contacts.open();
     // The staging fields 3 to 41 pair with these contact fields in order.
     QStringList to = {QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("BirthDate"),
                       QStringLiteral("Anniversary"), QStringLiteral("Title"), QStringLiteral("Company"),
@@ -448,24 +498,23 @@ void copyContacts(Run &run)
     for (int k = 0; k <= 9; ++k)
         to << QStringLiteral("UserField%1").arg(k);
     const auto &fields = kindInfo(6).fields;
-    std::vector<engine::Field *> from, dest;
-    rows.each([&](int i) {
-        if (i == 0) {
-            for (int k = 0; k < to.size(); ++k)
-                from.push_back(&rows.field(fields[size_t(k + 2)].name));
-        }
-        contacts.append();
-        if (dest.empty()) {
-            for (const QString &name : to)
-                dest.push_back(&contacts.fieldByName(name));
-        }
-        set(contacts, QStringLiteral("ResourceID"),
-            owners.owner(rows.text("Owner"), run.settings.userResourceId));
-        for (size_t k = 0; k < dest.size(); ++k) {
-            if (!from[k]->isNull())
-                dest[k]->setValue(from[k]->value());
-        }
-        contacts.post();
+    QStringList from;
+    for (qsizetype k = 0; k < to.size(); ++k)
+        from << QString::fromUtf8(fields[size_t(k + 2)].name);
+    from << QStringLiteral("Owner");
+    engine::RowReader staging = rows.reader(from);
+    engine::RowAppender contacts(run.db, run.table("CO"));
+    const int owner = contacts.fieldIndex(QStringLiteral("ResourceID"));
+    std::vector<int> dest;
+    for (const QString &name : to)
+        dest.push_back(contacts.fieldIndex(name));
+    contacts.reserveNumbers(rows.count());
+    std::vector<QVariant> values(size_t(contacts.fieldCount()));
+    rows.each(staging, [&](int i, const std::vector<QVariant> &given) {
+        values[size_t(owner)] = owners.owner(given.back().toString(), run.settings.userResourceId);
+        for (size_t k = 0; k < dest.size(); ++k)
+            values[size_t(dest[k])] = given[k];
+        contacts.append(values);
         run.done(i);
     });
 }
@@ -531,8 +580,8 @@ void copyEvents(Run &run, bool notes)
     }
     const Owners owners(run.db);
     Lookups lookups(run);
-    Table events(run.db, run.table("EV"));
-    events.open();
+    NewRows events(run.db, run.table("EV"));
+    events.reserveNumbers(rows.count());
     rows.each([&](int i) {
         events.append();
         set(events, QStringLiteral("CustomerID"), lookups.customer(rows.text("Customer")));
@@ -569,7 +618,7 @@ qint64 readCounter(Table &counters, int row)
 }
 
 // The header fields every RT record of an entry repeats.
-void entryHeader(Table &rt, StagingRows &rows, const QVariant &date, const QVariant &dueDate, const char *type,
+void entryHeader(NewRows &rt, StagingRows &rows, const QVariant &date, const QVariant &dueDate, const char *type,
                  const QString &reference, const char *voidPosted, double baseRate, double thisRate)
 {
     const QString customer = rows.text("Customer Code");
@@ -591,7 +640,7 @@ void entryHeader(Table &rt, StagingRows &rows, const QVariant &date, const QVari
     set(rt, QStringLiteral("ThisRate"), thisRate);
 }
 
-void journalLine(Table &rt, int k, const QString &description, double account, const char *dc, double amount,
+void journalLine(NewRows &rt, int k, const QString &description, double account, const char *dc, double amount,
                  double home, double reference)
 {
     set(rt, QStringLiteral("Description%1").arg(k), description);
@@ -649,14 +698,11 @@ void copyInvoices(Run &run)
         rowRates.push_back(rates.rate(rows.text("Currency"), rows));
     });
 
-    Table rt(run.db, run.table("RT"));
-    Table st(run.db, run.table("ST"));
-    Table si(run.db, run.table("SI"));
+    NewRows rt(run.db, run.table("RT"));
+    NewRows st(run.db, run.table("ST"));
+    NewRows si(run.db, run.table("SI"));
     Table sf(run.db, run.table("SF"));
     Table rf(run.db, run.table("RF"));
-    rt.open();
-    st.open();
-    si.open();
     qint64 n = readCounter(sf, Ledger::SalesCounterRow);
     qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow);
     double incomeAccount = 0;
@@ -789,9 +835,8 @@ void copyPayments(Run &run)
         rows.requiredMoney("Amount Paid");
         rowRates.push_back(rates.rate(rows.text("Currency"), rows));
     });
-    Table rt(run.db, run.table("RT"));
+    NewRows rt(run.db, run.table("RT"));
     Table rf(run.db, run.table("RF"));
-    rt.open();
     qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow);
     rows.each([&](int i) {
         const Money money{rowRates[size_t(i)], run.settings.currencyRate};

@@ -1,6 +1,7 @@
 #include "admin/ImportStaging.h"
 
 #include "admin/ImportKinds.h"
+#include "engine/BulkWrite.h"
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Field.h"
@@ -25,30 +26,32 @@ LoadResult loadStaging(int kind, const QString &path, engine::Table &staging, co
 {
     LoadResult result;
     const csv::Reader reader(csvColumns(kind), csvSettings());
-    std::vector<engine::Field *> fields;
+    QStringList names;
     for (const StagingField &f : kindInfo(kind).fields)
-        fields.push_back(&staging.fieldByName(QString::fromUtf8(f.name)));
+        names << QString::fromUtf8(f.name);
     engine::Database &memory = *staging.database();
     engine::TransactionGuard transaction(memory, true);
     int fileRow = 0;
     csv::Error error;
     try {
+        engine::RowAppender rows(memory, staging.tableName(), names);
+        std::vector<QVariant> given;
         error = reader.readFile(path, [&](const csv::Row &values, int row) {
             fileRow = row;
-            staging.append();
+            // A blank value keeps the field's default.
+            given.resize(values.size());
             for (size_t i = 0; i < values.size(); ++i) {
-                // A blank value keeps the field's default.
-                if (!values[i].isNull() && !(values[i].typeId() == QMetaType::QString && values[i].toString().isEmpty()))
-                    fields[i]->setValue(values[i]);
+                const QVariant &v = values[i];
+                const bool blank = !v.isValid() || v.isNull()
+                    || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isEmpty());
+                given[i] = blank ? QVariant() : v;
             }
-            staging.post();
+            rows.append(given);
             result.fileRows.push_back(row);
             ++result.rows;
             return !progress || progress(result.rows);
         });
     } catch (const EDBISAMEngineError &e) {
-        if (engine::isEditing(staging))
-            staging.cancel();
         result.message = QStringLiteral("Row %1: %2").arg(fileRow).arg(e.Message);
         result.rows = 0;
         result.fileRows.clear();
@@ -62,6 +65,8 @@ LoadResult loadStaging(int kind, const QString &path, engine::Table &staging, co
         return result;
     }
     transaction.commit();
+    // The dataset reads the rows it did not write itself.
+    staging.refresh();
     result.ok = true;
     return result;
 }

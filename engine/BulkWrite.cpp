@@ -36,3 +36,258 @@ BulkWrite::~BulkWrite()
 }
 
 }
+
+#include "engine/Catalog.h"
+#include "engine/CatalogStore.h"
+#include "engine/EngineError.h"
+#include "engine/RowWrite.h"
+#include "engine/Values.h"
+#include "engine/WriteScope.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace engine {
+
+namespace {
+constexpr qint64 tableLockKey = 0;   // as a dataset takes the table
+
+// The table columns of the named fields, in that order (none named: every
+// field in table order), as a dataset's declared fields are found.
+std::vector<int> namedColumns(const TableInfo &info, const QStringList &names)
+{
+    std::vector<int> columns;
+    if (names.isEmpty()) {
+        for (size_t i = 0; i < info.fields.size(); ++i)
+            columns.push_back(int(i));
+        return columns;
+    }
+    for (const QString &n : names) {
+        const FieldDef *def = info.field(n);
+        if (!def)
+            raise(InvalidOperation, QStringLiteral("Field '%1' not found in table %2").arg(n, info.logicalName));
+        columns.push_back(int(def - info.fields.data()));
+    }
+    return columns;
+}
+
+// Whether a value is in the typed form the field keeps already, which
+// toFieldValue would give back as it is (a run of rows mostly gives such).
+bool typedAlready(const QVariant &v, FieldType type)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return type == FieldType::String && !static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::Int:
+        return type == FieldType::Integer || type == FieldType::AutoInc;
+    case QMetaType::Double:
+        return type == FieldType::Float;
+    case QMetaType::Bool:
+        return type == FieldType::Boolean;
+    case QMetaType::QDate:
+        return type == FieldType::Date && static_cast<const QDate *>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
+}
+
+RowAppender::RowAppender(Database &db, const QString &tableName, const QStringList &fieldNames)
+    : m_db(db), m_table(std::make_unique<StoredTable>(db.lockTable(tableName, false)))
+{
+    try {
+        const TableInfo &info = m_table->info;
+        m_columns = namedColumns(info, fieldNames);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const FieldDef &def = info.fields[size_t(m_columns[i])];
+            m_defaults.push_back(def.defaultValue.isValid() ? toFieldValue(def.defaultValue, def.type) : QVariant());
+            m_numbered = m_numbered || def.type == FieldType::AutoInc;
+        }
+        m_insert = writeStatement(*m_table, m_columns, true);
+        m_params.resize(qsizetype(m_columns.size()));
+    } catch (...) {
+        db.releaseLock(m_table->id, tableLockKey, false);
+        throw;
+    }
+}
+
+RowAppender::~RowAppender()
+{
+    try {
+        if (m_db.isConnected())
+            giveBackNumbers(m_db.connection());
+    } catch (...) {
+        logCaughtFailure(lcEngine(), "Giving back the numbers a run of rows did not use");
+    }
+    try {
+        if (m_db.isConnected())
+            m_db.releaseLockAtTransactionEnd(m_table->id, tableLockKey, false);
+    } catch (...) {
+        logCaughtFailure(lcEngine(), "Letting go of a table rows were appended to");
+    }
+}
+
+void RowAppender::reserveNumbers(qint64 count)
+{
+    Connection &c = m_db.connection();
+    if (!m_numbered || count <= 0 || !catalog::autoIncIsTransactional(c) || !c.inTransaction())
+        return;
+    giveBackNumbers(c);
+    // The transaction holds the database for writing: nobody else draws
+    // from the counter until it ends, and a rollback puts it back.
+    static const QString take = QStringLiteral("UPDATE %1 SET \"lastautoinc\" = \"lastautoinc\" + $2 "
+                                               "WHERE \"id\" = $1 RETURNING \"lastautoinc\"")
+                                    .arg(quoteIdentifier(catalog::tableName()));
+    auto r = c.select(take, {m_table->id, count});
+    if (!r->next())
+        raise(TableMissing, QStringLiteral("The table is no longer in the catalog"));
+    m_reservedTo = r->value(0).toLongLong();
+    while (r->next()) {
+    }
+    m_next = m_reservedTo - count + 1;
+}
+
+qint64 RowAppender::nextNumber(Connection &c)
+{
+    if (m_next <= m_reservedTo && c.inTransaction())
+        return m_next++;
+    return catalog::nextAutoInc(c, m_table->id);
+}
+
+void RowAppender::giveBackNumbers(Connection &c)
+{
+    if (m_next > m_reservedTo)
+        return;
+    // Values taken and not used go back, unless the counter moved on past
+    // them meanwhile (they are then never used: a gap, never a repeat).
+    static const QString back = QStringLiteral("UPDATE %1 SET \"lastautoinc\" = $3 WHERE \"id\" = $1 AND "
+                                               "\"lastautoinc\" = $2")
+                                    .arg(quoteIdentifier(catalog::tableName()));
+    const qint64 reservedTo = m_reservedTo;
+    const qint64 used = m_next - 1;
+    m_next = 1;
+    m_reservedTo = 0;
+    if (c.inTransaction())
+        c.exec(back, {m_table->id, reservedTo, used});
+}
+
+int RowAppender::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_table->info.fields[size_t(m_columns[i])].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    raise(InvalidOperation, QStringLiteral("Field '%1' is not appended to table %2").arg(name, m_table->info.logicalName));
+}
+
+qint64 RowAppender::append(const std::vector<QVariant> &values)
+{
+    const TableInfo &info = m_table->info;
+    Connection &c = m_db.connection();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const FieldDef &def = info.fields[size_t(m_columns[i])];
+        const bool given = i < values.size() && values[i].isValid();
+        QVariant v = writtenValue(def, !given                          ? m_defaults[i]
+                                       : typedAlready(values[i], def.type) ? values[i]
+                                                                           : toFieldValue(values[i], def.type));
+        if (!v.isValid() && def.required && def.type != FieldType::AutoInc)
+            raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(def.name));
+        m_params[qsizetype(i)] = std::move(v);
+    }
+    // The counter and the insert stand or fall together, as a dataset's post
+    // keeps them.
+    std::optional<WriteScope> scope;
+    if (m_numbered && catalog::autoIncIsTransactional(c))
+        scope.emplace(c, WriteScope::SingleWrite);
+    qint64 number = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        QVariant &v = m_params[qsizetype(i)];
+        const FieldType type = info.fields[size_t(m_columns[i])].type;
+        if (type == FieldType::AutoInc) {
+            if (!v.isValid()) {
+                if (number == 0)
+                    number = nextNumber(c);
+                v = int(number);
+            } else {
+                giveBackNumbers(c);
+                catalog::raiseAutoInc(c, m_table->id, v.toLongLong());
+                number = number == 0 ? v.toLongLong() : number;
+            }
+        } else if (type == FieldType::Memo && v.isValid()) {
+            v = storedMemo(v, c.kind());
+        }
+    }
+    if (scope) {
+        c.exec(m_insert, m_params);
+        scope->commit();
+    } else {
+        c.execSingle(m_insert, m_params);
+    }
+    return number;
+}
+
+RowReader::RowReader(Database &db, const QString &tableName, const QStringList &fieldNames) : m_db(db)
+{
+    const StoredTable t = db.lockTable(tableName, false);
+    m_tableId = t.id;
+    try {
+        QStringList columns{QStringLiteral("\"recordid\"")};
+        for (const int column : namedColumns(t.info, fieldNames)) {
+            const FieldDef &def = t.info.fields[size_t(column)];
+            m_names << def.name;
+            m_types.push_back(def.type);
+            columns << sqlName(def.name);
+        }
+        m_select = QStringLiteral("SELECT %1 FROM %2 WHERE \"recordid\" > $1 ORDER BY \"recordid\" LIMIT %3")
+                       .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(t.info.physicalName))
+                       .arg(pageRows);
+    } catch (...) {
+        db.releaseLock(m_tableId, tableLockKey, false);
+        throw;
+    }
+}
+
+RowReader::~RowReader()
+{
+    try {
+        if (m_db.isConnected())
+            m_db.releaseLockAtTransactionEnd(m_tableId, tableLockKey, false);
+    } catch (...) {
+        logCaughtFailure(lcEngine(), "Letting go of a table whose rows were read");
+    }
+}
+
+int RowReader::fieldIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    raise(InvalidOperation, QStringLiteral("Field '%1' is not read").arg(name));
+}
+
+bool RowReader::next()
+{
+    if (m_next >= m_page.size()) {
+        if (m_ended)
+            return false;
+        m_page.clear();
+        m_next = 0;
+        auto rows = m_db.connection().selectRepeated(m_select, {m_last});
+        while (rows->next()) {
+            m_last = rows->value(0).toLongLong();
+            std::vector<QVariant> row;
+            row.reserve(m_types.size());
+            for (size_t i = 0; i < m_types.size(); ++i)
+                row.push_back(fromStoredValue(rows->value(int(i) + 1), m_types[i]));
+            m_page.push_back(std::move(row));
+        }
+        m_ended = m_page.size() < size_t(pageRows);
+        if (m_page.empty())
+            return false;
+    }
+    m_row = std::move(m_page[m_next++]);
+    return true;
+}
+
+}
+

@@ -27,3 +27,117 @@ private:
 };
 
 }
+
+#include "engine/FieldDefs.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+struct StoredTable;
+class Connection;
+
+// Rows appended to one table without a dataset, for a long run of rows that
+// all name the same fields (an import): the INSERT is made once and kept
+// prepared, and each row's values are bound as they are given. A row is
+// stored exactly as a dataset's append(), setValue() of each value given and
+// post() store it: the field's default where no value is given, the same
+// conversions (a value that does not fit raises InvalidOperation), texts cut
+// to the field's size and put in upper case where the field says so, an
+// empty text NULL, RequiredFieldMissing for a required field left NULL, and
+// the AutoInc value taken from the table's counter in the same way (a value
+// given explicitly is kept and raises the counter past it). A failed row
+// stores nothing and leaves the caller's transaction usable.
+//
+// The table is held open (its shared table lock) while the appender lasts.
+// No dataset events run: a table whose rows need them is appended through a
+// dataset.
+class RowAppender
+{
+public:
+    // The named fields, in this order (empty: every field in table order). As
+    // with a dataset's declared fields, a field left out gets NULL, however
+    // its definition numbers or defaults it. Raises TableMissing, TableInUse,
+    // or InvalidOperation for a name the table does not have.
+    RowAppender(Database &db, const QString &tableName, const QStringList &fieldNames = {});
+    ~RowAppender();
+    RowAppender(const RowAppender &) = delete;
+    RowAppender &operator=(const RowAppender &) = delete;
+
+    int fieldCount() const { return int(m_columns.size()); }
+    // The position of a field among the appender's; raises InvalidOperation
+    // for a field it does not write.
+    int fieldIndex(const QString &name) const;
+
+    // Appends one row: values[i] for field i (an invalid QVariant, or a value
+    // left out at the end: none given). Returns the row's AutoInc value (0
+    // when it has none).
+    qint64 append(const std::vector<QVariant> &values);
+
+    // For a run of rows inside the caller's transaction: the next `count`
+    // rows that draw an AutoInc value take it from one move of the counter
+    // instead of one each, where the counter is part of the transaction (a
+    // folder database; elsewhere, and outside a transaction, nothing
+    // changes). Values not used go back when the appender ends or a value is
+    // given explicitly. The reservation is the transaction's: end the
+    // appender before the transaction ends.
+    void reserveNumbers(qint64 count);
+
+private:
+    qint64 nextNumber(Connection &c);
+    void giveBackNumbers(Connection &c);
+
+    Database &m_db;
+    std::unique_ptr<StoredTable> m_table;
+    std::vector<int> m_columns;        // the table column of each field
+    std::vector<QVariant> m_defaults;  // each field's default, typed
+    bool m_numbered = false;           // a field is the table's AutoInc
+    QString m_insert;
+    QVariantList m_params;
+    qint64 m_next = 1;         // the next reserved value
+    qint64 m_reservedTo = 0;   // the last reserved value (none left: below m_next)
+};
+
+// The rows of one table in the order they were stored (by row number), for
+// one pass over all of them without a dataset (the staging table of an
+// import): read in pages of pageRows, each its own short statement that
+// seeks past the last row given, so that only a page is held at a time.
+// Values are typed as a dataset's fields give them. Rows stored behind the
+// reader while it reads are not seen; rows stored ahead of it are.
+class RowReader
+{
+public:
+    static constexpr int pageRows = 1024;
+
+    // The named fields, in this order (empty: every field in table order).
+    // Raises TableMissing, TableInUse, or InvalidOperation for a name the
+    // table does not have.
+    RowReader(Database &db, const QString &tableName, const QStringList &fieldNames = {});
+    ~RowReader();
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    int fieldCount() const { return int(m_types.size()); }
+    int fieldIndex(const QString &name) const;
+    // Moves to the next row (the first one at the start); false after the last.
+    bool next();
+    // The current row's values, one per field.
+    const std::vector<QVariant> &values() const { return m_row; }
+
+private:
+    Database &m_db;
+    qint64 m_tableId = 0;
+    QStringList m_names;
+    std::vector<FieldType> m_types;
+    QString m_select;
+    std::vector<std::vector<QVariant>> m_page;
+    size_t m_next = 0;
+    qint64 m_last = 0;        // the row number of the last row read
+    bool m_ended = false;
+    std::vector<QVariant> m_row;
+};
+
+}

@@ -6,6 +6,7 @@
 #include "engine/DefinitionTexts.h"
 #include "engine/EngineError.h"
 #include "engine/RowCursor.h"
+#include "engine/RowWrite.h"
 #include "engine/Session.h"
 #include "engine/Values.h"
 #include "engine/WriteScope.h"
@@ -687,29 +688,7 @@ QVariantList Dataset::preparedValues(bool inserting)
             continue;
         }
         const FieldDef &def = target->table->info.fields[size_t(column)];
-        if (def.type == FieldType::Memo && v.metaType().id() == QMetaType::QByteArray) {
-            if (v.toByteArray().isEmpty())
-                v = QVariant();   // bytes that are not text are kept as they are
-        } else if (isTextType(def.type) && v.isValid()) {
-            // A text as the field keeps it goes on as it is; one cut to the
-            // field's size or put in upper case is made anew.
-            const bool isString = v.metaType().id() == QMetaType::QString;
-            QString text = isString ? *static_cast<const QString *>(v.constData()) : v.toString();
-            bool changed = !isString;
-            if (def.type == FieldType::String && def.size > 0 && text.size() > def.size) {
-                text.truncate(def.size);
-                changed = true;
-            }
-            if (def.upperCase) {
-                QString upper = text.toUpper();
-                changed = changed || upper != text;
-                text = std::move(upper);
-            }
-            if (text.isEmpty())
-                v = QVariant();
-            else if (changed)
-                v = QVariant(text);
-        }
+        v = writtenValue(def, std::move(v));
         if (!v.isValid() && def.required && !(inserting && def.type == FieldType::AutoInc))
             raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(m_fields[size_t(i)]->fieldName()));
         values << v;
@@ -825,6 +804,40 @@ void Dataset::post()
 }
 
 QString Dataset::writeStatement(const StoredTable &t, const std::vector<int> &columns, bool insert)
+{
+    return engine::writeStatement(t, columns, insert);
+}
+
+QVariant writtenValue(const FieldDef &def, QVariant v)
+{
+    if (def.type == FieldType::Memo && v.metaType().id() == QMetaType::QByteArray) {
+        if (v.toByteArray().isEmpty())
+            v = QVariant();   // bytes that are not text are kept as they are
+    } else if (isTextType(def.type) && v.isValid()) {
+        // A text as the field keeps it goes on as it is; one put in upper
+        // case or cut to the field's size is made anew. The cut comes last:
+        // a letter may take two in upper case ("ß" is "SS").
+        const bool isString = v.metaType().id() == QMetaType::QString;
+        QString text = isString ? *static_cast<const QString *>(v.constData()) : v.toString();
+        bool changed = !isString;
+        if (def.upperCase) {
+            QString upper = text.toUpper();
+            changed = changed || upper != text;
+            text = std::move(upper);
+        }
+        if (def.type == FieldType::String && def.size > 0 && text.size() > def.size) {
+            text.truncate(def.size);
+            changed = true;
+        }
+        if (text.isEmpty())
+            v = QVariant();
+        else if (changed)
+            v = QVariant(text);
+    }
+    return v;
+}
+
+QString writeStatement(const StoredTable &t, const std::vector<int> &columns, bool insert)
 {
     // Rows of a table mostly name the same columns: each text is made once
     // per definition (columns named in table order, as datasets name them).

@@ -89,7 +89,8 @@ class Parser
 {
 public:
     // Called with a record's fields and its number; returns false to stop.
-    using RecordHandler = std::function<bool(const std::vector<QByteArray> &, int)>;
+    // The fields' bytes last until the handler returns.
+    using RecordHandler = std::function<bool(const std::vector<QByteArrayView> &, int)>;
 
     Parser(char separator, char quote, RecordHandler handler)
         : m_handler(std::move(handler))
@@ -127,7 +128,7 @@ public:
     bool malformed() const { return m_malformed; }
     // Where malformed text was found: the record being read and its field.
     int currentRecord() const { return m_records + 1; }
-    int currentField() const { return int(m_fields.size()) + 1; }
+    int currentField() const { return int(m_ends.size()) + 1; }
 
 private:
     static void onField(void *data, size_t size, void *self)
@@ -135,7 +136,9 @@ private:
         auto *parser = static_cast<Parser *>(self);
         if (parser->m_stopped)
             return;
-        parser->m_fields.emplace_back(static_cast<const char *>(data), qsizetype(size));
+        // Each record's fields are gathered one after another in one buffer.
+        parser->m_bytes.append(static_cast<const char *>(data), qsizetype(size));
+        parser->m_ends.push_back(parser->m_bytes.size());
     }
     static void onRecord(int, void *self)
     {
@@ -143,14 +146,23 @@ private:
         if (parser->m_stopped)
             return;
         ++parser->m_records;
+        parser->m_fields.clear();
+        qsizetype start = 0;
+        for (const qsizetype end : parser->m_ends) {
+            parser->m_fields.emplace_back(parser->m_bytes.constData() + start, end - start);
+            start = end;
+        }
         if (!parser->m_handler(parser->m_fields, parser->m_records))
             parser->m_stopped = true;
-        parser->m_fields.clear();
+        parser->m_bytes.resize(0);   // keeps its room for the next record
+        parser->m_ends.clear();
     }
 
     csv_parser m_parser{};
     RecordHandler m_handler;
-    std::vector<QByteArray> m_fields;
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends;
+    std::vector<QByteArrayView> m_fields;
     int m_records = 0;
     bool m_stopped = false;
     bool m_malformed = false;
@@ -373,6 +385,17 @@ Reader::Reader(std::vector<Column> columns, Settings settings)
 
 Error Reader::convert(const QString &text, const Column &column, QVariant *out) const
 {
+    // The common cases first, read as they stand: a value left empty, and a
+    // text given without blanks around it.
+    if (text.isEmpty() && !column.required) {
+        *out = column.kind == ColumnKind::Text ? QVariant(QString()) : QVariant();
+        return Error{};
+    }
+    if (column.kind == ColumnKind::Text && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
+        && (column.maxLength <= 0 || text.size() <= column.maxLength)) {
+        *out = text;
+        return Error{};
+    }
     Error error;
     error.value = text;
     const QString trimmed = text.trimmed();
@@ -487,7 +510,7 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowH
     Error error;
     Row values(m_columns.size());
     Parser parser(m_settings.separator, m_settings.quote,
-                  [&](const std::vector<QByteArray> &fields, int record) {
+                  [&](const std::vector<QByteArrayView> &fields, int record) {
         if (record < m_settings.firstRow)
             return true;
         bool blank = true;
@@ -595,7 +618,7 @@ std::optional<int> Reader::countRows(const QString &path) const
         return std::nullopt;
     int rows = 0;
     Parser parser(m_settings.separator, m_settings.quote,
-                  [&](const std::vector<QByteArray> &fields, int record) {
+                  [&](const std::vector<QByteArrayView> &fields, int record) {
         if (record < m_settings.firstRow)
             return true;
         for (const auto &field : fields) {
@@ -626,7 +649,7 @@ std::vector<QStringList> previewFile(const QString &path, int maxRows, char sepa
     const QByteArray head = file.read(ChunkSize);
     const Encoding encoding = file.atEnd() ? detectEncoding(head) : detectEncoding(head.left(head.lastIndexOf('\n') + 1));
     std::vector<QStringList> records;
-    Parser parser(separator, quote, [&](const std::vector<QByteArray> &fields, int) {
+    Parser parser(separator, quote, [&](const std::vector<QByteArrayView> &fields, int) {
         QStringList texts;
         for (const auto &field : fields)
             texts << decodeField(field.constData(), field.size(), encoding);

@@ -32,6 +32,53 @@ const QVariant blank;
 
 QString text(const char *s) { return QString::fromUtf8(s); }
 
+// Every row of a table in stored order, each value with its type.
+QStringList contents(engine::Database &db, const QString &table)
+{
+    engine::Table t(db, table);
+    t.open();
+    QStringList all;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList values;
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            const QVariant v = t.field(i).value();
+            values << (v.isValid() ? QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), t.field(i).asString())
+                                   : QStringLiteral("NULL"));
+        }
+        all << values.join(QLatin1Char('|'));
+    }
+    return all;
+}
+
+// A table of the same fields and indexes as `like`, numbering on from its counter.
+void createLike(engine::Database &db, const QString &like, const QString &name)
+{
+    engine::Table source(db, like);
+    source.open();
+    engine::Table copy(db, name);
+    copy.definition().name = name;
+    copy.definition().fields = source.tableInfo()->fields;
+    copy.definition().indexes = source.tableInfo()->indexes;
+    copy.definition().lastAutoInc = source.lastAutoIncValue();
+    copy.createTable();
+}
+
+// A file's rows appended to a staging table through its dataset, a blank
+// value keeping the field's default.
+void loadThroughDataset(int kind, const QString &path, engine::Table &staging)
+{
+    const csv::Reader reader(Import::csvColumns(kind), Import::csvSettings());
+    const csv::Error error = reader.readFile(path, [&](const csv::Row &values, int) {
+        staging.append();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!values[i].isNull() && !(values[i].typeId() == QMetaType::QString && values[i].toString().isEmpty()))
+                staging.field(int(i)).setValue(values[i]);
+        staging.post();
+        return true;
+    });
+    QVERIFY2(!error, qPrintable(error.text()));
+}
+
 }
 
 class TestImportCopy : public QObject
@@ -382,6 +429,107 @@ private Q_SLOTS:
         }
         expectFields(contacts[1], {{"ResourceID", 7}, {"LastName", text("Poe")}, {"FirstName", blank}},
                      QStringLiteral("contact 1"));
+    }
+
+    // The staging rows a file gives, and the contacts copied from them, are
+    // what appending them through datasets gives: value for value, number
+    // for number.
+    void contactsAreStoredAsDatasetsStoreThem_data() { CompanyTestDb::addBackendRows(); }
+    void contactsAreStoredAsDatasetsStoreThem()
+    {
+        COMPANY_TEST_DB(t);
+        build(t->db());
+        append(t->db(), stub + QStringLiteral("CO"), {{QStringLiteral("LastName"), QStringLiteral("Existing")}});
+        QByteArray file = titles(6);
+        file += row(6, {{"Contact ID", "5"}, {"Owner ID", "3"}, {"First Name", "Zo\u00EB"}, {"Last Name", "O'Brien"},
+                        {"Date of Birth", "29/02/1984"}, {"Anniversary", "31/12/1999"}, {"Title", "Dr."},
+                        {"Company", QString(50, QLatin1Char('c'))}, {"Notes", "first, \"quoted\"\nsecond"},
+                        {"Phone 1", "+353 (1) 555"}, {"Phone Type 1", "15"}, {"Phone Type 5", "-3"},
+                        {"Category", "4"}, {"E-mail", "zo\u00EB@ex\u00E4mple.ie"}, {"Reserved4", "R4"},
+                        {"User Field 10", QString(100, QLatin1Char('u'))}, {"Owner", "KOBLIN"}});
+        file += row(6, {{"Last Name", "  spaced  "}, {"Owner", "nobody"}});
+        file += row(6, {{"Category", "0"}});
+        file += row(6, {{"First Name", "\u65E5\u672C\u8A9E"}, {"Date of Birth", "01/01/1900"}, {"Owner", "koblin"},
+                        {"Phone Type 2", "2147483647"}, {"Job Position", QString(30, QChar(0x00E9))}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("contacts.csv"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+
+        engine::Database &memory = t->session().memoryDatabase();
+        Import::rebuildStaging(memory, 6);
+        engine::Table staging(memory, QStringLiteral("ImportContacts"));
+        staging.setExclusive(true);
+        staging.open();
+        const Import::LoadResult loaded = Import::loadStaging(6, path, staging);
+        QVERIFY2(loaded.ok, qPrintable(loaded.message));
+        QCOMPARE(loaded.rows, 4);
+        QCOMPARE(loaded.fileRows, std::vector<int>({2, 3, 4, 5}));
+
+        // The staging rows against the dataset's.
+        engine::TableDef def = Import::stagingDefinition(6);
+        def.name = QStringLiteral("ImportContactsByDataset");
+        engine::Table byDataset(memory, def.name);
+        if (byDataset.exists())
+            byDataset.deleteTable();
+        byDataset.definition() = def;
+        byDataset.createTable();
+        byDataset.open();
+        loadThroughDataset(6, path, byDataset);
+        const QStringList staged = contents(memory, staging.tableName());
+        QCOMPARE(staged.size(), 4);
+        QCOMPARE(staged, contents(memory, byDataset.tableName()));
+        byDataset.close();
+        byDataset.deleteTable();
+
+        // The contacts against the dataset's, as the copy gave them before it
+        // went without datasets: each staging field given is set, and the owner.
+        const QString reference = stub + QStringLiteral("COByDataset");
+        createLike(t->db(), stub + QStringLiteral("CO"), reference);
+        {
+            engine::Table contacts(t->db(), reference);
+            contacts.open();
+            const char *const to[] = {"FirstName", "LastName", "BirthDate", "Anniversary", "Title", "Company",
+                                    "Job_Position", "Address", "City", "State", "Zip", "Country", "Note",
+                                    "Phone1", "Phone2", "Phone3", "Phone4", "Phone5", "PhoneType1",
+                                    "PhoneType2", "PhoneType3", "PhoneType4", "PhoneType5", "Category", "Email",
+                                    "Custom1", "Custom2", "Custom3", "Custom4", "UserField0", "UserField1",
+                                    "UserField2", "UserField3", "UserField4", "UserField5", "UserField6",
+                                    "UserField7", "UserField8", "UserField9"};
+            for (staging.first(); !staging.eof(); staging.next()) {
+                contacts.append();
+                const QString owner = staging.fieldByName(QStringLiteral("Owner")).asString();
+                contacts.fieldByName(QStringLiteral("ResourceID")).setValue(owner == QLatin1String("KOBLIN") ? 1 : 7);
+                int k = 2;
+                for (const char *name : to) {
+                    if (!staging.field(k).isNull())
+                        contacts.fieldByName(QString::fromUtf8(name)).setValue(staging.field(k).value());
+                    ++k;
+                }
+                contacts.post();
+            }
+        }
+        Import::copyStaging(6, staging, t->db(), settings(1), loaded.fileRows);
+        QStringList copied = contents(t->db(), stub + QStringLiteral("CO"));
+        QCOMPARE(copied.size(), 5);
+        QVERIFY(copied.takeFirst().contains(QLatin1String("Existing")));
+        QCOMPARE(copied, contents(t->db(), reference));
+        engine::Table contacts(t->db(), stub + QStringLiteral("CO"));
+        QCOMPARE(contacts.lastAutoIncValue(), engine::Table(t->db(), reference).lastAutoIncValue());
+        // Spot checks of what both give.
+        const auto stored = rows(t->db(), stub + QStringLiteral("CO"));
+        expectFields(stored[1], {{"ResourceID", 1}, {"FirstName", QStringLiteral("Zo\u00EB")},
+                                 {"BirthDate", QDate(1984, 2, 29)}, {"PhoneType5", -3}, {"Custom4", text("R4")},
+                                 {"UserField9", QString(100, QLatin1Char('u'))}},
+                     QStringLiteral("contact 1"));
+        expectFields(stored[2], {{"ResourceID", 7}, {"LastName", text("spaced")}, {"FirstName", blank}},
+                     QStringLiteral("contact 2"));
+        expectFields(stored[4], {{"ResourceID", 7}, {"PhoneType2", 2147483647},
+                                 {"Job_Position", QString(30, QChar(0x00E9))}},
+                     QStringLiteral("contact 4"));
+        QCOMPARE(stored[4].value(QStringLiteral("ContactID")).toInt(),
+                 stored[0].value(QStringLiteral("ContactID")).toInt() + 4);
     }
 
     void usersGetTheEnginesResourceNumbers_data() { CompanyTestDb::addBackendRows(); }

@@ -2,6 +2,7 @@
 #include "engine/Currency.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 #include <cstring>
 
 namespace engine {
@@ -55,9 +56,9 @@ void RowStore::clear()
     m_other.clear();
 }
 
-size_t RowStore::sizeOf(const QVariant &v)
+size_t RowStore::sizeOf(const QVariant &v, char tag)
 {
-    switch (tagOf(v)) {
+    switch (Tag(tag)) {
     case Invalid:
     case False:
     case True:
@@ -76,11 +77,10 @@ size_t RowStore::sizeOf(const QVariant &v)
     return 5;
 }
 
-void RowStore::put(const QVariant &v, char *&out)
+void RowStore::put(const QVariant &v, char tag, char *&out)
 {
-    const Tag tag = tagOf(v);
     *out++ = tag;
-    switch (tag) {
+    switch (Tag(tag)) {
     case Invalid:
     case False:
     case True:
@@ -160,20 +160,25 @@ char *RowStore::reserve(size_t bytes, Place &place)
 
 RowStore::Place RowStore::encode(const Row &row)
 {
+    // Each value's tag is taken once, to size the row and to write it.
+    const qsizetype count = row.values.size() + row.keys.size();
+    QVarLengthArray<char, 32> tags(count);
     size_t bytes = sizeof(qint64) + 2 * sizeof(quint32);
-    for (const QVariant &v : row.values)
-        bytes += sizeOf(v);
-    for (const QVariant &v : row.keys)
-        bytes += sizeOf(v);
+    qsizetype k = 0;
+    for (const QVariantList *list : {&row.values, &row.keys})
+        for (const QVariant &v : *list) {
+            tags[k] = tagOf(v);
+            bytes += sizeOf(v, tags[k++]);
+        }
     Place place{};
     char *out = reserve(bytes, place);
     write(out, row.recordId);
     write(out, quint32(row.values.size()));
     write(out, quint32(row.keys.size()));
-    for (const QVariant &v : row.values)
-        put(v, out);
-    for (const QVariant &v : row.keys)
-        put(v, out);
+    k = 0;
+    for (const QVariantList *list : {&row.values, &row.keys})
+        for (const QVariant &v : *list)
+            put(v, tags[k++], out);
     return place;
 }
 

@@ -61,31 +61,27 @@ private:
     // A table with a field of every type, keyed by N.
     static TableDef kinds()
     {
+        using fixture::field;
         TableDef d;
         d.name = QStringLiteral("Kinds");
-        auto field = [&d](const char *name, FieldType type, int size = 0) {
-            FieldDef f;
-            f.name = QString::fromLatin1(name);
-            f.type = type;
-            f.size = size;
-            d.fields.push_back(f);
-        };
-        field("N", FieldType::Integer);
-        field("Small", FieldType::Smallint);
-        field("Text", FieldType::String, 20);
-        field("Amount", FieldType::Currency);
-        field("Ratio", FieldType::Float);
-        field("Day", FieldType::Date);
-        field("At", FieldType::Time);
-        field("Stamp", FieldType::DateTime);
-        field("Flag", FieldType::Boolean);
-        field("Note", FieldType::Memo);
-        field("Data", FieldType::Blob);
-        IndexDef primary;
-        primary.primary = primary.unique = true;
-        primary.fields = QStringLiteral("N");
-        d.indexes = {primary};
+        d.fields = {field(QStringLiteral("N"), FieldType::Integer),      field(QStringLiteral("Small"), FieldType::Smallint),
+                    field(QStringLiteral("Text"), FieldType::String, 20), field(QStringLiteral("Amount"), FieldType::Currency),
+                    field(QStringLiteral("Ratio"), FieldType::Float),     field(QStringLiteral("Day"), FieldType::Date),
+                    field(QStringLiteral("At"), FieldType::Time),         field(QStringLiteral("Stamp"), FieldType::DateTime),
+                    field(QStringLiteral("Flag"), FieldType::Boolean),    field(QStringLiteral("Note"), FieldType::Memo),
+                    field(QStringLiteral("Data"), FieldType::Blob)};
+        d.indexes = {fixture::primary(QStringLiteral("N"))};
         return d;
+    }
+
+    // Data rows: each statement on each back end.
+    static void addStatementRows(std::initializer_list<const char *> statements)
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("sql");
+        for (const char *backend : {"sqlite", "postgres"})
+            for (const char *sql : statements)
+                QTest::addRow("%s, %s", backend, sql) << QString::fromLatin1(backend) << QString::fromLatin1(sql);
     }
 
     static QList<int> range(int from, int to)
@@ -382,12 +378,8 @@ private Q_SLOTS:
     // walk comes back to them from its end.
     void valuesReadAsTheWalkReachesThem_data()
     {
-        QTest::addColumn<QString>("backend");
-        QTest::addColumn<QString>("sql");
-        for (const char *backend : {"sqlite", "postgres"})
-            for (const char *sql : {"SELECT * FROM Kinds ORDER BY N", "SELECT * FROM Kinds ORDER BY Small DESC, N",
-                                    "SELECT DISTINCT * FROM Kinds ORDER BY N"})
-                QTest::addRow("%s, %s", backend, sql) << QString::fromLatin1(backend) << QString::fromLatin1(sql);
+        addStatementRows({"SELECT * FROM Kinds ORDER BY N", "SELECT * FROM Kinds ORDER BY Small DESC, N",
+                          "SELECT DISTINCT * FROM Kinds ORDER BY N"});
     }
     void valuesReadAsTheWalkReachesThem()
     {
@@ -458,12 +450,8 @@ private Q_SLOTS:
     // bookmarks taken far in: the rows and their values as walked.
     void movesBackFromFarIn_data()
     {
-        QTest::addColumn<QString>("backend");
-        QTest::addColumn<QString>("sql");
-        for (const char *backend : {"sqlite", "postgres"})
-            for (const char *sql : {"SELECT ID, Name FROM People ORDER BY ID", "SELECT ID, Name FROM People ORDER BY Name DESC, ID",
-                                    "SELECT ID, Name FROM People GROUP BY ID, Name ORDER BY ID"})
-                QTest::addRow("%s, %s", backend, sql) << QString::fromLatin1(backend) << QString::fromLatin1(sql);
+        addStatementRows({"SELECT ID, Name FROM People ORDER BY ID", "SELECT ID, Name FROM People ORDER BY Name DESC, ID",
+                          "SELECT ID, Name FROM People GROUP BY ID, Name ORDER BY ID"});
     }
     void movesBackFromFarIn()
     {

@@ -38,7 +38,7 @@ template <typename T> T readAs(const char *&in)
 }
 
 // A value kept by its bytes: its type exactly, and not a typed NULL.
-Tag tagOf(const QVariant &v)
+Q_ALWAYS_INLINE Tag tagOf(const QVariant &v)
 {
     if (!v.isValid())
         return Invalid;

@@ -37,6 +37,13 @@ public:
     // double, texts as QString, blobs as QByteArray (the caller converts to
     // the field's type).
     virtual QVariant value(int column) const = 0;
+    // value() in the typed form of a field of the type (fromStoredValue,
+    // engine/Values.h): a back end may convert straight from what it holds.
+    virtual QVariant fieldValue(int column, FieldType type) const;
+    // Says that the caller reads no column from `count` on (columns that
+    // serve the back end to read on, such as the keys of selectInPages):
+    // value() of one of them may then give NULL. Call before the first next().
+    virtual void readFirstColumns(int count) { (void)count; }
 };
 
 // The statement (SQL and its values) that reads on after `lastRow`, a row of

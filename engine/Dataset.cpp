@@ -468,10 +468,13 @@ void Dataset::setDataFields(const std::vector<FieldDef> &defs)
     m_changed.assign(size_t(m_dataFieldCount), false);
 }
 
-QVariant Dataset::bufferValue(int index) const
+QVariant Dataset::bufferValue(int index) const { return bufferRef(index); }
+
+const QVariant &Dataset::bufferRef(int index) const
 {
+    static const QVariant none;
     settle();
-    return index >= 0 && index < m_buffer.size() ? m_buffer.at(index) : QVariant();
+    return index >= 0 && index < m_buffer.size() ? m_buffer.at(index) : none;
 }
 
 void Dataset::setBufferValue(Field &field, const QVariant &typed)
@@ -548,11 +551,14 @@ void Dataset::loadBuffer()
     }
     const Row *r = isActive() && cursor().hasRow() ? &cursor().current() : nullptr;
     // Each value is set once: the row's, else none.
+    const qsizetype given = r ? std::min<qsizetype>(m_dataFieldCount, r->values.size()) : 0;
+    const QVariant *values = r ? r->values.constData() : nullptr;
+    QVariant *buffer = m_buffer.data();
     for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-        if (r && i < m_dataFieldCount && i < r->values.size())
-            m_buffer[i] = r->values.at(i);
-        else if (m_buffer.at(i).isValid())
-            m_buffer[i] = QVariant();
+        if (i < given)
+            buffer[i] = values[i];
+        else if (buffer[i].isValid())
+            buffer[i] = QVariant();
     }
     m_bufferRecordId = r ? r->recordId : 0;
     if (r)

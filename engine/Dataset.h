@@ -147,6 +147,8 @@ public:
 
     // For Field and DataSource.
     QVariant bufferValue(int index) const;
+    // bufferValue() without a copy: valid until the dataset moves or changes the value.
+    const QVariant &bufferRef(int index) const;
     void setBufferValue(Field &field, const QVariant &typed);
     void attachSource(DataSource *source);
     void detachSource(DataSource *source);

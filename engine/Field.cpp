@@ -16,7 +16,7 @@ QVariant Field::value() const { return m_dataset.bufferValue(m_index); }
 
 bool Field::isNull() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     return !v.isValid() || v.isNull();
 }
 
@@ -24,7 +24,7 @@ void Field::setValue(const QVariant &v) { m_dataset.setBufferValue(*this, toFiel
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (m_def.type == FieldType::Float)
         return v.isValid() ? QString::number(v.toDouble(), 'g', 15) : QString();
     return variantText(v);
@@ -32,7 +32,7 @@ QString Field::asString() const
 
 int Field::asInteger() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (v.metaType().id() == QMetaType::Double)
         return int(qRound64(v.toDouble()));
     if (v.metaType().id() == QMetaType::QString)
@@ -42,7 +42,7 @@ int Field::asInteger() const
 
 qint64 Field::asLargeInt() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (v.metaType().id() == QMetaType::Double)
         return qRound64(v.toDouble());
     if (v.metaType().id() == QMetaType::QString)
@@ -52,7 +52,7 @@ qint64 Field::asLargeInt() const
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>().toDouble();
     if (v.metaType().id() == QMetaType::QString)
@@ -62,7 +62,7 @@ double Field::asFloat() const
 
 Currency Field::asCurrency() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (!v.isValid() || v.isNull())
         return Currency();
     return currencyOf(v).value<Currency>();
@@ -70,16 +70,16 @@ Currency Field::asCurrency() const
 
 void Field::setAsCurrency(Currency v) { setValue(QVariant::fromValue(v)); }
 
-bool Field::asBoolean() const { return variantBool(value()); }
-QDateTime Field::asDateTime() const { return variantDateTime(value()); }
-QDate Field::asDate() const { return variantDate(value()); }
-QTime Field::asTime() const { return variantTime(value()); }
+bool Field::asBoolean() const { return variantBool(m_dataset.bufferRef(m_index)); }
+QDateTime Field::asDateTime() const { return variantDateTime(m_dataset.bufferRef(m_index)); }
+QDate Field::asDate() const { return variantDate(m_dataset.bufferRef(m_index)); }
+QTime Field::asTime() const { return variantTime(m_dataset.bufferRef(m_index)); }
 
 QString Field::displayText() const { return onGetText ? onGetText(*this) : asString(); }
 
 QByteArray Field::asBytes() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_dataset.bufferRef(m_index);
     if (m_def.type == FieldType::Memo)
         return memoBytes(v);
     if (v.metaType().id() == QMetaType::QByteArray)

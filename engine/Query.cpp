@@ -39,6 +39,15 @@ QVariant leniently(const QVariant &raw, FieldType type)
         return raw;   // an expression whose values do not fit the type it was given
     }
 }
+
+QVariant leniently(const RowSet &rows, int column, FieldType type)
+{
+    try {
+        return rows.fieldValue(column, type);
+    } catch (const EDBISAMEngineError &) {
+        return rows.value(column);
+    }
+}
 }
 
 Query::Query() = default;
@@ -186,10 +195,14 @@ Row Query::readRow(RowSet &rows) const
 void Query::readRow(RowSet &rows, Row &r) const
 {
     r.recordId = m_recordIdColumn >= 0 ? rows.value(m_recordIdColumn).toLongLong() : 0;
-    r.values.clear();
-    r.values.reserve(qsizetype(m_defs.size()));
+    // Into the row's places as they stand (a row read before is overwritten).
+    if (r.values.size() != qsizetype(m_defs.size())) {
+        r.values.clear();
+        r.values.resize(qsizetype(m_defs.size()));
+    }
+    QVariant *values = r.values.data();
     for (size_t i = 0; i < m_defs.size(); ++i)
-        r.values << leniently(rows.value(m_labelColumn[i]), m_defs[i].type);
+        values[i] = leniently(rows, m_labelColumn[i], m_defs[i].type);
 }
 
 void Query::run(Database &db, bool openingFields)
@@ -300,8 +313,10 @@ void Query::run(Database &db, bool openingFields)
             auto r = conn->select(counted, values);
             return r->next() ? r->value(0).toLongLong() : 0;
         };
-        m_cursor.reset(c.selectInPages(select.arg(m_keyedFrom, m_keyedCondition, m_orderUp), m_keyedParams, after),
-                       [this](RowSet &rs, Row &r) { readRow(rs, r); }, counter);
+        std::unique_ptr<RowSet> rows = c.selectInPages(select.arg(m_keyedFrom, m_keyedCondition, m_orderUp), m_keyedParams, after);
+        // The key columns after the labels serve only to read on.
+        rows->readFirstColumns(std::max(int(m_defs.size()), m_recordIdColumn + 1));
+        m_cursor.reset(std::move(rows), [this](RowSet &rs, Row &r) { readRow(rs, r); }, counter);
         return;
     }
     if (filtered() && !filter().trimmed().isEmpty()) {

@@ -2,12 +2,26 @@
 #include "engine/Currency.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 #include <cstring>
 
 namespace engine {
 
 namespace {
-enum Tag : char { Invalid, Int, LongLong, Double, False, True, Text, Date, Money, Other };
+enum Tag : char { Invalid, Int, LongLong, Double, False, True, Text, Date, Money, Other, Latin1Text };
+
+// The head of a row: which of these follow.
+enum Head : char { HasRecordId = 1, WideCounts = 2 };
+
+// A text all of whose characters are Latin-1 is kept at one byte each.
+bool isLatin1(const QString &s)
+{
+    const ushort *c = s.utf16();
+    ushort high = 0;
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        high |= c[i];
+    return high < 0x100;
+}
 
 template <typename T> void write(char *&out, T v)
 {
@@ -24,7 +38,7 @@ template <typename T> T readAs(const char *&in)
 }
 
 // A value kept by its bytes: its type exactly, and not a typed NULL.
-Tag tagOf(const QVariant &v)
+Q_ALWAYS_INLINE Tag tagOf(const QVariant &v)
 {
     if (!v.isValid())
         return Invalid;
@@ -37,8 +51,10 @@ Tag tagOf(const QVariant &v)
         return Double;
     case QMetaType::Bool:
         return *static_cast<const bool *>(v.constData()) ? True : False;
-    case QMetaType::QString:
-        return static_cast<const QString *>(v.constData())->isNull() ? Other : Text;
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        return s.isNull() ? Other : !s.isEmpty() && isLatin1(s) ? Latin1Text : Text;
+    }
     case QMetaType::QDate:
         return static_cast<const QDate *>(v.constData())->isValid() ? Date : Other;
     default:
@@ -55,9 +71,9 @@ void RowStore::clear()
     m_other.clear();
 }
 
-size_t RowStore::sizeOf(const QVariant &v)
+size_t RowStore::sizeOf(const QVariant &v, char tag)
 {
-    switch (tagOf(v)) {
+    switch (Tag(tag)) {
     case Invalid:
     case False:
     case True:
@@ -72,15 +88,16 @@ size_t RowStore::sizeOf(const QVariant &v)
         return 9;
     case Text:
         return 5 + size_t(static_cast<const QString *>(v.constData())->size()) * sizeof(QChar);
+    case Latin1Text:
+        return 5 + size_t(static_cast<const QString *>(v.constData())->size());
     }
     return 5;
 }
 
-void RowStore::put(const QVariant &v, char *&out)
+void RowStore::put(const QVariant &v, char tag, char *&out)
 {
-    const Tag tag = tagOf(v);
     *out++ = tag;
-    switch (tag) {
+    switch (Tag(tag)) {
     case Invalid:
     case False:
     case True:
@@ -105,6 +122,15 @@ void RowStore::put(const QVariant &v, char *&out)
         write(out, quint32(s.size()));
         std::memcpy(out, s.constData(), size_t(s.size()) * sizeof(QChar));
         out += size_t(s.size()) * sizeof(QChar);
+        break;
+    }
+    case Latin1Text: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        write(out, quint32(s.size()));
+        const ushort *c = s.utf16();
+        for (qsizetype i = 0, n = s.size(); i < n; ++i)
+            out[i] = char(c[i]);
+        out += s.size();
         break;
     }
     case Other:
@@ -139,6 +165,12 @@ QVariant RowStore::take(const char *&in) const
         in += size_t(length) * sizeof(QChar);
         return QVariant(std::move(s));
     }
+    case Latin1Text: {
+        const auto length = readAs<quint32>(in);
+        QString s = QString::fromLatin1(in, qsizetype(length));
+        in += length;
+        return QVariant(std::move(s));
+    }
     case Other:
         return m_other[readAs<quint32>(in)];
     }
@@ -160,20 +192,39 @@ char *RowStore::reserve(size_t bytes, Place &place)
 
 RowStore::Place RowStore::encode(const Row &row)
 {
-    size_t bytes = sizeof(qint64) + 2 * sizeof(quint32);
-    for (const QVariant &v : row.values)
-        bytes += sizeOf(v);
-    for (const QVariant &v : row.keys)
-        bytes += sizeOf(v);
+    // Each value's tag is taken once, to size the row and to write it.
+    const qsizetype values = row.values.size();
+    const qsizetype keys = row.keys.size();
+    QVarLengthArray<char, 32> tags(values + keys);
+    const bool wide = values > 0xffff || keys > 0xffff;
+    const char head = char((row.recordId != 0 ? HasRecordId : 0) | (wide ? WideCounts : 0));
+    size_t bytes = 1 + (row.recordId != 0 ? sizeof(qint64) : 0) + (wide ? 2 * sizeof(quint32) : 2 * sizeof(quint16));
+    const QVariant *value = row.values.constData();
+    for (qsizetype i = 0; i < values; ++i) {
+        tags[i] = tagOf(value[i]);
+        bytes += sizeOf(value[i], tags[i]);
+    }
+    const QVariant *key = row.keys.constData();
+    for (qsizetype i = 0; i < keys; ++i) {
+        tags[values + i] = tagOf(key[i]);
+        bytes += sizeOf(key[i], tags[values + i]);
+    }
     Place place{};
     char *out = reserve(bytes, place);
-    write(out, row.recordId);
-    write(out, quint32(row.values.size()));
-    write(out, quint32(row.keys.size()));
-    for (const QVariant &v : row.values)
-        put(v, out);
-    for (const QVariant &v : row.keys)
-        put(v, out);
+    *out++ = head;
+    if (row.recordId != 0)
+        write(out, row.recordId);
+    if (wide) {
+        write(out, quint32(values));
+        write(out, quint32(keys));
+    } else {
+        write(out, quint16(values));
+        write(out, quint16(keys));
+    }
+    for (qsizetype i = 0; i < values; ++i)
+        put(value[i], tags[i], out);
+    for (qsizetype i = 0; i < keys; ++i)
+        put(key[i], tags[values + i], out);
     return place;
 }
 
@@ -193,9 +244,10 @@ void RowStore::read(qint64 index, Row &into) const
 {
     const Place place = m_at[size_t(index)];
     const char *in = m_blocks[place.block].get() + place.offset;
-    into.recordId = readAs<qint64>(in);
-    const auto values = readAs<quint32>(in);
-    const auto keys = readAs<quint32>(in);
+    const char head = *in++;
+    into.recordId = head & HasRecordId ? readAs<qint64>(in) : 0;
+    const quint32 values = head & WideCounts ? readAs<quint32>(in) : readAs<quint16>(in);
+    const quint32 keys = head & WideCounts ? readAs<quint32>(in) : readAs<quint16>(in);
     into.values.clear();
     into.values.reserve(qsizetype(values));
     for (quint32 i = 0; i < values; ++i)

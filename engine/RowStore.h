@@ -31,8 +31,8 @@ private:
     };
     Place encode(const Row &row);
     char *reserve(size_t bytes, Place &place);
-    void put(const QVariant &v, char *&out);
-    static size_t sizeOf(const QVariant &v);
+    void put(const QVariant &v, char tag, char *&out);
+    static size_t sizeOf(const QVariant &v, char tag);
     QVariant take(const char *&in) const;
 
     static constexpr size_t blockSize = 1 << 20;

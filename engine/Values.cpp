@@ -149,38 +149,71 @@ QVariant currencyOf(const QVariant &value)
     return QVariant::fromValue(*c);
 }
 
-QVariant fromStoredValue(const QVariant &raw, FieldType type)
+QVariant fromStoredInteger(qint64 n, FieldType type)
 {
-    // The common cases first: text and reals come as the field keeps them,
-    // integers as 64 bits.
-    const int id = raw.metaType().id();
-    if ((id == QMetaType::QString && type == FieldType::String) || (id == QMetaType::Double && type == FieldType::Float))
-        return isNullValue(raw) ? QVariant() : raw;
-    if (id == QMetaType::LongLong && (type == FieldType::Integer || type == FieldType::AutoInc)) {
-        const qint64 n = *static_cast<const qint64 *>(raw.constData());
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
         if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
             return QVariant(int(n));
-    }
-    if (type != FieldType::Currency || isNullValue(raw))
-        return toFieldValue(raw, type);
-    switch (raw.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        return QVariant::fromValue(Currency::fromCount(raw.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // a count the back end gave as a real (a sum past the integers)
-        const double d = raw.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            badValue(raw, type);
-        return QVariant::fromValue(Currency::fromCount(std::llround(d)));
-    }
+        break;
+    case FieldType::Currency:
+        return QVariant::fromValue(Currency::fromCount(n));
     default:
-        return toFieldValue(raw, type);
+        break;
+    }
+    return toFieldValue(QVariant(n), type);
+}
+
+QVariant fromStoredReal(double d, FieldType type)
+{
+    switch (type) {
+    case FieldType::Float:
+        return QVariant(d);
+    case FieldType::Currency:
+        // a count the back end gave as a real (a sum past the integers)
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            badValue(QVariant(d), type);
+        return QVariant::fromValue(Currency::fromCount(std::llround(d)));
+    default:
+        return toFieldValue(QVariant(d), type);
     }
 }
+
+QVariant fromStoredText(const QString &text, FieldType type)
+{
+    if (text.isNull())
+        return QVariant();
+    if (type == FieldType::String)
+        return QVariant(text);
+    return toFieldValue(QVariant(text), type);
+}
+
+QVariant fromStoredValue(const QVariant &raw, FieldType type)
+{
+    // What the back ends return: integers as 64 bits, reals, texts.
+    switch (raw.metaType().id()) {
+    case QMetaType::LongLong:
+        return fromStoredInteger(*static_cast<const qint64 *>(raw.constData()), type);
+    case QMetaType::Double:
+        return fromStoredReal(*static_cast<const double *>(raw.constData()), type);
+    case QMetaType::QString:
+        return fromStoredText(*static_cast<const QString *>(raw.constData()), type);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        if (type == FieldType::Currency)
+            return QVariant::fromValue(Currency::fromCount(raw.toLongLong()));
+        break;
+    case QMetaType::Float:
+        return fromStoredReal(raw.toDouble(), type);
+    default:
+        break;
+    }
+    return toFieldValue(raw, type);
+}
+
+QVariant RowSet::fieldValue(int column, FieldType type) const { return fromStoredValue(value(column), type); }
 
 QVariant toStoredValue(const QVariant &value)
 {

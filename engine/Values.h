@@ -50,6 +50,11 @@ QVariant currencyOf(const QVariant &value);
 // Currency is stored as its count of ten-thousandths (an integer; a real
 // only where a back end widened a sum). Other types as toFieldValue.
 QVariant fromStoredValue(const QVariant &raw, FieldType type);
+// fromStoredValue of a 64-bit integer, a real or a text (a null text is NULL)
+// as a back end returned it, taken without a QVariant of it first.
+QVariant fromStoredInteger(qint64 n, FieldType type);
+QVariant fromStoredReal(double d, FieldType type);
+QVariant fromStoredText(const QString &text, FieldType type);
 // The value a back end binds for a typed value: a Currency as its count.
 QVariant toStoredValue(const QVariant &value);
 

@@ -2,6 +2,7 @@
 #include "engine/Currency.h"
 #include "engine/EngineError.h"
 #include "engine/Logging.h"
+#include "engine/Values.h"
 #include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
 
@@ -421,26 +422,6 @@ void Handle::stampIfDue()
     m_stamping = false;
 }
 
-QVariant columnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
 std::unique_ptr<SqliteRowSet> SqliteRowSet::open(const std::shared_ptr<Handle> &handle, const QString &sql,
                                                  const QVariantList &params, Reading reading, ResumeAfter after)
 {
@@ -470,6 +451,7 @@ SqliteRowSet::SqliteRowSet(std::shared_ptr<Handle> handle, std::unique_ptr<Handl
       m_stmt(s), m_sql(std::move(sql)), m_params(std::move(params)), m_after(std::move(after))
 {
     m_columns = sqlite3_column_count(s->stmt);
+    m_kept = m_columns;
     for (int i = 0; i < m_columns; ++i)
         m_names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
     m_writes = sqlite3_stmt_readonly(s->stmt) == 0;
@@ -531,18 +513,28 @@ void SqliteRowSet::fill(qint64 rows)
         }
         int rc = SQLITE_ROW;
         qint64 read = 0;
+        if (rows > 0)
+            m_buffer.reserve(m_buffer.size() + size_t(rows * m_kept));
         while (rows < 0 || read < rows) {
             rc = sqlite3_step(m_stmt->stmt);
             if (rc != SQLITE_ROW)
                 break;
-            for (int i = 0; i < m_columns; ++i)
-                m_buffer.push_back(columnValue(m_stmt->stmt, i));
+            for (int i = 0; i < m_kept; ++i)
+                take(i, m_buffer.emplace_back());
             ++m_bufferRows;
             ++read;
         }
         m_stepped += read;
-        if (m_after && m_bufferRows > 0)
-            m_lastRow.assign(m_buffer.end() - m_columns, m_buffer.end());
+        if (m_after && rc == SQLITE_ROW && read > 0) {
+            // Every column of the last row (the keys to read on after it),
+            // while the statement stands on it.
+            m_lastRow.clear();
+            for (int i = 0; i < m_columns; ++i) {
+                Cell c;
+                take(i, c);
+                m_lastRow.push_back(valueOf(c));
+            }
+        }
         // As many rows as the LIMIT allows: the statement would give no more,
         // and running it again only to learn that costs a second search.
         if (rc == SQLITE_ROW && m_limit > 0 && m_stepped >= m_limit) {
@@ -583,6 +575,7 @@ bool SqliteRowSet::next()
         return false;
     if (m_row + 1 >= m_bufferRows && !m_ended) {
         m_buffer.clear();
+        m_bytes.clear();
         m_bufferRows = 0;
         m_row = -1;
         fill(m_pageRows);
@@ -597,7 +590,8 @@ bool SqliteRowSet::next()
         return true;
     }
     m_done = true;
-    m_buffer.clear();
+    m_buffer = {};
+    m_bytes = {};
     m_bufferRows = 0;
     m_row = -1;
     if (m_error)
@@ -609,11 +603,93 @@ int SqliteRowSet::columnCount() const { return m_columns; }
 
 QString SqliteRowSet::columnName(int column) const { return m_names.value(column); }
 
+void SqliteRowSet::readFirstColumns(int count)
+{
+    // The rows already buffered keep every column.
+    if (m_stepped == 0 && m_bufferRows == 0)
+        m_kept = std::clamp(count, 0, m_columns);
+}
+
+void SqliteRowSet::take(int column, Cell &c)
+{
+    // One look-up of the column; its value is read on this thread only.
+    sqlite3_value *v = sqlite3_column_value(m_stmt->stmt, column);
+    c.type = sqlite3_value_type(v);
+    c.bytes = 0;
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        c.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        c.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char *data = c.type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(v))
+                                                 : static_cast<const char *>(sqlite3_value_blob(v));
+        c.bytes = sqlite3_value_bytes(v);
+        c.at = qint64(m_bytes.size());
+        if (c.bytes > 0)
+            m_bytes.insert(m_bytes.end(), data, data + c.bytes);
+        break;
+    }
+    default:
+        c.integer = 0;
+        break;
+    }
+}
+
+const SqliteRowSet::Cell *SqliteRowSet::cell(int column) const
+{
+    if (m_row < 0 || column < 0 || column >= m_kept)
+        return nullptr;
+    return &m_buffer[size_t(m_row * m_kept + column)];
+}
+
+QString SqliteRowSet::cellText(const Cell &c) const
+{
+    // An empty text is empty, not null, as SQLite gives it.
+    return c.bytes > 0 ? QString::fromUtf8(m_bytes.data() + c.at, c.bytes) : QString::fromUtf8("", 0);
+}
+
+QVariant SqliteRowSet::valueOf(const Cell &c) const
+{
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        return QVariant(c.integer);
+    case SQLITE_FLOAT:
+        return QVariant(c.real);
+    case SQLITE_TEXT:
+        return QVariant(cellText(c));
+    case SQLITE_BLOB:
+        // SQLite gives no bytes at all for an empty blob: a null QByteArray.
+        return QVariant(QByteArray(c.bytes > 0 ? m_bytes.data() + c.at : nullptr, c.bytes));
+    default:
+        return QVariant();
+    }
+}
+
 QVariant SqliteRowSet::value(int column) const
 {
-    if (m_row < 0 || column < 0 || column >= m_columns)
+    const Cell *c = cell(column);
+    return c ? valueOf(*c) : QVariant();
+}
+
+QVariant SqliteRowSet::fieldValue(int column, FieldType type) const
+{
+    const Cell *c = cell(column);
+    if (!c)
         return QVariant();
-    return m_buffer[size_t(m_row * m_columns + column)];
+    switch (c->type) {
+    case SQLITE_INTEGER:
+        return fromStoredInteger(c->integer, type);
+    case SQLITE_FLOAT:
+        return fromStoredReal(c->real, type);
+    case SQLITE_TEXT:
+        return fromStoredText(cellText(*c), type);
+    default:
+        return fromStoredValue(valueOf(*c), type);
+    }
 }
 
 }

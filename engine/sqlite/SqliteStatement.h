@@ -155,6 +155,8 @@ public:
     int columnCount() const override;
     QString columnName(int column) const override;
     QVariant value(int column) const override;
+    QVariant fieldValue(int column, FieldType type) const override;
+    void readFirstColumns(int count) override;
 
     // Reads the rest of the rows into memory and lets the statement go; the
     // row set then goes on from memory. A failure is raised where the reader
@@ -191,16 +193,32 @@ private:
     qint64 m_pageRows = firstPageRows;
     qint64 m_limit = 0;       // the statement's LIMIT (0: none)
     int m_columns = 0;
+    int m_kept = 0;           // the columns buffered of each row (readFirstColumns)
     QStringList m_names;
+    // A value as SQLite gave it: a number, or where its bytes lie in m_bytes
+    // (converted only when the caller reads it).
+    struct Cell {
+        union {
+            qint64 integer;
+            double real;
+            qint64 at;
+        };
+        int bytes;
+        int type;   // SQLite's fundamental type
+    };
+    // Column `column` of the statement's current row.
+    void take(int column, Cell &c);
+    QVariant valueOf(const Cell &c) const;
+    QString cellText(const Cell &c) const;
+    const Cell *cell(int column) const;
+
     // Rows read and not yet passed, one after another, m_columns values each.
-    std::vector<QVariant> m_buffer;
+    std::vector<Cell> m_buffer;
+    std::vector<char> m_bytes;          // the texts and blobs of m_buffer
     std::vector<QVariant> m_lastRow;   // the last row given, to read on after it
     qint64 m_bufferRows = 0;
     qint64 m_row = -1;        // the current row in the buffer
     std::exception_ptr m_error;
 };
-
-// Reads column `column` of the current row of a stepped statement.
-QVariant columnValue(sqlite3_stmt *stmt, int column);
 
 }

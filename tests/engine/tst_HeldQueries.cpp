@@ -58,6 +58,32 @@ private:
         return ids;
     }
 
+    // A table with a field of every type, keyed by N.
+    static TableDef kinds()
+    {
+        using fixture::field;
+        TableDef d;
+        d.name = QStringLiteral("Kinds");
+        d.fields = {field(QStringLiteral("N"), FieldType::Integer),      field(QStringLiteral("Small"), FieldType::Smallint),
+                    field(QStringLiteral("Text"), FieldType::String, 20), field(QStringLiteral("Amount"), FieldType::Currency),
+                    field(QStringLiteral("Ratio"), FieldType::Float),     field(QStringLiteral("Day"), FieldType::Date),
+                    field(QStringLiteral("At"), FieldType::Time),         field(QStringLiteral("Stamp"), FieldType::DateTime),
+                    field(QStringLiteral("Flag"), FieldType::Boolean),    field(QStringLiteral("Note"), FieldType::Memo),
+                    field(QStringLiteral("Data"), FieldType::Blob)};
+        d.indexes = {fixture::primary(QStringLiteral("N"))};
+        return d;
+    }
+
+    // Data rows: each statement on each back end.
+    static void addStatementRows(std::initializer_list<const char *> statements)
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("sql");
+        for (const char *backend : {"sqlite", "postgres"})
+            for (const char *sql : statements)
+                QTest::addRow("%s, %s", backend, sql) << QString::fromLatin1(backend) << QString::fromLatin1(sql);
+    }
+
     static QList<int> range(int from, int to)
     {
         QList<int> ids;
@@ -311,30 +337,7 @@ private Q_SLOTS:
     void valuesReadBackWhenWalkedBack()
     {
         ENGINE_FIXTURE(fx);
-        TableDef d;
-        d.name = QStringLiteral("Kinds");
-        auto field = [&d](const char *name, FieldType type, int size = 0) {
-            FieldDef f;
-            f.name = QString::fromLatin1(name);
-            f.type = type;
-            f.size = size;
-            d.fields.push_back(f);
-        };
-        field("N", FieldType::Integer);
-        field("Small", FieldType::Smallint);
-        field("Text", FieldType::String, 20);
-        field("Amount", FieldType::Currency);
-        field("Ratio", FieldType::Float);
-        field("Day", FieldType::Date);
-        field("At", FieldType::Time);
-        field("Stamp", FieldType::DateTime);
-        field("Flag", FieldType::Boolean);
-        field("Note", FieldType::Memo);
-        field("Data", FieldType::Blob);
-        IndexDef primary;
-        primary.primary = primary.unique = true;
-        primary.fields = QStringLiteral("N");
-        d.indexes = {primary};
+        const TableDef d = kinds();
         create(fx->db(), d);
         Table t(fx->db(), d.name);
         t.open();
@@ -367,6 +370,165 @@ private Q_SLOTS:
             for (const char *empty : {"Small", "Text", "Amount", "Day", "At", "Stamp", "Note", "Data"})
                 QVERIFY2(q.fieldByName(QLatin1String(empty)).isNull(), empty);
         }
+    }
+
+    // Values of every type read as the walk first reaches their row, in the
+    // first page and in pages after it: texts beyond ASCII, an empty text
+    // (not NULL), amounts, dates, times, bytes, and NULLs; the same when the
+    // walk comes back to them from its end.
+    void valuesReadAsTheWalkReachesThem_data()
+    {
+        addStatementRows({"SELECT * FROM Kinds ORDER BY N", "SELECT * FROM Kinds ORDER BY Small DESC, N",
+                          "SELECT DISTINCT * FROM Kinds ORDER BY N"});
+    }
+    void valuesReadAsTheWalkReachesThem()
+    {
+        QFETCH(QString, sql);
+        ENGINE_FIXTURE(fx);
+        const TableDef d = kinds();
+        create(fx->db(), d);
+        const QVariantList full{0, -7, QStringLiteral("Émile ✓ 𝄞"), QVariant::fromValue(*Currency::parse(QStringLiteral("-1234.5678"))),
+                                -2.5e-3, QDate(1899, 12, 30), QTime(23, 59, 59), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                true, QStringLiteral("Zeilen\nmit Ümlauten"), QByteArray("\0\xff\1", 3)};
+        // Rows with every value in the first page, the second and the third.
+        const QList<int> fullRows{7, 300, 650};
+        Table t(fx->db(), d.name);
+        t.open();
+        {
+            TransactionGuard guard(fx->db());
+            for (int n = 1; n <= 700; ++n) {
+                t.append();
+                t.fieldByName(QStringLiteral("N")).setAsInteger(n);
+                if (fullRows.contains(n)) {
+                    for (int i = 1; i < int(d.fields.size()); ++i)
+                        t.field(i).setValue(full.at(i));
+                } else if (n == 8) {
+                    t.fieldByName(QStringLiteral("Flag")).setAsBoolean(false);
+                    t.fieldByName(QStringLiteral("Amount")).setAsCurrency(Currency());
+                }
+                t.post();
+            }
+            guard.commit();
+        }
+        // An empty text, as another program may write one.
+        fx->rawConnection()->exec(QStringLiteral("UPDATE \"kinds\" SET \"text\" = '' WHERE \"n\" = 8"));
+        auto check = [&](Query &q) {
+            const int n = q.fieldByName(QStringLiteral("N")).asInteger();
+            if (fullRows.contains(n)) {
+                for (int i = 1; i < int(d.fields.size()); ++i)
+                    QCOMPARE(q.field(i).value(), full.at(i));
+            } else if (n == 8) {
+                QCOMPARE(q.fieldByName(QStringLiteral("Text")).value(), QVariant(QStringLiteral("")));
+                QVERIFY(!q.fieldByName(QStringLiteral("Text")).isNull());
+                QCOMPARE(q.fieldByName(QStringLiteral("Flag")).value(), QVariant(false));
+                QCOMPARE(q.fieldByName(QStringLiteral("Amount")).value(), QVariant::fromValue(Currency()));
+                QVERIFY(q.fieldByName(QStringLiteral("Note")).isNull());
+            } else {
+                for (int i = 1; i < int(d.fields.size()); ++i)
+                    QVERIFY2(q.field(i).isNull(), qPrintable(q.field(i).fieldName()));
+            }
+        };
+        Query q(fx->db());
+        q.setSql({sql});
+        q.open();
+        QList<int> seen;
+        for (; !q.eof(); q.next()) {
+            check(q);
+            if (QTest::currentTestFailed())
+                return;
+            seen << q.fieldByName(QStringLiteral("N")).asInteger();
+        }
+        QCOMPARE(seen.size(), 700);
+        for (q.last(); !q.bof(); q.prior()) {
+            check(q);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A long result walked to its end and moved back far, and sought by
+    // bookmarks taken far in: the rows and their values as walked.
+    void movesBackFromFarIn_data()
+    {
+        addStatementRows({"SELECT ID, Name FROM People ORDER BY ID", "SELECT ID, Name FROM People ORDER BY Name DESC, ID",
+                          "SELECT ID, Name FROM People GROUP BY ID, Name ORDER BY ID"});
+    }
+    void movesBackFromFarIn()
+    {
+        QFETCH(QString, sql);
+        ENGINE_FIXTURE(fx);
+        constexpr int rows = 6000;
+        addNumbered(*fx, rows);
+        Query q(fx->db());
+        q.setSql({sql});
+        q.open();
+        QList<int> order;
+        for (; !q.eof(); q.next()) {
+            order << q.fieldByName(QStringLiteral("ID")).asInteger();
+            if (order.size() == 5500)
+                break;
+        }
+        const Bookmark far = q.bookmark();
+        const int farId = order.last();
+        for (q.next(); !q.eof(); q.next())
+            order << q.fieldByName(QStringLiteral("ID")).asInteger();
+        QCOMPARE(order.size(), rows);
+        auto at = [&](int index) {
+            const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+            QCOMPARE(id, order.at(index));
+            QCOMPARE(q.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("p%1").arg(id));
+        };
+        // Prior after Next ran off the end, and after Last.
+        q.prior();
+        at(rows - 2);
+        q.last();
+        q.prior();
+        at(rows - 2);
+        QCOMPARE(q.moveBy(-5000), -5000);
+        at(rows - 5002);
+        QCOMPARE(q.moveBy(4500), 4500);
+        at(rows - 502);
+        q.first();
+        QVERIFY(q.gotoBookmark(far));
+        at(5499);
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), farId);
+        QCOMPARE(q.moveBy(-rows), -5499);
+        QVERIFY(q.bof());
+        at(0);
+        QCOMPARE(q.moveBy(rows), rows - 1);
+        QVERIFY(q.eof());
+        at(rows - 1);
+    }
+
+    // A live result edited and a row deleted after a long walk: the rows
+    // read on after them, and what the table holds, agree.
+    void liveEditAndDeleteAfterALongWalk_data() { EngineFixture::addBackendRows(); }
+    void liveEditAndDeleteAfterALongWalk()
+    {
+        ENGINE_FIXTURE(fx);
+        addNumbered(*fx, 3000);
+        Query q(fx->db());
+        q.setRequestLive(true);
+        q.setSql({QStringLiteral("SELECT ID, Name FROM People ORDER BY ID")});
+        q.open();
+        moveTo(q, 2500);
+        q.edit();
+        q.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Ödön"));
+        q.post();
+        QCOMPARE(q.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Ödön"));
+        q.next();
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 2501);
+        q.deleteRecord();
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 2502);
+        QCOMPARE(q.moveBy(-1), -1);   // over the row deleted
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 2500);
+        QCOMPARE(q.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Ödön"));
+        QCOMPARE(restOf(q), QList<int>{2500} + range(2502, 3000));
+        Table theirs(fx->otherUser(), QStringLiteral("People"));
+        theirs.open();
+        QVERIFY(theirs.locate(QStringLiteral("ID"), 2500));
+        QCOMPARE(theirs.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Ödön"));
+        QVERIFY(!theirs.locate(QStringLiteral("ID"), 2501));
     }
 
     // A folder database's result that has given as many rows as its LIMIT is

@@ -50,7 +50,11 @@ void DbGrid::showModel(QAbstractItemModel *model)
         fitWindow();
     }
     QItemSelectionModel *old = selectionModel();
+    // The columns keep their widths, hidden columns and sort indicator (the
+    // same columns: the grid model has not changed them yet).
+    const QByteArray columns = horizontalHeader()->saveState();
     setModel(model);
+    horizontalHeader()->restoreState(columns);
     if (old && old != selectionModel())
         old->deleteLater();
     if (window) {

@@ -833,16 +833,23 @@ private Q_SLOTS:
         QTRY_COMPARE(g.shownCell(799, QStringLiteral("Name")), QStringLiteral("Name 800"));
 
         // Few rows are shown row for row again; many through the window.
+        // A hidden column and a width stay as they were.
+        g.grid.setColumnHidden(2, true);
+        g.grid.setColumnWidth(1, 123);
         t.setFilter(QStringLiteral("ID < 11"));
         t.setFiltered(true);
         QTRY_COMPARE(g.model.rowCount(), 10);
         QVERIFY(!g.grid.windowed());
         QCOMPARE(g.grid.model(), static_cast<QAbstractItemModel *>(&g.model));
         QCOMPARE(g.grid.verticalHeader()->count(), 10);
+        QVERIFY(g.grid.isColumnHidden(2));
+        QCOMPARE(g.grid.columnWidth(1), 123);
         t.setFiltered(false);
         QTRY_COMPARE(g.model.rowCount(), 1000);
         QVERIFY(g.grid.windowed());
         QCOMPARE(g.grid.verticalHeader()->count(), size);
+        QVERIFY(g.grid.isColumnHidden(2));
+        QCOMPARE(g.grid.columnWidth(1), 123);
         t.afterScroll = nullptr;
     }
 

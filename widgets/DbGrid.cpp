@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent), m_model(new DbGridModel(this)), m_window(new DbGridWindow(m_model, this))
@@ -98,12 +99,15 @@ void DbGrid::moveWindow(int first)
     finishEditing();
     {
         const QScopedValueRollback<bool> following(m_following, true);
-        const int column = currentIndex().isValid() ? currentIndex().column() : std::max(0, shownColumn(true));
+        const bool shown = currentIndex().isValid();
+        const int column = shown ? currentIndex().column() : m_outColumn >= 0 ? m_outColumn : std::max(0, shownColumn(true));
         m_window->setFirst(first);
         // The current record shows as current again when it comes into the window.
         const QModelIndex current = viewIndex(m_model->currentRow(), column);
         if (current.isValid() && current != currentIndex())
             selectionModel()->setCurrentIndex(current, selectCurrent());
+        else if (!current.isValid() && shown)
+            m_outColumn = column;
     }
     placeScrollBar();
     viewport()->update();
@@ -276,6 +280,7 @@ void DbGrid::followDataset(int row)
     if (!selectionModel())
         return;
     const QScopedValueRollback<bool> following(m_following, true);
+    m_outColumn = -1;
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearSelection();
     } else {
@@ -297,12 +302,16 @@ void DbGrid::followDataset(int row)
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (!m_following && !m_model->restructuring() && previous.isValid() && current.isValid()
-        && (previous.column() != current.column() || recordRow(previous) != recordRow(current))) {
-        if (previous.column() != current.column())
-            Q_EMIT columnExited(previous.column());
+    // The current record's cell scrolled out of the window's view is the
+    // cell left all the same.
+    const int leftColumn = previous.isValid() ? previous.column() : std::exchange(m_outColumn, -1);
+    const int leftRow = previous.isValid() ? recordRow(previous) : m_model->currentRow();
+    if (!m_following && !m_model->restructuring() && leftColumn >= 0 && current.isValid()
+        && (leftColumn != current.column() || leftRow != recordRow(current))) {
+        if (leftColumn != current.column())
+            Q_EMIT columnExited(leftColumn);
         else
-            Q_EMIT rowExited(previous.column());
+            Q_EMIT rowExited(leftColumn);
         // The handler moved the cursor itself (to a new line, back to the
         // column it refused to leave): this move is over.
         if (currentIndex() != current)
@@ -403,6 +412,7 @@ QModelIndex DbGrid::moveInWindow(CursorAction action, Qt::KeyboardModifiers modi
         if (at.isValid() && (left < first || left >= first + size) && !leaveRow(at, column))
             return currentIndex();
         scrollTo(m_model->index(row, column));
+        m_outColumn = -1;   // left already
     }
     return viewIndex(row, column);
 }

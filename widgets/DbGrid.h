@@ -107,6 +107,7 @@ private:
     DbGridWindow *m_window;
     int m_windowAbove = 100000;
     bool m_placing = false;   // the grid sets the scroll bar itself
+    int m_outColumn = -1;     // the current cell's column while the window does not show its row
     Qt::ScrollBarPolicy m_barPolicy = Qt::ScrollBarAsNeeded;   // the policy outside a window
     QMetaObject::Connection m_windowReset;
     bool m_following = false;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -786,9 +787,13 @@ private Q_SLOTS:
         bar->setValue(0);   // back again: the current record shows as current
         QVERIFY(g.currentInView());
 
-        // End and Home with Control: the last and the first record.
+        // End and Home with Control: the last and the first record. Every
+        // move of the user's leaves the row once, also when the window
+        // moves the row left out of view.
+        QSignalSpy rowsLeft(&g.grid, &DbGrid::rowExited);
         g.grid.setFocus();
         QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(rowsLeft.size(), 1);
         QVERIFY(t.eof());
         QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 1000);
         QCOMPARE(g.model.currentRow(), 999);
@@ -797,6 +802,7 @@ private Q_SLOTS:
         QVERIFY(g.currentInView());
         QTRY_COMPARE(g.shownCell(999, QStringLiteral("ID")), QStringLiteral("1000"));
         QTest::keyClick(&g.grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(rowsLeft.size(), 2);
         QVERIFY(t.bof());
         QCOMPARE(g.model.currentRow(), 0);
         QCOMPARE(bar->value(), 0);
@@ -816,6 +822,7 @@ private Q_SLOTS:
         QTest::keyClick(&g.grid, Qt::Key_Up);
         QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), size);
         QVERIFY(g.currentInView());
+        QCOMPARE(rowsLeft.size(), size + 5);
 
         // A click picks the record shown in the row clicked.
         bar->setValue(300);
@@ -824,6 +831,7 @@ private Q_SLOTS:
         QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 303);
         QCOMPARE(g.model.currentRow(), 302);
         QCOMPARE(g.firstShown(), 300);
+        QCOMPARE(rowsLeft.size(), size + 6);   // the row out of view was left too
 
         // The program moves the dataset far in: the window goes there.
         QVERIFY(t.locate(QStringLiteral("ID"), 800));

@@ -1,5 +1,6 @@
 #pragma once
 #include "widgets/DbGridModel.h"
+#include "widgets/DbGridWindow.h"
 
 #include <QTableView>
 
@@ -13,6 +14,15 @@
 // so that the user sees where typing goes.
 // Tab and Shift+Tab walk the cells and leave the grid at its ends (Tab on
 // the last cell, Shift+Tab on the first) for the next or previous control.
+//
+// A set of more than windowAbove() rows is shown through a window of the rows
+// the viewport holds (DbGridWindow), as the platform's grid shows a screen of
+// records: the view's model is then the window, its rows are the window's,
+// and the vertical scroll bar stands for the whole set (its value is the
+// window's first row). Keys, the scroll bar, the wheel and the program's
+// moves place the window; recordRowAt() and viewIndex() translate between
+// the grid model's rows and the view's. A smaller set is shown row for row
+// by the grid model itself.
 class DbGrid : public QTableView
 {
     Q_OBJECT
@@ -42,6 +52,21 @@ public:
     // would show blank until it browses again).
     void readVisibleRows();
 
+    // Sets with more rows than this are shown through a window (takes effect
+    // when the rows are next counted: on opening, or through reload()).
+    int windowAbove() const { return m_windowAbove; }
+    void setWindowAbove(int rows) { m_windowAbove = std::max(0, rows); }
+    bool windowed() const { return model() == m_window; }
+    DbGridWindow *rowWindow() const { return m_window; }
+    // The grid model's row shown at this height of the viewport (-1: none).
+    int recordRowAt(int y) const;
+    // The view's index of a cell given by the grid model's row (invalid when
+    // the row is outside the window).
+    QModelIndex viewIndex(int row, int column) const;
+    // A view's index, or one of the grid model, as the grid model's row.
+    int recordRow(const QModelIndex &index) const;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     // The user moved the cursor out of a column (to another column, on the
     // same row or another one).
@@ -61,6 +86,8 @@ protected:
     // Escape with no cell editor open gives up the changes of the row being
     // edited or inserted, as the platform's grid does.
     void keyPressEvent(QKeyEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void followDataset(int row);
@@ -68,8 +95,21 @@ private:
     QItemSelectionModel::SelectionFlags selectCurrent() const;
     int shownColumn(bool first) const;
     void leaveLater(bool next);
+    void afterReset();
+    void showModel(QAbstractItemModel *model);
+    void fitWindow();
+    void placeScrollBar();
+    void moveWindow(int first);
+    QModelIndex moveInWindow(CursorAction action, Qt::KeyboardModifiers modifiers);
+    bool leaveRow(const QModelIndex &at, int column);
 
     DbGridModel *m_model;
+    DbGridWindow *m_window;
+    int m_windowAbove = 100000;
+    bool m_placing = false;   // the grid sets the scroll bar itself
+    int m_outColumn = -1;     // the current cell's column while the window does not show its row
+    Qt::ScrollBarPolicy m_barPolicy = Qt::ScrollBarAsNeeded;   // the policy outside a window
+    QMetaObject::Connection m_windowReset;
     bool m_following = false;
     bool m_focusing = false;   // inside focusInEvent
     int m_nextColumn = -1;   // the column selectColumn() asked for

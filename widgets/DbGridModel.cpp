@@ -165,16 +165,12 @@ QString DbGridModel::cellText(const engine::Field &field)
     }
 }
 
-void DbGridModel::resetModel()
+void DbGridModel::resetModel(bool noticeFollows)
 {
     Counting restructuring(m_restructuring);
-    beginResetModel();
-    resolveColumns();
     engine::Dataset *d = dataset();
     const bool open = d && d->isActive();
-    m_dataset = d;
-    m_shape = shapeOf(d);
-    m_state = open ? d->state() : DatasetState::Inactive;
+    const DatasetState state = open ? d->state() : DatasetState::Inactive;
     int count = 0;
     bool approximate = false;
     // The rows could not be placed by the estimate: counted this time.
@@ -188,6 +184,12 @@ void DbGridModel::resetModel()
                 count = countRows(d, &approximate, exact = true);
         }))
         count = 0;
+    Q_EMIT aboutToShowRows(count + (state == DatasetState::Insert ? 1 : 0));
+    beginResetModel();
+    resolveColumns();
+    m_dataset = d;
+    m_shape = shapeOf(d);
+    m_state = state;
     m_countedExactly = exact;
     m_count = count;
     m_counted = count;
@@ -201,8 +203,10 @@ void DbGridModel::resetModel()
     m_afterEdit = false;
     m_countCheck = false;
     // The record notice that comes with the reset (an open) needs no count
-    // of its own; a notice on another record (a delete) does.
-    m_countedAt = open ? d->bookmark() : engine::Bookmark();
+    // of its own; a notice on another record (a delete) does, and so does
+    // any notice after a reset of the model's own (a refresh may bring rows
+    // another user added while the current record stays).
+    m_countedAt = open && noticeFollows ? d->bookmark() : engine::Bookmark();
     queueSync();
     if (m_insertRow >= 0)
         m_current = m_insertRow;
@@ -354,7 +358,7 @@ void DbGridModel::syncState()
     const DatasetState s = d && d->isActive() ? d->state() : DatasetState::Inactive;
     if (d != m_dataset || s == DatasetState::Inactive || m_state == DatasetState::Inactive) {
         if (d != m_dataset || s != m_state)
-            resetModel();
+            resetModel(true);
         return;
     }
     if (s == m_state)

@@ -105,6 +105,9 @@ public:
 
 Q_SIGNALS:
     void currentRowChanged(int row);
+    // The rows are counted afresh: this many rows follow the reset that comes
+    // next (a view may choose how to show them before it sees them).
+    void aboutToShowRows(int rows);
 
 private:
     struct Shown {
@@ -116,7 +119,9 @@ private:
     };
 
     void connectSource();
-    void resetModel();
+    // noticeFollows: a record notice of the dataset comes with this reset
+    // (it opened, or a notice is being handled).
+    void resetModel(bool noticeFollows = false);
     void resolveColumns();
     void onStateChanged();
     void onDataChanged(engine::Field *field);

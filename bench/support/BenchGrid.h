@@ -37,10 +37,10 @@ inline void fillNumbered(engine::Database &db, int rows)
 inline bool viewportLoaded(const DbGrid &grid)
 {
     const DbGridModel &m = *grid.gridModel();
-    const int first = grid.rowAt(0);
-    int last = grid.rowAt(grid.viewport()->height() - 1);
-    if (last < 0)
-        last = m.rowCount() - 1;
+    const int first = grid.recordRowAt(0);
+    int last = grid.recordRowAt(grid.viewport()->height() - 1);
+    if (last < 0)   // the rows end above the viewport's bottom
+        last = grid.windowed() ? grid.rowWindow()->first() + grid.rowWindow()->rowCount() - 1 : m.rowCount() - 1;
     for (int r = first; r >= 0 && r <= last; ++r)
         if (!m.isRowLoaded(r))
             return false;

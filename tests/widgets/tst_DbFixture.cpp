@@ -33,10 +33,10 @@ IndexDef primary(const QString &fields)
 
 }
 
-DbFixture::DbFixture()
+DbFixture::DbFixture(const QString &backend)
 {
     QString why;
-    m_database = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+    m_database = CompanyTestDb::create(backend, &why);
     if (!m_database)
         throw std::runtime_error(why.toStdString());
     m_db = &m_database->db();
@@ -120,6 +120,7 @@ Database &DbFixture::otherUser()
         const int n = ++sessionCount;
         m_otherSession = std::make_unique<Session>(QStringLiteral("WidgetOther%1").arg(n));
         m_otherSession->setLockRetryCount(0);
+        m_database->pointSession(*m_otherSession);
         m_otherDb = std::make_unique<Database>(*m_otherSession, QStringLiteral("WidgetOtherDb%1").arg(n));
         m_database->pointDatabase(*m_otherDb);
     }

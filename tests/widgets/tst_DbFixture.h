@@ -8,13 +8,16 @@
 
 class CompanyTestDb;
 
-// A folder database (SQLite) of its own for one widget test, the fixture
+// A database of its own (a folder database unless asked) for one widget test, the fixture
 // kit's fresh database (tests/support/CompanyTestDb.h), with the small
 // tables the widget tests share.
 class DbFixture
 {
 public:
-    DbFixture();
+    // A database of the back end given (CompanyTestDb's rows: "sqlite",
+    // "postgres"); throws with the reason, "skip: ..." when the back end is
+    // not configured.
+    explicit DbFixture(const QString &backend = QStringLiteral("sqlite"));
     ~DbFixture();
 
     engine::Session &session();

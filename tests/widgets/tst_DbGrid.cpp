@@ -2,6 +2,7 @@
 #include "engine/Field.h"
 #include "engine/Query.h"
 #include "engine/DataSource.h"
+#include "tests/support/CompanyTestDb.h"
 #include "tests/support/TestMain.h"
 #include "tests/widgets/tst_DbFixture.h"
 #include "widgets/DbBinding.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -34,19 +37,41 @@ struct ShownGrid {
     DbGrid grid;
     DbGridModel &model = *grid.gridModel();
 
-    explicit ShownGrid(engine::DataSource *source)
+    // windowAbove: the grid's setting (-1: its own).
+    explicit ShownGrid(engine::DataSource *source, int windowAbove = -1)
     {
+        if (windowAbove >= 0)
+            grid.setWindowAbove(windowAbove);
         grid.resize(400, 300);
         grid.setDataSource(source);
         grid.show();
     }
     bool exposed() { return QTest::qWaitForWindowExposed(&grid); }
-    // The rows the viewport shows.
-    int firstShown() const { return grid.rowAt(0); }
+    // The rows the viewport shows (rows of the grid model).
+    int firstShown() const { return grid.recordRowAt(0); }
     int lastShown() const
     {
-        const int r = grid.rowAt(grid.viewport()->height() - 1);
-        return r < 0 ? model.rowCount() - 1 : r;
+        const int r = grid.recordRowAt(grid.viewport()->height() - 1);
+        if (r >= 0)
+            return r;
+        return grid.windowed() ? grid.rowWindow()->first() + grid.rowWindow()->rowCount() - 1 : model.rowCount() - 1;
+    }
+    // The text the view shows in a cell of a row of the grid model ("<not
+    // shown>" when the view does not hold the row).
+    QString shownCell(int row, const QString &title) const
+    {
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.headerData(c, Qt::Horizontal).toString() == title) {
+                const QModelIndex at = grid.viewIndex(row, c);
+                return at.isValid() ? grid.model()->data(at).toString() : QStringLiteral("<not shown>");
+            }
+        return QStringLiteral("<no column %1>").arg(title);
+    }
+    int currentShown() const { return grid.recordRow(grid.currentIndex()); }
+    // The window holds the current row, as the view's current cell.
+    bool currentInView() const
+    {
+        return currentShown() == model.currentRow() && firstShown() <= currentShown() && currentShown() <= lastShown();
     }
     bool shownRowsLoaded() const
     {
@@ -69,7 +94,28 @@ void createPeopleWithAGap(DbFixture &fx)
     t.close();
 }
 
+// A database of the back end, or why the test cannot run there.
+std::unique_ptr<DbFixture> fixtureOn(const QString &backend, QString *why)
+{
+    try {
+        return std::make_unique<DbFixture>(backend);
+    } catch (const std::exception &e) {
+        *why = QString::fromUtf8(e.what());
+        return nullptr;
+    }
 }
+
+}
+
+#define DB_FIXTURE_ON(var, backend)                                                                                    \
+    QString why_;                                                                                                      \
+    std::unique_ptr<DbFixture> var##_ = fixtureOn(backend, &why_);                                                     \
+    if (!var##_) {                                                                                                     \
+        if (why_.startsWith(QLatin1String("skip:")))                                                                   \
+            QSKIP(qPrintable(why_));                                                                                   \
+        QFAIL(qPrintable(why_));                                                                                       \
+    }                                                                                                                  \
+    DbFixture &var = *var##_
 
 class TestDbGrid : public QObject
 {
@@ -697,6 +743,176 @@ private Q_SLOTS:
         fresh.setDataSource(&fx.source());
         fresh.fetchRows(0, 1);
         QCOMPARE(fresh.data(fresh.index(0, 1), Qt::EditRole).toString(), shown);
+    }
+
+    // A set of more rows than the grid's window setting: the view holds the
+    // rows the viewport shows, and the scroll bar stands for the whole set.
+    // Keys, the bar and the program's moves place the window; the dataset
+    // moves only when the user picks a row.
+    void largeSetsAreShownThroughAWindow_data() { CompanyTestDb::addBackendRows(); }
+    void largeSetsAreShownThroughAWindow()
+    {
+        QFETCH(QString, backend);
+        DB_FIXTURE_ON(fx, backend);
+        fx.createPeople(1000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        int scrolls = 0;
+        t.afterScroll = [&scrolls](engine::Dataset &) { ++scrolls; };
+        ShownGrid g(&fx.source(), 100);
+        QVERIFY(g.exposed());
+        QVERIFY(g.grid.windowed());
+        QCOMPARE(g.model.rowCount(), 1000);
+        const int size = g.grid.rowWindow()->size();
+        QCOMPARE(size, g.grid.viewport()->height() / g.grid.verticalHeader()->defaultSectionSize());
+        QCOMPARE(g.grid.model()->rowCount(), size);
+        QCOMPARE(g.grid.verticalHeader()->count(), size);   // no section per record
+        QScrollBar *bar = g.grid.verticalScrollBar();
+        QCOMPARE(bar->maximum(), 1000 - size);
+        QCOMPARE(bar->value(), 0);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QCOMPARE(g.shownCell(0, QStringLiteral("ID")), QStringLiteral("1"));
+        QVERIFY(g.currentInView());
+
+        // A jump by the scroll bar to the middle shows the rows there and
+        // leaves the dataset where it was.
+        bar->setValue(500);
+        QCOMPARE(g.firstShown(), 500);
+        QTRY_VERIFY(g.shownRowsLoaded());
+        QCOMPARE(g.shownCell(500, QStringLiteral("ID")), QStringLiteral("501"));
+        QCOMPARE(g.shownCell(500 + size - 1, QStringLiteral("ID")), QString::number(500 + size));
+        QCOMPARE(g.shownCell(0, QStringLiteral("ID")), QStringLiteral("<not shown>"));
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QCOMPARE(scrolls, 0);
+        QVERIFY(!g.grid.currentIndex().isValid());   // the current record is not in view
+        bar->setValue(0);   // back again: the current record shows as current
+        QVERIFY(g.currentInView());
+
+        // End and Home with Control: the last and the first record. Every
+        // move of the user's leaves the row once, also when the window
+        // moves the row left out of view.
+        QSignalSpy rowsLeft(&g.grid, &DbGrid::rowExited);
+        g.grid.setFocus();
+        QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(rowsLeft.size(), 1);
+        QVERIFY(t.eof());
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 1000);
+        QCOMPARE(g.model.currentRow(), 999);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(g.lastShown(), 999);
+        QVERIFY(g.currentInView());
+        QTRY_COMPARE(g.shownCell(999, QStringLiteral("ID")), QStringLiteral("1000"));
+        QTest::keyClick(&g.grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(rowsLeft.size(), 2);
+        QVERIFY(t.bof());
+        QCOMPARE(g.model.currentRow(), 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(g.currentInView());
+
+        // Down past the window's last row moves the window by one row.
+        for (int i = 0; i < size; ++i)
+            QTest::keyClick(&g.grid, Qt::Key_Down);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), size + 1);
+        QCOMPARE(g.firstShown(), 1);
+        QCOMPARE(bar->value(), 1);
+        QVERIFY(g.currentInView());
+        QTest::keyClick(&g.grid, Qt::Key_PageDown);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 2 * size + 1);
+        QVERIFY(g.currentInView());
+        QTest::keyClick(&g.grid, Qt::Key_PageUp);
+        QTest::keyClick(&g.grid, Qt::Key_Up);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), size);
+        QVERIFY(g.currentInView());
+        QCOMPARE(rowsLeft.size(), size + 5);
+
+        // A click picks the record shown in the row clicked.
+        bar->setValue(300);
+        const QModelIndex third = g.grid.viewIndex(302, 0);
+        QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.visualRect(third).center());
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 303);
+        QCOMPARE(g.model.currentRow(), 302);
+        QCOMPARE(g.firstShown(), 300);
+        QCOMPARE(rowsLeft.size(), size + 6);   // the row out of view was left too
+
+        // The program moves the dataset far in: the window goes there.
+        QVERIFY(t.locate(QStringLiteral("ID"), 800));
+        QTRY_COMPARE(g.model.currentRow(), 799);
+        QVERIFY(g.currentInView());
+        QCOMPARE(bar->value(), g.grid.rowWindow()->first());
+        QTRY_COMPARE(g.shownCell(799, QStringLiteral("Name")), QStringLiteral("Name 800"));
+
+        // Few rows are shown row for row again; many through the window.
+        // A hidden column and a width stay as they were.
+        g.grid.setColumnHidden(2, true);
+        g.grid.setColumnWidth(1, 123);
+        t.setFilter(QStringLiteral("ID < 11"));
+        t.setFiltered(true);
+        QTRY_COMPARE(g.model.rowCount(), 10);
+        QVERIFY(!g.grid.windowed());
+        QCOMPARE(g.grid.model(), static_cast<QAbstractItemModel *>(&g.model));
+        QCOMPARE(g.grid.verticalHeader()->count(), 10);
+        QVERIFY(g.grid.isColumnHidden(2));
+        QCOMPARE(g.grid.columnWidth(1), 123);
+        t.setFiltered(false);
+        QTRY_COMPARE(g.model.rowCount(), 1000);
+        QVERIFY(g.grid.windowed());
+        QCOMPARE(g.grid.verticalHeader()->count(), size);
+        QVERIFY(g.grid.isColumnHidden(2));
+        QCOMPARE(g.grid.columnWidth(1), 123);
+        t.afterScroll = nullptr;
+    }
+
+    // An edit and a delete far into a windowed set show in the window, and
+    // rows another user added are reached after a refresh.
+    void editsAndDeletesFarIntoAWindow_data() { CompanyTestDb::addBackendRows(); }
+    void editsAndDeletesFarIntoAWindow()
+    {
+        QFETCH(QString, backend);
+        DB_FIXTURE_ON(fx, backend);
+        fx.createPeople(1000);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        ShownGrid g(&fx.source(), 100);
+        QVERIFY(g.exposed());
+        QVERIFY(g.grid.windowed());
+        QVERIFY(t.locate(QStringLiteral("ID"), 700));
+        QTRY_COMPARE(g.model.currentRow(), 699);
+        QVERIFY(g.currentInView());
+        const int shownRow = g.grid.currentIndex().row();
+
+        t.edit();
+        QCOMPARE(g.grid.model()->headerData(shownRow, Qt::Vertical).toString(), QStringLiteral("I"));
+        t.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Far"));
+        QCOMPARE(g.shownCell(699, QStringLiteral("Name")), QStringLiteral("Far"));
+        t.post();
+        QTRY_COMPARE(g.shownCell(699, QStringLiteral("Name")), QStringLiteral("Far"));
+        QCOMPARE(g.grid.model()->headerData(shownRow, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+
+        t.deleteRecord();
+        QTRY_COMPARE(g.model.rowCount(), 999);
+        QTRY_COMPARE(g.model.currentRow(), 699);
+        QVERIFY(g.currentInView());
+        QTRY_COMPARE(g.shownCell(699, QStringLiteral("ID")), QStringLiteral("701"));
+        QTRY_COMPARE(g.shownCell(698, QStringLiteral("ID")), QStringLiteral("699"));
+        QCOMPARE(g.grid.verticalScrollBar()->maximum(), 999 - g.grid.rowWindow()->size());
+
+        engine::Table other(fx.otherUser(), QStringLiteral("People"));
+        other.open();
+        for (int id : {2001, 2002, 2003}) {
+            other.append();
+            other.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+            other.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Theirs %1").arg(id - 2000));
+            other.post();
+        }
+        other.close();
+        t.refresh();
+        QTRY_COMPARE(g.model.rowCount(), 1002);
+        QCOMPARE(g.grid.verticalScrollBar()->maximum(), 1002 - g.grid.rowWindow()->size());
+        g.grid.setFocus();
+        QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 2003);
+        QCOMPARE(g.lastShown(), 1001);
+        QTRY_COMPARE(g.shownCell(1001, QStringLiteral("Name")), QStringLiteral("Theirs 3"));
+        QTRY_COMPARE(g.shownCell(999, QStringLiteral("Name")), QStringLiteral("Theirs 1"));
+        QVERIFY(g.currentInView());
     }
 };
 

@@ -118,7 +118,11 @@ public:
         QStringList columns;
         for (size_t i = 0; i < s.items.size(); ++i) {
             const Expr &e = *s.items[i].expr;
-            QString c = unalias(e).kind == Expr::Kind::Column ? w.plain(e) : w.value(e);
+            // A Boolean key is grouped by its value (never set is false):
+            // shown as grouped, it is the same expression as in GROUP BY.
+            const Expr &u = unalias(e);
+            const bool booleanKey = grouped && u.type == ValueType::Boolean && isKeyColumn(u);
+            QString c = u.kind == Expr::Kind::Column && !booleanKey ? w.plain(e) : w.value(u);
             if (s.distinct && e.type == ValueType::Text)
                 c += w.textCollation();   // DISTINCT orders by output position
             columns << c + QStringLiteral(" AS ") + quoteIdentifier(labels[i].toLower());

@@ -267,6 +267,14 @@ private Q_SLOTS:
         BACKEND_ROWS("groups come in grouping order",
                      << QStringLiteral("Select EventType, Count(*) from CRMData3EV Group by EventType")
                      << none << QStringLiteral("NULL|1;0|3;1|1;2|1;3|1"));
+        // A Boolean never set equals false, so it groups with false.
+        BACKEND_ROWS("group by a Boolean",
+                     << QStringLiteral("Select T2Posted, Count(*) from CRMData3RT Group by T2Posted")
+                     << none << QStringLiteral("0|5;1|2"));
+        BACKEND_ROWS("group by a text and a Boolean",
+                     << QStringLiteral("Select Customer, T2Posted, Count(*) as N from CRMData3RT"
+                                       " Group by Customer, T2Posted Order by Customer, T2Posted Descending")
+                     << none << QStringLiteral("ACME|1|2;ACME|0|3;BETA|0|2"));
         BACKEND_ROWS("group by an alias",
                      << QStringLiteral("Select Trunc(Date/7) as Wks, Count(*) as N from CRMData3RT Group by Wks")
                      << none << QStringLiteral("21429|1;21430|3;21431|1;21432|2"));

@@ -7,7 +7,7 @@
 //                                    customer, then one without invoices (which
 //                                    falls through to Last)
 //   BM_PaymentsPick/pg/invoices      the payments window picking a customer of
-//                                    three invoices, or of six at 500,000
+//                                    three invoices in either company
 //                                    (Payments::loadAccount)
 //   BM_OneCustomer/pg/invoices       loadAccount of one customer who has all
 //                                    the invoices
@@ -63,7 +63,9 @@ double residentMB()
 }
 
 // A company whose ledger holds `invoices` open sales invoices of 3 records
-// each, spread over `customers` customers ("C10000"...), one day per 50.
+// each, spread over `customers` customers (at most 900,000: "C10000" to
+// "C99999", then "D10000" on, six characters as the field holds), one day
+// per 50.
 struct Company : bench::BenchDatabase {
     Company(bool postgres, int invoices, int customers)
         : BenchDatabase(postgres, QStringLiteral("inv_%1_%2").arg(invoices).arg(customers))
@@ -78,7 +80,8 @@ struct Company : bench::BenchDatabase {
                    "\"status\", \"transaction type\", \"void posted\", \"due date\", \"amount1\", \"currency\") "
                    "SELECT 150000 + (i / 3) / 50, (i / 3) * 100 + 1 + i % 3, c, c || 'I' || (i / 3), 'I' || (i / 3), "
                    "0, 'I', 'S', 150030 + (i / 3) / 50, 1000, 'EUR' "
-                   "FROM (SELECT i, 'C' || (10000 + (i / 3) % %2) AS c FROM n) AS m")
+                   "FROM (SELECT i, substr('CDEFGHIJKL', 1 + k / 90000, 1) || (10000 + k % 90000) AS c "
+                   "FROM (SELECT i, (i / 3) % %2 AS k FROM n) AS ik) AS m")
                    .arg(invoices * 3 - 1)
                    .arg(customers));
         guard.commit();
@@ -154,10 +157,10 @@ void loadAccount(benchmark::State &state, Company &co, const QString &customer)
 
 void BM_PaymentsPick(benchmark::State &state)
 {
-    // Three invoices a customer, as far as the six characters of a customer
-    // code ("C10000" to "C99999") go: beyond 270,000 invoices a customer has more.
+    // Three invoices a customer at any size (up to 2,700,000 invoices), so
+    // that only the company's size differs.
     const int invoices = int(state.range(1));
-    loadAccount(state, company(state.range(0) != 0, invoices, std::clamp(invoices / 3, 1, 90000)),
+    loadAccount(state, company(state.range(0) != 0, invoices, std::clamp((invoices + 2) / 3, 1, 900000)),
                 QStringLiteral("C10001"));
 }
 

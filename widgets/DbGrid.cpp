@@ -152,7 +152,7 @@ void DbGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     int first = m_window->first();
     switch (hint) {
     case EnsureVisible:
-        first = row < first ? row : (row >= first + size ? row - size + 1 : first);
+        first = m_window->firstShowing(row);
         break;
     case PositionAtTop:
         first = row;
@@ -308,13 +308,9 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     const int leftRow = previous.isValid() ? recordRow(previous) : m_model->currentRow();
     if (!m_following && !m_model->restructuring() && leftColumn >= 0 && current.isValid()
         && (leftColumn != current.column() || leftRow != recordRow(current))) {
-        if (leftColumn != current.column())
-            Q_EMIT columnExited(leftColumn);
-        else
-            Q_EMIT rowExited(leftColumn);
         // The handler moved the cursor itself (to a new line, back to the
         // column it refused to leave): this move is over.
-        if (currentIndex() != current)
+        if (!leaveCell(leftColumn, current.column()))
             return;
     }
     if (m_following || m_model->restructuring() || !current.isValid() || recordRow(current) == m_model->currentRow())
@@ -404,12 +400,11 @@ QModelIndex DbGrid::moveInWindow(CursorAction action, Qt::KeyboardModifiers modi
     }
     row = std::clamp(row, 0, last);
     const int size = m_window->size();
-    int first = m_window->first();
-    if (row < first || row >= first + size) {
-        first = std::clamp(row < first ? row : row - size + 1, 0, m_window->lastFirst());
+    const int first = m_window->firstShowing(row);
+    if (first != m_window->first()) {
         // The row left goes out of the window with the move: it is left now.
         const int left = recordRow(at);
-        if (at.isValid() && (left < first || left >= first + size) && !leaveRow(at, column))
+        if (at.isValid() && (left < first || left >= first + size) && !leaveCell(at.column(), column))
             return currentIndex();
         scrollTo(m_model->index(row, column));
         m_outColumn = -1;   // left already
@@ -417,14 +412,15 @@ QModelIndex DbGrid::moveInWindow(CursorAction action, Qt::KeyboardModifiers modi
     return viewIndex(row, column);
 }
 
-// Tells that the cursor leaves the cell (as currentChanged does for a move
-// within the view); false when the handler moved the cursor itself.
-bool DbGrid::leaveRow(const QModelIndex &at, int column)
+// Tells that the cursor leaves a cell of this column for one of toColumn;
+// false when the handler moved the cursor itself.
+bool DbGrid::leaveCell(int column, int toColumn)
 {
-    if (at.column() != column)
-        Q_EMIT columnExited(at.column());
+    const QModelIndex at = currentIndex();
+    if (column != toColumn)
+        Q_EMIT columnExited(column);
     else
-        Q_EMIT rowExited(at.column());
+        Q_EMIT rowExited(column);
     return currentIndex() == at;
 }
 

@@ -101,7 +101,7 @@ private:
     void placeScrollBar();
     void moveWindow(int first);
     QModelIndex moveInWindow(CursorAction action, Qt::KeyboardModifiers modifiers);
-    bool leaveRow(const QModelIndex &at, int column);
+    bool leaveCell(int column, int toColumn);
 
     DbGridModel *m_model;
     DbGridWindow *m_window;

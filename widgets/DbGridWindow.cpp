@@ -65,12 +65,10 @@ void DbGridWindow::setFirst(int row)
     Q_EMIT layoutChanged();
 }
 
-void DbGridWindow::showRow(int row)
+int DbGridWindow::firstShowing(int row) const
 {
-    if (row < m_first)
-        setFirst(row);
-    else if (row >= m_first + m_size)
-        setFirst(row - m_size + 1);
+    const int first = row < m_first ? row : row >= m_first + m_size ? row - m_size + 1 : m_first;
+    return std::clamp(first, 0, lastFirst());
 }
 
 int DbGridWindow::toSource(int row) const

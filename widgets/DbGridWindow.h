@@ -31,8 +31,9 @@ public:
     // Moves the window to start at this row of the grid model (kept within
     // 0..lastFirst()).
     void setFirst(int row);
-    // Moves the window the least to hold this row of the grid model.
-    void showRow(int row);
+    // The first row of the window moved the least to hold this row of the
+    // grid model (kept within 0..lastFirst()).
+    int firstShowing(int row) const;
 
     // A row of the window as a row of the grid model and back (-1 when
     // outside the window).

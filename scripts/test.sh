@@ -38,5 +38,11 @@ fi
 
 # A class that fails is run once more before the run counts it failed: one
 # intermittent failure under parallel load (TestServerDatabases::changePath)
-# is not traced yet. A class that fails both times fails the run.
-cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2 "$@"
+# is not traced yet. LeakSanitizer's stop-the-world can also crash at a
+# class's exit under that load ("Tracer caught signal 11") after every test
+# passed. A class that fails both times is run once more alone, on a quiet
+# machine; failing that too fails the run.
+cd "$build" || exit 1
+ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2 "$@" && exit 0
+echo "Running the classes that failed once more, one at a time:"
+ctest --output-on-failure --timeout 600 --rerun-failed

@@ -509,9 +509,11 @@ void copyContacts(Run &run)
     for (const QString &name : to)
         dest.push_back(contacts.fieldIndex(name));
     contacts.reserveNumbers(rows.count());
-    std::vector<QVariant> values(size_t(contacts.fieldCount()));
-    rows.each(staging, [&](int i, const std::vector<QVariant> &given) {
-        values[size_t(owner)] = owners.owner(given.back().toString(), run.settings.userResourceId);
+    engine::RowValues values(size_t(contacts.fieldCount()));
+    const int ownerIndex = staging.fieldCount() - 1;
+    rows.each(staging, [&](int i, const engine::RowValues &given) {
+        values[size_t(owner)] =
+            engine::RowValue::ofInteger(owners.owner(staging.value(ownerIndex).toString(), run.settings.userResourceId));
         for (size_t k = 0; k < dest.size(); ++k)
             values[size_t(dest[k])] = given[k];
         contacts.append(values);

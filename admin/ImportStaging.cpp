@@ -35,16 +35,20 @@ LoadResult loadStaging(int kind, const QString &path, engine::Table &staging, co
     csv::Error error;
     try {
         engine::RowAppender rows(memory, staging.tableName(), names);
-        std::vector<QVariant> given;
-        error = reader.readFile(path, [&](const csv::Row &values, int row) {
+        engine::RowValues given;
+        error = reader.readFileValues(path, [&](const engine::RowValues &values, int row) {
             fileRow = row;
             // A blank value keeps the field's default.
             given.resize(values.size());
             for (size_t i = 0; i < values.size(); ++i) {
-                const QVariant &v = values[i];
-                const bool blank = !v.isValid() || v.isNull()
-                    || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isEmpty());
-                given[i] = blank ? QVariant() : v;
+                const engine::RowValue &v = values[i];
+                bool blank = !v.given();
+                if (v.kind == engine::RowValue::Kind::Variant) {
+                    const QVariant &q = *v.variant;
+                    blank = q.isNull()
+                        || (q.typeId() == QMetaType::QString && static_cast<const QString *>(q.constData())->isEmpty());
+                }
+                given[i] = blank ? engine::RowValue() : v;
             }
             rows.append(given);
             result.fileRows.push_back(row);

@@ -46,6 +46,9 @@ BulkWrite::~BulkWrite()
 
 #include <QDate>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 namespace engine {
@@ -91,6 +94,52 @@ bool typedAlready(const QVariant &v, FieldType type)
         return false;
     }
 }
+
+// A text for a String field bound as the bytes given, where that stores
+// what the QString path stores: plain ASCII, whose upper case and cut to the
+// field's size go byte for byte. False for anything else (empty, or with
+// other characters), which goes the QString path.
+bool plainText(const FieldDef &def, QByteArrayView text, QByteArray &upper, RowValue &out)
+{
+    if (text.isEmpty())
+        return false;
+    // Eight bytes at a time: no byte with its top bit set.
+    const char *p = text.data();
+    const qsizetype size = text.size();
+    qsizetype k = 0;
+    for (; k + 8 <= size; k += 8) {
+        quint64 word;
+        std::memcpy(&word, p + k, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; k < size; ++k) {
+        if (static_cast<unsigned char>(p[k]) >= 0x80)
+            return false;
+    }
+    const qsizetype n = def.size > 0 ? std::min<qsizetype>(size, def.size) : size;
+    const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (!def.upperCase || std::none_of(p, p + n, isLower)) {
+        out = RowValue::ofText(text.first(n));
+        return true;
+    }
+    upper.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        upper[i] = isLower(p[i]) ? char(p[i] - ('a' - 'A')) : p[i];
+    out = RowValue::ofText(upper);
+    return true;
+}
+
+// A whole number that a field of the type stores as it stands (toFieldValue
+// keeps it and checks only its range).
+bool wholeFits(FieldType type, qint64 n)
+{
+    switch (type) {
+    case FieldType::Smallint: return n >= std::numeric_limits<qint16>::min() && n <= std::numeric_limits<qint16>::max();
+    case FieldType::Integer: return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+    default: return false;
+    }
+}
 }
 
 RowAppender::RowAppender(Database &db, const QString &tableName, const QStringList &fieldNames)
@@ -105,7 +154,9 @@ RowAppender::RowAppender(Database &db, const QString &tableName, const QStringLi
             m_numbered = m_numbered || def.type == FieldType::AutoInc;
         }
         m_insert = writeStatement(*m_table, m_columns, true);
-        m_params.resize(qsizetype(m_columns.size()));
+        m_params.resize(m_columns.size());
+        m_bound.resize(m_columns.size());
+        m_upper.resize(m_columns.size());
     } catch (...) {
         db.releaseLock(m_table->id, tableLockKey, false);
         throw;
@@ -182,17 +233,45 @@ int RowAppender::fieldIndex(const QString &name) const
 
 qint64 RowAppender::append(const std::vector<QVariant> &values)
 {
+    m_given.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        m_given[i] = RowValue::of(values[i]);
+    return append(m_given);
+}
+
+qint64 RowAppender::append(const RowValues &values)
+{
     const TableInfo &info = m_table->info;
     Connection &c = m_db.connection();
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const FieldDef &def = info.fields[size_t(m_columns[i])];
-        const bool given = i < values.size() && values[i].isValid();
-        QVariant v = writtenValue(def, !given                          ? m_defaults[i]
-                                       : typedAlready(values[i], def.type) ? values[i]
-                                                                           : toFieldValue(values[i], def.type));
+        const RowValue given = i < values.size() ? values[i] : RowValue();
+        if (given.kind == RowValue::Kind::Text && def.type == FieldType::String
+            && plainText(def, given.text, m_upper[i], m_bound[i]))
+            continue;
+        if (given.kind == RowValue::Kind::Integer && wholeFits(def.type, given.integer)) {
+            m_bound[i] = given;
+            continue;
+        }
+        if (!given.given() && !m_defaults[i].isValid() && def.type != FieldType::AutoInc) {
+            // NULL, as writtenValue() leaves nothing.
+            if (def.required)
+                raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(def.name));
+            m_bound[i] = RowValue();
+            continue;
+        }
+        QVariant v;
+        if (!given.given()) {
+            v = writtenValue(def, m_defaults[i]);
+        } else {
+            const QVariant made = given.kind == RowValue::Kind::Variant ? QVariant() : given.toVariant();
+            const QVariant &in = given.kind == RowValue::Kind::Variant ? *given.variant : made;
+            v = writtenValue(def, typedAlready(in, def.type) ? in : toFieldValue(in, def.type));
+        }
         if (!v.isValid() && def.required && def.type != FieldType::AutoInc)
             raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(def.name));
-        m_params[qsizetype(i)] = std::move(v);
+        m_params[i] = std::move(v);
+        m_bound[i] = RowValue::of(m_params[i]);
     }
     // The counter and the insert stand or fall together, as a dataset's post
     // keeps them.
@@ -201,8 +280,10 @@ qint64 RowAppender::append(const std::vector<QVariant> &values)
         scope.emplace(c, WriteScope::SingleWrite);
     qint64 number = 0;
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        QVariant &v = m_params[qsizetype(i)];
         const FieldType type = info.fields[size_t(m_columns[i])].type;
+        if (type != FieldType::AutoInc && type != FieldType::Memo)
+            continue;
+        QVariant &v = m_params[i];
         if (type == FieldType::AutoInc) {
             if (!v.isValid()) {
                 if (number == 0)
@@ -213,15 +294,16 @@ qint64 RowAppender::append(const std::vector<QVariant> &values)
                 catalog::raiseAutoInc(c, m_table->id, v.toLongLong());
                 number = number == 0 ? v.toLongLong() : number;
             }
-        } else if (type == FieldType::Memo && v.isValid()) {
+        } else if (v.isValid()) {
             v = storedMemo(v, c.kind());
         }
+        m_bound[i] = RowValue::of(v);
     }
     if (scope) {
-        c.exec(m_insert, m_params);
+        c.execValues(m_insert, m_bound);
         scope->commit();
     } else {
-        c.execSingle(m_insert, m_params);
+        c.execSingleValues(m_insert, m_bound);
     }
     return number;
 }
@@ -241,6 +323,8 @@ RowReader::RowReader(Database &db, const QString &tableName, const QStringList &
         m_select = QStringLiteral("SELECT %1 FROM %2 WHERE \"recordid\" > $1 ORDER BY \"recordid\" LIMIT %3")
                        .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(t.info.physicalName))
                        .arg(pageRows);
+        m_values.resize(m_types.size());
+        m_variants.resize(m_types.size());
     } catch (...) {
         db.releaseLock(m_tableId, tableLockKey, false);
         throw;
@@ -267,27 +351,41 @@ int RowReader::fieldIndex(const QString &name) const
 
 bool RowReader::next()
 {
-    if (m_next >= m_page.size()) {
-        if (m_ended)
+    // A page shorter than a whole one is the last.
+    while (!m_page || !m_page->next()) {
+        if (m_ended || (m_page && m_pageRead < pageRows)) {
+            m_ended = true;
+            m_page.reset();
             return false;
-        m_page.clear();
-        m_next = 0;
-        auto rows = m_db.connection().selectRepeated(m_select, {m_last});
-        while (rows->next()) {
-            m_last = rows->value(0).toLongLong();
-            std::vector<QVariant> row;
-            row.reserve(m_types.size());
-            for (size_t i = 0; i < m_types.size(); ++i)
-                row.push_back(fromStoredValue(rows->value(int(i) + 1), m_types[i]));
-            m_page.push_back(std::move(row));
         }
-        m_ended = m_page.size() < size_t(pageRows);
-        if (m_page.empty())
-            return false;
+        m_page = m_db.connection().selectRepeated(m_select, {m_last});
+        m_pageRead = 0;
     }
-    m_row = std::move(m_page[m_next++]);
+    ++m_pageRead;
+    m_last = m_page->value(0).toLongLong();
+    for (size_t i = 0; i < m_types.size(); ++i) {
+        // Texts and whole numbers as the database holds them, where it can
+        // give them so; anything else typed.
+        RowValue &v = m_values[i];
+        const int column = int(i) + 1;
+        const FieldType type = m_types[i];
+        const bool text = type == FieldType::String;
+        const bool whole = type == FieldType::Integer || type == FieldType::Smallint || type == FieldType::AutoInc;
+        if ((text || whole) && m_page->rowValue(column, v)
+            && (v.kind == RowValue::Kind::None || (text && v.kind == RowValue::Kind::Text)
+                || (whole && v.kind == RowValue::Kind::Integer)))
+            continue;
+        m_variants[i] = m_page->fieldValue(column, type);
+        v = RowValue::of(m_variants[i]);
+    }
     return true;
 }
 
+QVariant RowReader::value(int i) const
+{
+    if (!m_page || i < 0 || i >= fieldCount())
+        return QVariant();
+    return m_page->fieldValue(i + 1, m_types[size_t(i)]);
 }
 
+}

@@ -29,6 +29,7 @@ private:
 }
 
 #include "engine/FieldDefs.h"
+#include "engine/RowValue.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +40,7 @@ namespace engine {
 
 struct StoredTable;
 class Connection;
+class RowSet;
 
 // Rows appended to one table without a dataset, for a long run of rows that
 // all name the same fields (an import): the INSERT is made once and kept
@@ -76,6 +78,9 @@ public:
     // left out at the end: none given). Returns the row's AutoInc value (0
     // when it has none).
     qint64 append(const std::vector<QVariant> &values);
+    // The same with the values as RowValues (nothing given: none). A plain
+    // text for a text field goes to the database as the bytes given.
+    qint64 append(const RowValues &values);
 
     // For a run of rows inside the caller's transaction: the next `count`
     // rows that draw an AutoInc value take it from one move of the counter
@@ -96,7 +101,10 @@ private:
     std::vector<QVariant> m_defaults;  // each field's default, typed
     bool m_numbered = false;           // a field is the table's AutoInc
     QString m_insert;
-    QVariantList m_params;
+    std::vector<QVariant> m_params;   // the values bound that are QVariants
+    RowValues m_bound;              // what is bound, field by field
+    std::vector<QByteArray> m_upper;   // each field's text in upper case
+    RowValues m_given;              // append() of QVariants
     qint64 m_next = 1;         // the next reserved value
     qint64 m_reservedTo = 0;   // the last reserved value (none left: below m_next)
 };
@@ -124,8 +132,11 @@ public:
     int fieldIndex(const QString &name) const;
     // Moves to the next row (the first one at the start); false after the last.
     bool next();
-    // The current row's values, one per field.
-    const std::vector<QVariant> &values() const { return m_row; }
+    // Field i of the current row.
+    QVariant value(int i) const;
+    // The current row's values, valid until next(): a text of a text field
+    // as the bytes the database holds, any other value as value() gives it.
+    const RowValues &values() const { return m_values; }
 
 private:
     Database &m_db;
@@ -133,11 +144,12 @@ private:
     QStringList m_names;
     std::vector<FieldType> m_types;
     QString m_select;
-    std::vector<std::vector<QVariant>> m_page;
-    size_t m_next = 0;
+    std::unique_ptr<RowSet> m_page;   // the page being read
+    int m_pageRead = 0;        // its rows read
     qint64 m_last = 0;        // the row number of the last row read
     bool m_ended = false;
-    std::vector<QVariant> m_row;
+    RowValues m_values;
+    std::vector<QVariant> m_variants;   // the values of m_values that are QVariants
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/FieldDefs.h"
+#include "engine/RowValue.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -44,6 +45,15 @@ public:
     // serve the back end to read on, such as the keys of selectInPages):
     // value() of one of them may then give NULL. Call before the first next().
     virtual void readFirstColumns(int count) { (void)count; }
+    // value() as a RowValue without a QVariant, where the back end holds it
+    // so: an integer, a real, a text in place (valid until next()), NULL as
+    // nothing given. False where it cannot (a blob): the caller reads value().
+    virtual bool rowValue(int column, RowValue &out) const
+    {
+        (void)column;
+        (void)out;
+        return false;
+    }
 };
 
 // The statement (SQL and its values) that reads on after `lastRow`, a row of
@@ -87,6 +97,13 @@ public:
     // end needs one, which it may send together with the statement).
     virtual qint64 execSingle(const QString &sql, const QVariantList &params = {});
     virtual std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {});
+    // exec() and execSingle() of values given as RowValues (a row of a long
+    // run): a back end may bind them without making QVariants of them.
+    virtual qint64 execValues(const QString &sql, const RowValues &values) { return exec(sql, toVariants(values)); }
+    virtual qint64 execSingleValues(const QString &sql, const RowValues &values)
+    {
+        return execSingle(sql, toVariants(values));
+    }
     // The value given to an INTEGER PRIMARY KEY / identity column by the last
     // insert on this connection.
     virtual qint64 lastInsertId(const QString &table, const QString &column) = 0;

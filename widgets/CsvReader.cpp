@@ -501,14 +501,60 @@ Error Reader::convert(const QString &text, const Column &column, QVariant *out) 
 
 Error Reader::readBytes(const QByteArray &bytes, const RowHandler &onRow) const
 {
-    return readEncoded(bytes, detectEncoding(bytes), onRow, {});
+    return readEncoded(bytes, detectEncoding(bytes), asVariants(onRow), {});
 }
 
-Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowHandler &onRow,
+Reader::ValuesHandler Reader::asVariants(const RowHandler &onRow) const
+{
+    return [onRow, row = Row(m_columns.size())](const engine::RowValues &values, int record) mutable {
+        for (size_t i = 0; i < values.size(); ++i)
+            row[i] = values[i].toVariant();
+        return onRow(row, record);
+    };
+}
+
+namespace {
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a Text value's bytes are its text as convert() would give it: not
+// blank and no blanks around it, within `maxLength` (a UTF-8 text has no
+// more UTF-16 units than bytes), and in UTF-8 (Windows-1252 agrees with it
+// on plain ASCII only).
+bool plainText(QByteArrayView field, Encoding encoding, int maxLength)
+{
+    if (field.isEmpty() || (maxLength > 0 && field.size() > maxLength))
+        return false;
+    const auto first = static_cast<unsigned char>(field.front());
+    const auto last = static_cast<unsigned char>(field.back());
+    if (first >= 0x80 || last >= 0x80 || asciiSpace(char(first)) || asciiSpace(char(last)))
+        return false;
+    if (encoding == Encoding::Utf8)
+        return true;
+    return std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A whole number written as digits alone, as convert() reads it.
+bool plainDigits(QByteArrayView field, engine::RowValue &out)
+{
+    if (field.isEmpty() || field.size() > 18)
+        return false;
+    qint64 n = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    out = engine::RowValue::ofInteger(n);
+    return true;
+}
+}
+
+Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const ValuesHandler &onRow,
                           const std::function<void(qsizetype)> &read) const
 {
     Error error;
     Row values(m_columns.size());
+    engine::RowValues given(m_columns.size());
     Parser parser(m_settings.separator, m_settings.quote,
                   [&](const std::vector<QByteArrayView> &fields, int record) {
         if (record < m_settings.firstRow)
@@ -521,6 +567,15 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowH
         // Values past the last column must be blank; columns past the last
         // value are blank.
         for (size_t i = 0; i < std::max(fields.size(), m_columns.size()); ++i) {
+            if (i < fields.size() && i < m_columns.size()) {
+                const ColumnKind kind = m_columns[i].kind;
+                if (kind == ColumnKind::Text && plainText(fields[i], encoding, m_columns[i].maxLength)) {
+                    given[i] = engine::RowValue::ofText(fields[i]);
+                    continue;
+                }
+                if (kind == ColumnKind::Integer && plainDigits(fields[i], given[i]))
+                    continue;
+            }
             const QString text =
                 i < fields.size() ? decodeField(fields[i].constData(), fields[i].size(), encoding) : QString();
             if (i >= m_columns.size()) {
@@ -541,8 +596,9 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowH
                 error.columnTitle = m_columns[i].title;
                 return false;
             }
+            given[i] = engine::RowValue::of(values[i]);
         }
-        if (!onRow(values, record)) {
+        if (!onRow(given, record)) {
             error.reason = Error::Reason::Cancelled;
             error.row = record;
             return false;
@@ -568,6 +624,11 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const RowH
 }
 
 Error Reader::readFile(const QString &path, const RowHandler &onRow) const
+{
+    return readFileValues(path, asVariants(onRow));
+}
+
+Error Reader::readFileValues(const QString &path, const ValuesHandler &onRow) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

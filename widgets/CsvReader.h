@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Currency.h"
+#include "engine/RowValue.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -107,6 +108,14 @@ public:
     Error readFile(const QString &path, const RowHandler &onRow) const;
     Error readBytes(const QByteArray &bytes, const RowHandler &onRow) const;
 
+    // readFile() for a long run of rows: the values as RowValues, valid
+    // until the handler returns. A Text value that needs no conversion (not
+    // blank, no blanks around it, short enough) is the text's UTF-8 bytes
+    // as the file holds them; every other value is the QVariant readFile()
+    // gives (a blank one: none).
+    using ValuesHandler = std::function<bool(const engine::RowValues &values, int row)>;
+    Error readFileValues(const QString &path, const ValuesHandler &onRow) const;
+
     // Converts one text value to a column's kind; on failure the error has no
     // row and column.
     Error convert(const QString &text, const Column &column, QVariant *out) const;
@@ -118,8 +127,10 @@ public:
 private:
     // readBytes() of bytes known to be in `encoding`; `read(n)` hears that
     // the first n bytes are behind the parser.
-    Error readEncoded(const QByteArray &bytes, Encoding encoding, const RowHandler &onRow,
+    Error readEncoded(const QByteArray &bytes, Encoding encoding, const ValuesHandler &onRow,
                       const std::function<void(qsizetype)> &read) const;
+    // The QVariant rows of a handler of RowValues.
+    ValuesHandler asVariants(const RowHandler &onRow) const;
 
     std::vector<Column> m_columns;
     Settings m_settings;

@@ -1,4 +1,5 @@
 #include "engine/sqlite/SqliteConnection.h"
+#include "engine/WriteScope.h"
 #include "engine/EngineError.h"
 #include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
@@ -21,6 +22,11 @@ constexpr int exclusiveWaitMs = 2000;
 
 sqlite3 *openDatabase(const QString &path)
 {
+    // The library's count of its memory takes a process-wide lock on every
+    // allocation; nothing here reads it. Set before the library starts (a
+    // library started already keeps counting).
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
@@ -81,6 +87,19 @@ SqliteConnection::~SqliteConnection() = default;
 qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 {
     return m_handle->run(sql, params);
+}
+
+qint64 SqliteConnection::execValues(const QString &sql, const RowValues &values)
+{
+    return m_handle->run(sql, values);
+}
+
+qint64 SqliteConnection::execSingleValues(const QString &sql, const RowValues &values)
+{
+    WriteScope scope(*this, WriteScope::SingleStatement);
+    const qint64 changed = execValues(sql, values);
+    scope.commit();
+    return changed;
 }
 
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)

@@ -123,86 +123,129 @@ Statement *Handle::prepare(const QString &sql)
     return s;
 }
 
-void Handle::bind(Statement *s, const QVariantList &params, const QString &sql)
+namespace {
+
+// The UTF-8 of a text into the buffer kept for its parameter: plain ASCII
+// (nearly every text) is copied across into the buffer's own memory, used
+// again for the next row; anything else goes through Qt's encoder.
+void utf8Into(QByteArray &buffer, const QString &text)
+{
+    const qsizetype n = text.size();
+    buffer.resize(n);
+    char *out = buffer.data();
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 0x80) {
+            buffer = text.toUtf8();
+            return;
+        }
+        out[i] = char(in[i]);
+    }
+}
+
+// Binds parameter i (from 0) of s; SQLite's result code.
+int bindVariant(Statement *s, int i, const QVariant &v)
 {
     sqlite3_stmt *st = s->stmt;
-    s->texts.clear();
+    const int type = v.metaType().id();
+    // The common types are read in place, without Qt's conversions.
+    if (type == QMetaType::Int)
+        return sqlite3_bind_int64(st, i + 1, *static_cast<const int *>(v.constData()));
+    if (type == QMetaType::LongLong)
+        return sqlite3_bind_int64(st, i + 1, *static_cast<const qint64 *>(v.constData()));
+    if (type == QMetaType::Double)
+        return sqlite3_bind_double(st, i + 1, *static_cast<const double *>(v.constData()));
+    if (type == QMetaType::Bool)
+        return sqlite3_bind_int(st, i + 1, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, i + 1);
+    switch (type) {
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int64(st, i + 1, v.toLongLong());
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i + 1, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        // Made UTF-8 into the parameter's own buffer, kept with the
+        // statement, which SQLite stores without another copy.
+        QByteArray &utf8 = s->texts[size_t(i)];
+        utf8Into(utf8, *static_cast<const QString *>(v.constData()));
+        return sqlite3_bind_text64(st, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    }
+    default: {
+        if (v.metaType() == QMetaType::fromType<Currency>())   // stored as its count
+            return sqlite3_bind_int64(st, i + 1, v.value<Currency>().count());
+        const QByteArray t = textOf(v);
+        return sqlite3_bind_text64(st, i + 1, t.constData() ? t.constData() : "", sqlite3_uint64(t.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+int bindValue(Statement *s, int i, const RowValue &v)
+{
+    sqlite3_stmt *st = s->stmt;
+    switch (v.kind) {
+    case RowValue::Kind::Integer: return sqlite3_bind_int64(st, i + 1, v.integer);
+    case RowValue::Kind::Real: return sqlite3_bind_double(st, i + 1, v.real);
+    case RowValue::Kind::Text:
+        // The giver holds the bytes until the statement has run.
+        return sqlite3_bind_text64(st, i + 1, v.text.isEmpty() ? "" : v.text.data(), sqlite3_uint64(v.text.size()),
+                                   SQLITE_STATIC, SQLITE_UTF8);
+    case RowValue::Kind::Variant: return bindVariant(s, i, *v.variant);
+    case RowValue::Kind::None: break;
+    }
+    return sqlite3_bind_null(st, i + 1);
+}
+
+const QVariant &nthValue(const QVariantList &params, int n)
+{
+    static const QVariant none;
+    return n <= params.size() ? params.at(n - 1) : none;
+}
+
+RowValue nthValue(const RowValues &values, int n)
+{
+    return n <= int(values.size()) ? values[size_t(n - 1)] : RowValue();
+}
+
+int bindOne(Statement *s, int i, const QVariant &v) { return bindVariant(s, i, v); }
+int bindOne(Statement *s, int i, const RowValue &v) { return bindValue(s, i, v); }
+
+QVariantList observedValues(const QVariantList &params) { return params; }
+QVariantList observedValues(const RowValues &values) { return toVariants(values); }
+
+}
+
+template <typename Values>
+void Handle::bind(Statement *s, const Values &params, const QString &sql)
+{
     if (observed())
-        s->params = params;
+        s->params = observedValues(params);
     else
         s->params.clear();
+    s->texts.resize(s->paramNumbers.size());
     for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
-        const int n = s->paramNumbers[i];
-        static const QVariant none;
-        const QVariant &v = n <= params.size() ? params.at(n - 1) : none;
-        const int type = v.metaType().id();
-        int rc;
-        // The common types are read in place, without Qt's conversions.
-        if (type == QMetaType::Int) {
-            rc = sqlite3_bind_int64(st, i + 1, *static_cast<const int *>(v.constData()));
-        } else if (type == QMetaType::LongLong) {
-            rc = sqlite3_bind_int64(st, i + 1, *static_cast<const qint64 *>(v.constData()));
-        } else if (type == QMetaType::Double) {
-            rc = sqlite3_bind_double(st, i + 1, *static_cast<const double *>(v.constData()));
-        } else if (type == QMetaType::Bool) {
-            rc = sqlite3_bind_int(st, i + 1, *static_cast<const bool *>(v.constData()) ? 1 : 0);
-        } else if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(st, i + 1);
-        } else {
-            switch (type) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(st, i + 1, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QString: {
-                // Made UTF-8 once and kept with the statement, which SQLite
-                // stores without another copy.
-                const QString &t = *static_cast<const QString *>(v.constData());
-                s->texts.push_back(t.toUtf8());
-                const QByteArray &utf8 = s->texts.back();
-                rc = sqlite3_bind_text64(st, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
-                                         SQLITE_UTF8);
-                break;
-            }
-            default: {
-                if (v.metaType() == QMetaType::fromType<Currency>()) {   // stored as its count
-                    rc = sqlite3_bind_int64(st, i + 1, v.value<Currency>().count());
-                    break;
-                }
-                const QByteArray t = textOf(v);
-                rc = sqlite3_bind_text64(st, i + 1, t.constData() ? t.constData() : "", sqlite3_uint64(t.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-                break;
-            }
-            }
-        }
+        const int rc = bindOne(s, i, nthValue(params, s->paramNumbers[size_t(i)]));
         if (rc != SQLITE_OK)
             fail(rc, sql);
     }
 }
 
-Statement *Handle::acquire(const QString &sql, const QVariantList &params)
+template <typename Values>
+Statement *Handle::acquireWith(const QString &sql, const Values &params)
 {
     Statement *s = nullptr;
     auto it = m_cache.constFind(sql);
@@ -238,6 +281,9 @@ Statement *Handle::acquire(const QString &sql, const QVariantList &params)
         detachReaders();
     return s;
 }
+
+Statement *Handle::acquire(const QString &sql, const QVariantList &params) { return acquireWith(sql, params); }
+Statement *Handle::acquire(const QString &sql, const RowValues &values) { return acquireWith(sql, values); }
 
 void Handle::removeReader(SqliteRowSet *r)
 {
@@ -349,9 +395,11 @@ void Handle::release(Statement *s)
     }
 }
 
-qint64 Handle::run(const QString &sql, const QVariantList &params)
+qint64 Handle::run(const QString &sql, const QVariantList &params) { return runStatement(acquire(sql, params), sql); }
+qint64 Handle::run(const QString &sql, const RowValues &values) { return runStatement(acquire(sql, values), sql); }
+
+qint64 Handle::runStatement(Statement *s, const QString &sql)
 {
-    Statement *s = acquire(sql, params);
     int rc;
     while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
     }
@@ -673,6 +721,31 @@ QVariant SqliteRowSet::value(int column) const
 {
     const Cell *c = cell(column);
     return c ? valueOf(*c) : QVariant();
+}
+
+bool SqliteRowSet::rowValue(int column, RowValue &out) const
+{
+    const Cell *c = cell(column);
+    if (!c) {
+        out = RowValue();
+        return true;
+    }
+    switch (c->type) {
+    case SQLITE_INTEGER:
+        out = RowValue::ofInteger(c->integer);
+        return true;
+    case SQLITE_FLOAT:
+        out = RowValue::ofReal(c->real);
+        return true;
+    case SQLITE_TEXT:
+        out = RowValue::ofText(QByteArrayView(m_bytes.data() + c->at, c->bytes));
+        return true;
+    case SQLITE_NULL:
+        out = RowValue();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QVariant SqliteRowSet::fieldValue(int column, FieldType type) const

@@ -25,7 +25,8 @@ struct Statement {
     // result has more rows, so a row set that has read that many is done.
     bool described = false;
     qint64 limit = 0;
-    // The UTF-8 texts bound last: SQLite reads them in place until the next bind.
+    // The UTF-8 of the texts bound last, one buffer per parameter, used
+    // again by the next bind: SQLite reads them in place until then.
     std::vector<QByteArray> texts;
     // The values bound last, kept while the connection's statements are observed.
     QVariantList params;
@@ -60,9 +61,11 @@ public:
 
     // A statement ready to run with its parameters bound; give it back with release().
     Statement *acquire(const QString &sql, const QVariantList &params);
+    Statement *acquire(const QString &sql, const RowValues &values);
     void release(Statement *s);
     // Runs a statement to its end; returns sqlite3_changes64 of it.
     qint64 run(const QString &sql, const QVariantList &params = {});
+    qint64 run(const QString &sql, const RowValues &values);
 
     [[noreturn]] void fail(int rc, const QString &sql) const;
 
@@ -105,7 +108,11 @@ private:
     bool observed() const;
     static int logWritten(void *handle, sqlite3 *db, const char *name, int frames);
     Statement *prepare(const QString &sql);
-    void bind(Statement *s, const QVariantList &params, const QString &sql);
+    template <typename Values>
+    Statement *acquireWith(const QString &sql, const Values &params);
+    template <typename Values>
+    void bind(Statement *s, const Values &params, const QString &sql);
+    qint64 runStatement(Statement *s, const QString &sql);
 
     sqlite3 *m_db;
     QString m_name;
@@ -156,6 +163,7 @@ public:
     QString columnName(int column) const override;
     QVariant value(int column) const override;
     QVariant fieldValue(int column, FieldType type) const override;
+    bool rowValue(int column, RowValue &out) const override;
     void readFirstColumns(int count) override;
 
     // Reads the rest of the rows into memory and lets the statement go; the

@@ -69,6 +69,28 @@ int appendThroughDataset(Table &t, const std::vector<QVariant> &values)
     return t.fieldByName(QStringLiteral("Number")).asInteger();
 }
 
+// A row given as RowValues: texts as their UTF-8 bytes, whole numbers as
+// integers, anything else as the QVariant it is.
+struct ValueRow {
+    explicit ValueRow(const std::vector<QVariant> &row) : variants(row)
+    {
+        bytes.reserve(row.size());
+        for (const QVariant &v : variants) {
+            if (v.typeId() == QMetaType::QString) {
+                bytes.push_back(v.toString().toUtf8());
+                values.push_back(RowValue::ofText(bytes.back()));
+            } else if (v.typeId() == QMetaType::Int) {
+                values.push_back(RowValue::ofInteger(v.toInt()));
+            } else {
+                values.push_back(RowValue::of(v));
+            }
+        }
+    }
+    std::vector<QVariant> variants;
+    std::vector<QByteArray> bytes;
+    RowValues values;
+};
+
 // A typed value with its type: "QString:abc", bytes in hex, "NULL".
 QString shown(const QVariant &v)
 {
@@ -122,7 +144,13 @@ private Q_SLOTS:
         QFETCH(bool, inTransaction);
         create(fx->db(), awkward(QStringLiteral("ByDataset")));
         create(fx->db(), awkward(QStringLiteral("ByAppender")));
-        const auto rows = awkwardRows();
+        create(fx->db(), awkward(QStringLiteral("ByValues")));
+        auto rows = awkwardRows();
+        // Plain texts that go as their bytes: cut, put in upper case, empty.
+        rows.push_back({none, QStringLiteral("a1b2c3d4"), QStringLiteral("plain-text"), QStringLiteral("memo"),
+                        none, none, none, 32767, none, none});
+        rows.push_back({none, QStringLiteral("ab"), QStringLiteral("\u00DFab"), QString(), none, none, none,
+                        -2147483647 - 1, none, none});
 
         Table dataset(fx->db(), QStringLiteral("ByDataset"));
         dataset.open();
@@ -130,23 +158,31 @@ private Q_SLOTS:
         for (const auto &row : rows)
             datasetNumbers << appendThroughDataset(dataset, row);
 
-        if (inTransaction)
-            fx->db().startTransaction();
+        // The same rows given as QVariants and as RowValues.
         QList<int> appenderNumbers;
-        {
-            RowAppender appender(fx->db(), QStringLiteral("ByAppender"));
-            appender.reserveNumbers(qint64(rows.size()));
-            for (const auto &row : rows)
-                appenderNumbers << int(appender.append(row));
+        QList<int> valueNumbers;
+        for (const char *name : {"ByAppender", "ByValues"}) {
+            const bool asValues = qstrcmp(name, "ByValues") == 0;
+            if (inTransaction)
+                fx->db().startTransaction();
+            {
+                RowAppender appender(fx->db(), QString::fromLatin1(name));
+                appender.reserveNumbers(qint64(rows.size()));
+                for (const auto &row : rows)
+                    (asValues ? valueNumbers : appenderNumbers) << int(asValues ? appender.append(ValueRow(row).values)
+                                                                                : appender.append(row));
+            }
+            if (inTransaction)
+                fx->db().commit();
         }
-        if (inTransaction)
-            fx->db().commit();
 
         QCOMPARE(appenderNumbers, datasetNumbers);
-        QCOMPARE(appenderNumbers, QList<int>({41, 42, 43, 100, 101}));
+        QCOMPARE(valueNumbers, datasetNumbers);
+        QCOMPARE(appenderNumbers, QList<int>({41, 42, 43, 100, 101, 102, 103}));
         const QStringList expected = contents(fx->db(), QStringLiteral("ByDataset"));
         QCOMPARE(contents(fx->db(), QStringLiteral("ByAppender")), expected);
-        QCOMPARE(Table(fx->db(), QStringLiteral("ByAppender")).lastAutoIncValue(), qint64(101));
+        QCOMPARE(contents(fx->db(), QStringLiteral("ByValues")), expected);
+        QCOMPARE(Table(fx->db(), QStringLiteral("ByAppender")).lastAutoIncValue(), qint64(103));
 
         // What the dataset stores, in the words of the fields' rules.
         Table stored(fx->db(), QStringLiteral("ByAppender"));
@@ -168,6 +204,13 @@ private Q_SLOTS:
         QCOMPARE(stored.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("STRAS"));
         stored.next();
         QCOMPARE(stored.fieldByName(QStringLiteral("Amount")).asCurrency(), Currency::fromCount(-2));
+        stored.next();
+        QCOMPARE(stored.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A1B2C"));
+        QCOMPARE(stored.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("plain-"));
+        stored.next();
+        QCOMPARE(stored.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("AB"));
+        QCOMPARE(stored.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("\u00DFab"));
+        QVERIFY(stored.fieldByName(QStringLiteral("Note")).isNull());
     }
 
     // A row that cannot be stored raises what a dataset's post raises and
@@ -223,6 +266,13 @@ private Q_SLOTS:
             appender.reserveNumbers(3);
             appender.append(first);
             QCOMPARE(errorCode([&] { appender.append(bad); }), code);
+            if (code != int(KeyViolation)) {
+                // Refused before a number is drawn, given as RowValues too.
+                QCOMPARE(errorCode([&] { appender.append(ValueRow(bad).values); }), code);
+                RowValues tooLarge(8);
+                tooLarge[7] = RowValue::ofInteger(qint64(1) << 31);
+                QCOMPARE(errorCode([&] { appender.append(tooLarge); }), int(InvalidOperation));
+            }
             appender.append(last);
         }
         fx->db().commit();
@@ -351,11 +401,10 @@ private Q_SLOTS:
         int read = 0;
         for (t.first(); !t.eof(); t.next(), ++read) {
             QVERIFY2(reader.next(), qPrintable(QStringLiteral("row %1 is missing").arg(read)));
-            const auto &values = reader.values();
             int k = 0;
             for (const char *name : {"Name", "Number", "Note", "Born", "Amount", "At"}) {
                 const QString want = shown(t.fieldByName(QString::fromLatin1(name)).value());
-                const QString got = shown(values[size_t(k)]);
+                const QString got = shown(reader.value(k));
                 QVERIFY2(got == want, qPrintable(QStringLiteral("row %1 %2: %3, not %4")
                                                      .arg(read)
                                                      .arg(QString::fromLatin1(name), got, want)));

@@ -150,8 +150,11 @@ RowAppender::RowAppender(Database &db, const QString &tableName, const QStringLi
         m_columns = namedColumns(info, fieldNames);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const FieldDef &def = info.fields[size_t(m_columns[i])];
+            m_defs.push_back(&def);
             m_defaults.push_back(def.defaultValue.isValid() ? toFieldValue(def.defaultValue, def.type) : QVariant());
             m_numbered = m_numbered || def.type == FieldType::AutoInc;
+            if (def.type == FieldType::AutoInc || def.type == FieldType::Memo)
+                m_numberedOrMemo.push_back(i);
         }
         m_insert = writeStatement(*m_table, m_columns, true);
         m_params.resize(m_columns.size());
@@ -241,11 +244,11 @@ qint64 RowAppender::append(const std::vector<QVariant> &values)
 
 qint64 RowAppender::append(const RowValues &values)
 {
-    const TableInfo &info = m_table->info;
     Connection &c = m_db.connection();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const FieldDef &def = info.fields[size_t(m_columns[i])];
-        const RowValue given = i < values.size() ? values[i] : RowValue();
+    for (size_t i = 0; i < m_defs.size(); ++i) {
+        const FieldDef &def = *m_defs[i];
+        static const RowValue nothing;
+        const RowValue &given = i < values.size() ? values[i] : nothing;
         if (given.kind == RowValue::Kind::Text && def.type == FieldType::String
             && plainText(def, given.text, m_upper[i], m_bound[i]))
             continue;
@@ -279,10 +282,8 @@ qint64 RowAppender::append(const RowValues &values)
     if (m_numbered && catalog::autoIncIsTransactional(c))
         scope.emplace(c, WriteScope::SingleWrite);
     qint64 number = 0;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const FieldType type = info.fields[size_t(m_columns[i])].type;
-        if (type != FieldType::AutoInc && type != FieldType::Memo)
-            continue;
+    for (const size_t i : m_numberedOrMemo) {
+        const FieldType type = m_defs[i]->type;
         QVariant &v = m_params[i];
         if (type == FieldType::AutoInc) {
             if (!v.isValid()) {

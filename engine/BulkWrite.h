@@ -98,6 +98,8 @@ private:
     Database &m_db;
     std::unique_ptr<StoredTable> m_table;
     std::vector<int> m_columns;        // the table column of each field
+    std::vector<const FieldDef *> m_defs;   // and its definition
+    std::vector<size_t> m_numberedOrMemo;   // the fields that are AutoInc or Memo
     std::vector<QVariant> m_defaults;  // each field's default, typed
     bool m_numbered = false;           // a field is the table's AutoInc
     QString m_insert;

@@ -396,7 +396,12 @@ QDate variantDate(const QVariant &value)
     }
 }
 
-QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator)
+namespace {
+char16_t unitAt(QStringView text, qsizetype k) { return text[k].unicode(); }
+char16_t unitAt(QByteArrayView text, qsizetype k) { return char16_t(static_cast<unsigned char>(text[k])); }
+
+template <typename Text>
+QDate fixedPlace(Text text, int yearAt, int monthAt, int dayAt, char16_t separator)
 {
     if (text.size() != 10)
         return QDate();
@@ -405,17 +410,28 @@ QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QC
     bool digit[10] = {};
     for (int f = 0; f < 3; ++f) {
         for (int k = fields[f][0]; k < fields[f][0] + fields[f][1]; ++k) {
-            if (k < 0 || k >= 10 || text.at(k) < u'0' || text.at(k) > u'9')
+            const char16_t c = k < 0 || k >= 10 ? 0 : unitAt(text, k);
+            if (c < u'0' || c > u'9')
                 return QDate();
-            const char16_t c = text.at(k).unicode();
             values[f] = values[f] * 10 + (c - u'0');
             digit[k] = true;
         }
     }
     for (int k = 0; k < 10; ++k)
-        if (!digit[k] && text.at(k) != separator)
+        if (!digit[k] && unitAt(text, k) != separator)
             return QDate();
     return QDate(values[0], values[1], values[2]);
+}
+}
+
+QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator)
+{
+    return fixedPlace(QStringView(text), yearAt, monthAt, dayAt, separator.unicode());
+}
+
+QDate fixedPlaceDate(QByteArrayView text, int yearAt, int monthAt, int dayAt, char separator)
+{
+    return fixedPlace(text, yearAt, monthAt, dayAt, char16_t(static_cast<unsigned char>(separator)));
 }
 
 QTime variantTime(const QVariant &value)

@@ -66,6 +66,7 @@ QDate variantDate(const QVariant &value);
 // the separator at the other two places), read without the general parser;
 // invalid when the text is anything else. "yyyy-MM-dd" is (0, 5, 8, '-').
 QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator);
+QDate fixedPlaceDate(QByteArrayView text, int yearAt, int monthAt, int dayAt, char separator);
 QTime variantTime(const QVariant &value);
 QDateTime variantDateTime(const QVariant &value);
 bool variantBool(const QVariant &value);

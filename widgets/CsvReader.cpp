@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -137,8 +139,8 @@ private:
         if (parser->m_stopped)
             return;
         // Each record's fields are gathered one after another in one buffer.
-        parser->m_bytes.append(static_cast<const char *>(data), qsizetype(size));
-        parser->m_ends.push_back(parser->m_bytes.size());
+        parser->m_bytes.append(static_cast<const char *>(data), size);
+        parser->m_ends.push_back(qsizetype(parser->m_bytes.size()));
     }
     static void onRecord(int, void *self)
     {
@@ -149,18 +151,18 @@ private:
         parser->m_fields.clear();
         qsizetype start = 0;
         for (const qsizetype end : parser->m_ends) {
-            parser->m_fields.emplace_back(parser->m_bytes.constData() + start, end - start);
+            parser->m_fields.emplace_back(parser->m_bytes.data() + start, end - start);
             start = end;
         }
         if (!parser->m_handler(parser->m_fields, parser->m_records))
             parser->m_stopped = true;
-        parser->m_bytes.resize(0);   // keeps its room for the next record
+        parser->m_bytes.clear();   // keeps its room for the next record
         parser->m_ends.clear();
     }
 
     csv_parser m_parser{};
     RecordHandler m_handler;
-    QByteArray m_bytes;
+    std::string m_bytes;
     std::vector<qsizetype> m_ends;
     std::vector<QByteArrayView> m_fields;
     int m_records = 0;
@@ -282,6 +284,15 @@ Encoding detectEncoding(const QByteArray &bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
+        // Plain ASCII (nearly every byte) eight bytes at a time.
+        if (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = p[i];
         if (lead < 0x80) {
             ++i;
@@ -555,6 +566,8 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const Valu
     Error error;
     Row values(m_columns.size());
     engine::RowValues given(m_columns.size());
+    // Dates written as the format asks, read straight from their bytes.
+    const bool dayMonthYearFormat = m_settings.dateFormat == QLatin1String("dd/MM/yyyy");
     Parser parser(m_settings.separator, m_settings.quote,
                   [&](const std::vector<QByteArrayView> &fields, int record) {
         if (record < m_settings.firstRow)
@@ -575,6 +588,21 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const Valu
                 }
                 if (kind == ColumnKind::Integer && plainDigits(fields[i], given[i]))
                     continue;
+                if (kind == ColumnKind::Date && dayMonthYearFormat) {
+                    const QDate date = engine::fixedPlaceDate(fields[i], 6, 3, 0, '/');
+                    if (date.isValid()) {
+                        values[i] = date;
+                        given[i] = engine::RowValue::of(values[i]);
+                        continue;
+                    }
+                }
+                // A value left empty: an empty text, or none in a column of
+                // numbers, dates and the like (as convert() gives them).
+                if (fields[i].isEmpty() && !m_columns[i].required) {
+                    static const QVariant emptyText = QVariant(QString());
+                    given[i] = kind == ColumnKind::Text ? engine::RowValue::of(emptyText) : engine::RowValue();
+                    continue;
+                }
             }
             const QString text =
                 i < fields.size() ? decodeField(fields[i].constData(), fields[i].size(), encoding) : QString();

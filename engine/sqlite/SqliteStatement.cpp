@@ -19,26 +19,35 @@ namespace engine::sqlite {
 namespace {
 constexpr int maxCachedStatements = 200;
 
+// "yyyy-MM-dd" into a buffer, written out directly for the years of four
+// digits.
+void isoDateInto(QByteArray &text, QDate d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        text = d.toString(Qt::ISODate).toUtf8();
+        return;
+    }
+    text.resize(10);
+    int parts[3] = {0, 0, 0};
+    d.getDate(&parts[0], &parts[1], &parts[2]);
+    const int widths[3] = {4, 2, 2};
+    char *out = text.data();
+    for (int p = 0; p < 3; ++p) {
+        if (p > 0)
+            *out++ = '-';
+        for (int k = widths[p] - 1, n = parts[p]; k >= 0; --k, n /= 10)
+            out[k] = char('0' + n % 10);
+        out += widths[p];
+    }
+}
+
 QByteArray textOf(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::QDate: {
-        // "yyyy-MM-dd", written out directly for the years of four digits.
-        const QDate d = v.toDate();
-        if (d.year() < 1 || d.year() > 9999)
-            return d.toString(Qt::ISODate).toUtf8();
-        char text[10];
-        const int parts[3] = {d.year(), d.month(), d.day()};
-        const int widths[3] = {4, 2, 2};
-        char *out = text;
-        for (int p = 0; p < 3; ++p) {
-            if (p > 0)
-                *out++ = '-';
-            for (int k = widths[p] - 1, n = parts[p]; k >= 0; --k, n /= 10)
-                out[k] = char('0' + n % 10);
-            out += widths[p];
-        }
-        return QByteArray(text, 10);
+        QByteArray text;
+        isoDateInto(text, v.toDate());
+        return text;
     }
     case QMetaType::QTime:
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
@@ -176,11 +185,15 @@ int bindVariant(Statement *s, int i, const QVariant &v)
         const QByteArray b = v.toByteArray();
         return sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     }
-    case QMetaType::QString: {
+    case QMetaType::QString:
+    case QMetaType::QDate: {
         // Made UTF-8 into the parameter's own buffer, kept with the
         // statement, which SQLite stores without another copy.
         QByteArray &utf8 = s->texts[size_t(i)];
-        utf8Into(utf8, *static_cast<const QString *>(v.constData()));
+        if (type == QMetaType::QString)
+            utf8Into(utf8, *static_cast<const QString *>(v.constData()));
+        else
+            isoDateInto(utf8, *static_cast<const QDate *>(v.constData()));
         return sqlite3_bind_text64(st, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                    SQLITE_UTF8);
     }
@@ -210,17 +223,6 @@ int bindValue(Statement *s, int i, const RowValue &v)
     return sqlite3_bind_null(st, i + 1);
 }
 
-const QVariant &nthValue(const QVariantList &params, int n)
-{
-    static const QVariant none;
-    return n <= params.size() ? params.at(n - 1) : none;
-}
-
-RowValue nthValue(const RowValues &values, int n)
-{
-    return n <= int(values.size()) ? values[size_t(n - 1)] : RowValue();
-}
-
 int bindOne(Statement *s, int i, const QVariant &v) { return bindVariant(s, i, v); }
 int bindOne(Statement *s, int i, const RowValue &v) { return bindValue(s, i, v); }
 
@@ -234,11 +236,16 @@ void Handle::bind(Statement *s, const Values &params, const QString &sql)
 {
     if (observed())
         s->params = observedValues(params);
-    else
+    else if (!s->params.isEmpty())
         s->params.clear();
-    s->texts.resize(s->paramNumbers.size());
-    for (int i = 0; i < int(s->paramNumbers.size()); ++i) {
-        const int rc = bindOne(s, i, nthValue(params, s->paramNumbers[size_t(i)]));
+    const int count = int(s->paramNumbers.size());
+    if (int(s->texts.size()) != count)
+        s->texts.resize(size_t(count));
+    const qsizetype given = qsizetype(params.size());
+    for (int i = 0; i < count; ++i) {
+        const int n = s->paramNumbers[size_t(i)];
+        // A placeholder with no value given binds NULL.
+        const int rc = n <= given ? bindOne(s, i, params[n - 1]) : sqlite3_bind_null(s->stmt, i + 1);
         if (rc != SQLITE_OK)
             fail(rc, sql);
     }
@@ -248,13 +255,20 @@ template <typename Values>
 Statement *Handle::acquireWith(const QString &sql, const Values &params)
 {
     Statement *s = nullptr;
-    auto it = m_cache.constFind(sql);
-    if (it != m_cache.cend() && !it.value()->inUse) {
+    // The statement of a run of rows comes again and again as the same text
+    // (the same data, held here, so unchanged): found without hashing it.
+    if (m_lastStatement && !m_lastStatement->inUse && sql.constData() == m_lastSql.constData()
+        && sql.size() == m_lastSql.size()) {
+        s = m_lastStatement;
+    } else if (auto it = m_cache.constFind(sql); it != m_cache.cend() && !it.value()->inUse) {
         s = it.value();
+        m_lastSql = sql;
+        m_lastStatement = s;
     } else {
         s = prepare(sql);
         if (it == m_cache.cend()) {
             if (m_cache.size() >= maxCachedStatements) {
+                m_lastStatement = nullptr;
                 for (auto e = m_cache.begin(); e != m_cache.end();) {
                     if (!e.value()->inUse) {
                         m_statements.remove(e.value()->stmt);

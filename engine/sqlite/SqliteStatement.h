@@ -117,6 +117,8 @@ private:
     sqlite3 *m_db;
     QString m_name;
     QHash<QString, Statement *> m_cache;
+    QString m_lastSql;                   // the text last found in the cache
+    Statement *m_lastStatement = nullptr;   // and its statement
     std::vector<SqliteRowSet *> m_readers;
     std::vector<SqliteRowSet *> m_snapshots;
     std::vector<std::unique_ptr<Handle>> m_idleReaders;

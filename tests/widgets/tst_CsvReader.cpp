@@ -95,10 +95,13 @@ private Q_SLOTS:
 
         const auto fails = [](Reason reason) { return QStringLiteral("!%1").arg(int(reason)); };
         QTest::newRow("text kept as written") << ColumnKind::Text << " a, b " << false << " a, b ";
+        QTest::newRow("plain text") << ColumnKind::Text << "Stra\u00DFe 5" << false << "Stra\u00DFe 5";
         QTest::newRow("blank text") << ColumnKind::Text << "  " << false << "";
         QTest::newRow("date with zeros") << ColumnKind::Date << "09/03/2006" << false << "2006-03-09";
         QTest::newRow("date without zeros") << ColumnKind::Date << "9/3/2006" << false << "2006-03-09";
         QTest::newRow("no such day") << ColumnKind::Date << "31/02/2006" << false << fails(Reason::NotADate);
+        QTest::newRow("no day at all") << ColumnKind::Date << "00/00/0000" << false << fails(Reason::NotADate);
+        QTest::newRow("date with blanks") << ColumnKind::Date << " 09/03/2006 " << false << "2006-03-09";
         QTest::newRow("month first") << ColumnKind::Date << "2006-03-09" << false << fails(Reason::NotADate);
         QTest::newRow("blank date") << ColumnKind::Date << "" << false << "~";
         QTest::newRow("thousands") << ColumnKind::Number << "1,234.5" << false << "1234.5";
@@ -115,6 +118,15 @@ private Q_SLOTS:
         QTest::newRow("money decimal comma") << ColumnKind::Money << "-0,5" << true << "$-0.5";
         QTest::newRow("money no exponent") << ColumnKind::Money << "1e3" << false << fails(Reason::NotANumber);
         QTest::newRow("whole") << ColumnKind::Integer << "110" << false << "110";
+        QTest::newRow("whole with zeros before") << ColumnKind::Integer << "007" << false << "7";
+        QTest::newRow("whole of 18 digits") << ColumnKind::Integer << "123456789012345678" << false
+                                            << "123456789012345678";
+        QTest::newRow("whole of 19 digits") << ColumnKind::Integer << "1234567890123456789" << false
+                                            << "1234567890123456789";
+        QTest::newRow("whole below zero") << ColumnKind::Integer << "-5" << false << "-5";
+        QTest::newRow("whole with blanks") << ColumnKind::Integer << " 7 " << false << "7";
+        QTest::newRow("whole too large") << ColumnKind::Integer << "99999999999999999999" << false
+                                         << fails(Reason::NotAnInteger);
         QTest::newRow("whole with zero fraction") << ColumnKind::Integer << "25.00" << false << "25";
         QTest::newRow("not whole") << ColumnKind::Integer << "25.5" << false << fails(Reason::NotAnInteger);
         QTest::newRow("time") << ColumnKind::Time << "09:05:30" << false << "09:05:30";
@@ -144,6 +156,24 @@ private Q_SLOTS:
         } else {
             QCOMPARE(showError(error), QString());
             QCOMPARE(show(value), expected);
+        }
+
+        // Read from a file, where plain values go a shorter way, it is the same.
+        if (text.trimmed().isEmpty())
+            return;   // a row with no value at all is skipped
+        csv::Settings fileSettings = settings;
+        fileSettings.firstRow = 1;
+        const csv::Reader fileReader({{kind, {}, 0, false}}, fileSettings);
+        QString quoted = text;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const csv::Table read = readBytes(fileReader, "\"" + quoted.toUtf8() + "\"\r\n");
+        if (expected.startsWith(QLatin1Char('!'))) {
+            QCOMPARE(QStringLiteral("!%1").arg(int(read.error.reason)), expected);
+        } else {
+            QCOMPARE(showError(read.error), QString());
+            QCOMPARE(int(read.rows.size()), 1);
+            QCOMPARE(show(read.rows[0][0]), expected);
+            QCOMPARE(read.rows[0][0].typeId(), value.typeId());
         }
     }
 
@@ -175,6 +205,7 @@ private Q_SLOTS:
             << titles + "\"a\r\nb\",,2\r\nCid,,3\r\n" << "2:a\r\nb|~|$2\n3:Cid|~|$3" << QString();
         QTest::newRow("LF only, no last line end") << titles + "Ann,,1\nBob,,2" << "2:Ann|~|$1\n3:Bob|~|$2" << QString();
         QTest::newRow("fewer values are blanks") << titles + "Ann\r\n" << "2:Ann|~|~" << QString();
+        QTest::newRow("a blank name is an empty text") << titles + ",,1\r\n\"\",,2\r\n" << "2:|~|$1\n3:|~|$2" << QString();
         QTest::newRow("empty rows skipped")
             << titles + "Ann,,1\r\n\r\n,,\r\nBob,,2\r\n" << "2:Ann|~|$1\n4:Bob|~|$2" << QString();
         QTest::newRow("utf-8 with mark")

@@ -1,15 +1,17 @@
 // The data import against the tools it stands beside (SQLite folder databases):
 //   BM_ImportContacts     100,000 contacts from a CSV file (kind 6) into an
-//                         empty company: file, staging table, contact table,
-//                         in one transaction. Counter rss_above_idle_MB: the
-//                         peak resident size during the import above the size
-//                         before it.
+//                         empty company (made beforehand, not timed): file,
+//                         staging table, contact table, in one transaction.
+//                         Counter rss_above_idle_MB: the peak resident size
+//                         during the import above the size before it, with the
+//                         company open.
 //   BM_Sqlite3ShellImport the sqlite3 shell's ".import" of the same file into a
 //                         table of the same 42 columns in a fresh database
 //   BM_ImportInvoices     10,000 invoices of five lines (kind 9) into an empty
-//                         company
+//                         company (made beforehand, not timed)
 //   BM_PostInvoices       the same 10,000 invoices posted one by one through
-//                         Invoicing::postInvoice, as the invoice window saves
+//                         Invoicing::postInvoice, as the invoice window saves,
+//                         into a company made the same way
 // Sizes: VANTORELL_BENCH_IMPORT_ROWS (contacts), VANTORELL_BENCH_IMPORT_INVOICES.
 #include "admin/ImportCopy.h"
 #include "admin/ImportKinds.h"
@@ -26,6 +28,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,14 @@ QByteArray titles(int kind)
     return labels.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
+// A file written before the runs reaches the disk first, so that no run
+// reads it while the system is still writing it out.
+void settle(QFile &f)
+{
+    if (!f.flush() || ::fsync(f.handle()) != 0)
+        throw std::runtime_error("cannot write a benchmark file");
+}
+
 void writeContacts()
 {
     QFile f(contactsFile());
@@ -61,6 +72,7 @@ void writeContacts()
                     .arg(i % 24)
                     .toUtf8());
     }
+    settle(f);
 }
 
 void writeInvoices()
@@ -94,6 +106,7 @@ void writeInvoices()
                   {"Tax Code1", QStringLiteral("A")}, {"Unit Cost", QStringLiteral("12.5")},
                   {"Total Cost", QString::number(12.5 * i)}});
     }
+    settle(f);
 }
 
 void prepareCompany(engine::Database &db)
@@ -132,11 +145,10 @@ void resetPeak()
         f.write("5");
 }
 
-// One import of a kind's file into a fresh company.
-void importOnce(int kind, const QString &path)
+// One import of a kind's file into a company made beforehand (an import
+// goes into a company that exists; making it is not timed).
+void importOnce(bench::BenchDatabase &company, int kind, const QString &path)
 {
-    bench::BenchDatabase company(false, QStringLiteral("import"));
-    prepareCompany(*company.db);
     engine::Database &memory = company.session->memoryDatabase();
     Import::rebuildStaging(memory, kind);
     engine::Table staging(memory, QString::fromUtf8(Import::kindInfo(kind).stagingTable));
@@ -154,14 +166,27 @@ void importOnce(int kind, const QString &path)
     staging.deleteTable();
 }
 
+std::unique_ptr<bench::BenchDatabase> freshCompany(const QString &tag)
+{
+    auto company = std::make_unique<bench::BenchDatabase>(false, tag);
+    prepareCompany(*company->db);
+    return company;
+}
+
 void BM_ImportContacts(benchmark::State &state)
 {
     double above = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto company = freshCompany(QStringLiteral("import"));
         resetPeak();
         const long idle = statusKb("VmRSS:");
-        importOnce(6, contactsFile());
+        state.ResumeTiming();
+        importOnce(*company, 6, contactsFile());
         above = std::max(above, double(statusKb("VmHWM:") - idle) / 1024.0);
+        state.PauseTiming();
+        company.reset();
+        state.ResumeTiming();
     }
     state.counters["rss_above_idle_MB"] = above;
     state.SetItemsProcessed(state.iterations() * contactRows);
@@ -190,8 +215,15 @@ BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_ImportInvoices(benchmark::State &state)
 {
-    for (auto _ : state)
-        importOnce(9, invoicesFile());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto company = freshCompany(QStringLiteral("import"));
+        state.ResumeTiming();
+        importOnce(*company, 9, invoicesFile());
+        state.PauseTiming();
+        company.reset();
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * invoiceCount);
 }
 BENCHMARK(BM_ImportInvoices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -205,8 +237,10 @@ void BM_PostInvoices(benchmark::State &state)
     s.currencyRate = 0.6;
     s.taxRates = {175, 0, 135, 0, 0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
-        bench::BenchDatabase company(false, QStringLiteral("post"));
-        prepareCompany(*company.db);
+        state.PauseTiming();
+        auto companyMade = freshCompany(QStringLiteral("post"));
+        bench::BenchDatabase &company = *companyMade;
+        state.ResumeTiming();
         for (int n = 0; n < invoiceCount; ++n) {
             Invoicing::InvoiceDraft d;
             d.invoice = QStringLiteral("B%1").arg(n);
@@ -222,6 +256,9 @@ void BM_PostInvoices(benchmark::State &state)
                                    price, price.times(i)});
             Invoicing::postInvoice(*company.db, s, d);
         }
+        state.PauseTiming();
+        companyMade.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * invoiceCount);
 }

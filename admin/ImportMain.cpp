@@ -422,7 +422,7 @@ void TImportForm::Button1Click()
             qCWarning(lcAdmin).noquote() << "The import file could not be loaded:" << loaded.message;
         return outcome;
     });
-    if (Dialogs::showModal(wizard) == ImportWizard::Completed)
+    if (int(Dialogs::showModal(wizard)) == int(ImportWizard::Completed))
         CopyTempToReal();
 }
 

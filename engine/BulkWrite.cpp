@@ -47,7 +47,6 @@ BulkWrite::~BulkWrite()
 #include <QDate>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -101,22 +100,10 @@ bool typedAlready(const QVariant &v, FieldType type)
 // other characters), which goes the QString path.
 bool plainText(const FieldDef &def, QByteArrayView text, QByteArray &upper, RowValue &out)
 {
-    if (text.isEmpty())
-        return false;
-    // Eight bytes at a time: no byte with its top bit set.
-    const char *p = text.data();
     const qsizetype size = text.size();
-    qsizetype k = 0;
-    for (; k + 8 <= size; k += 8) {
-        quint64 word;
-        std::memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; k < size; ++k) {
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return false;
-    }
+    if (size == 0 || asciiPrefix(text) != size)
+        return false;
+    const char *p = text.data();
     const qsizetype n = def.size > 0 ? std::min<qsizetype>(size, def.size) : size;
     const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
     if (!def.upperCase || std::none_of(p, p + n, isLower)) {

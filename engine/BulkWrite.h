@@ -115,7 +115,8 @@ private:
 // one pass over all of them without a dataset (the staging table of an
 // import): read in pages of pageRows, each its own short statement that
 // seeks past the last row given, so that only a page is held at a time.
-// Values are typed as a dataset's fields give them. Rows stored behind the
+// value() is typed as a dataset's field gives it; values() hands texts and
+// whole numbers on as the database holds them. Rows stored behind the
 // reader while it reads are not seen; rows stored ahead of it are.
 class RowReader
 {

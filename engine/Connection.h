@@ -100,10 +100,7 @@ public:
     // exec() and execSingle() of values given as RowValues (a row of a long
     // run): a back end may bind them without making QVariants of them.
     virtual qint64 execValues(const QString &sql, const RowValues &values) { return exec(sql, toVariants(values)); }
-    virtual qint64 execSingleValues(const QString &sql, const RowValues &values)
-    {
-        return execSingle(sql, toVariants(values));
-    }
+    virtual qint64 execSingleValues(const QString &sql, const RowValues &values);
     // The value given to an INTEGER PRIMARY KEY / identity column by the last
     // insert on this connection.
     virtual qint64 lastInsertId(const QString &table, const QString &column) = 0;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringDecoder>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -427,6 +428,23 @@ QDate fixedPlace(Text text, int yearAt, int monthAt, int dayAt, char16_t separat
 QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator)
 {
     return fixedPlace(QStringView(text), yearAt, monthAt, dayAt, separator.unicode());
+}
+
+qsizetype asciiPrefix(QByteArrayView text)
+{
+    // Eight bytes at a time while none has its top bit set.
+    const char *p = text.data();
+    const qsizetype size = text.size();
+    qsizetype k = 0;
+    for (; k + 8 <= size; k += 8) {
+        quint64 word;
+        std::memcpy(&word, p + k, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (k < size && static_cast<unsigned char>(p[k]) < 0x80)
+        ++k;
+    return k;
 }
 
 QDate fixedPlaceDate(QByteArrayView text, int yearAt, int monthAt, int dayAt, char separator)

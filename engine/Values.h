@@ -67,6 +67,8 @@ QDate variantDate(const QVariant &value);
 // invalid when the text is anything else. "yyyy-MM-dd" is (0, 5, 8, '-').
 QDate fixedPlaceDate(const QString &text, int yearAt, int monthAt, int dayAt, QChar separator);
 QDate fixedPlaceDate(QByteArrayView text, int yearAt, int monthAt, int dayAt, char separator);
+// How many bytes at the start of a text are plain ASCII (below 0x80).
+qsizetype asciiPrefix(QByteArrayView text);
 QTime variantTime(const QVariant &value);
 QDateTime variantDateTime(const QVariant &value);
 bool variantBool(const QVariant &value);

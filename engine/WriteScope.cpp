@@ -67,6 +67,14 @@ qint64 Connection::execSingle(const QString &sql, const QVariantList &params)
     return changed;
 }
 
+qint64 Connection::execSingleValues(const QString &sql, const RowValues &values)
+{
+    WriteScope scope(*this, WriteScope::SingleStatement);
+    const qint64 changed = execValues(sql, values);
+    scope.commit();
+    return changed;
+}
+
 std::unique_ptr<RowSet> Connection::selectSingle(const QString &sql, const QVariantList &params)
 {
     WriteScope scope(*this, WriteScope::SingleStatement);

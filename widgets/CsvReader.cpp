@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 
 #include <sys/mman.h>
@@ -284,20 +283,11 @@ Encoding detectEncoding(const QByteArray &bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        // Plain ASCII (nearly every byte) eight bytes at a time.
-        if (i + 8 <= size) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        // Plain ASCII, nearly every byte, is passed over at once.
+        i += engine::asciiPrefix(QByteArrayView(bytes).sliced(i));
+        if (i >= size)
+            break;
         const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
         int extra = 0;
         unsigned char low = 0x80, high = 0xBF;   // bounds of the second byte
         if (lead >= 0xC2 && lead <= 0xDF) {
@@ -541,7 +531,7 @@ bool plainText(QByteArrayView field, Encoding encoding, int maxLength)
         return false;
     if (encoding == Encoding::Utf8)
         return true;
-    return std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return engine::asciiPrefix(field) == field.size();
 }
 
 // A whole number written as digits alone, as convert() reads it.

@@ -38,6 +38,11 @@ public:
                                           const ResumeAfter &after = {}) override;
     std::unique_ptr<RowSet> selectRepeated(const QString &sql, const QVariantList &params = {}) override;
     qint64 execSingle(const QString &sql, const QVariantList &params = {}) override;
+    // Its own single statement (a savepoint sent with it), of the values as QVariants.
+    qint64 execSingleValues(const QString &sql, const RowValues &values) override
+    {
+        return execSingle(sql, toVariants(values));
+    }
     std::unique_ptr<RowSet> selectSingle(const QString &sql, const QVariantList &params = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;
 

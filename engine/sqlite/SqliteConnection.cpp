@@ -1,5 +1,4 @@
 #include "engine/sqlite/SqliteConnection.h"
-#include "engine/WriteScope.h"
 #include "engine/EngineError.h"
 #include "engine/sql/SqliteFunctions.h"
 #include "engine/sqlite/FileLocks.h"
@@ -92,14 +91,6 @@ qint64 SqliteConnection::exec(const QString &sql, const QVariantList &params)
 qint64 SqliteConnection::execValues(const QString &sql, const RowValues &values)
 {
     return m_handle->run(sql, values);
-}
-
-qint64 SqliteConnection::execSingleValues(const QString &sql, const RowValues &values)
-{
-    WriteScope scope(*this, WriteScope::SingleStatement);
-    const qint64 changed = execValues(sql, values);
-    scope.commit();
-    return changed;
 }
 
 std::unique_ptr<RowSet> SqliteConnection::select(const QString &sql, const QVariantList &params)

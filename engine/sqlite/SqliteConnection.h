@@ -30,7 +30,6 @@ public:
     qint64 exec(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<RowSet> select(const QString &sql, const QVariantList &params = {}) override;
     qint64 execValues(const QString &sql, const RowValues &values) override;
-    qint64 execSingleValues(const QString &sql, const RowValues &values) override;
     std::unique_ptr<RowSet> selectInPages(const QString &sql, const QVariantList &params = {},
                                           const ResumeAfter &after = {}) override;
     qint64 lastInsertId(const QString &table, const QString &column) override;

@@ -41,14 +41,10 @@ void isoDateInto(QByteArray &text, QDate d)
     }
 }
 
+// A value SQLite keeps as text (dates are bound by bindVariant itself).
 QByteArray textOf(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::QDate: {
-        QByteArray text;
-        isoDateInto(text, v.toDate());
-        return text;
-    }
     case QMetaType::QTime:
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
     case QMetaType::QDateTime:

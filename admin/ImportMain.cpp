@@ -231,12 +231,15 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     ValueListEditor1->verticalHeader()->setVisible(false);
     ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list to read: the arrows move in it, Tab goes on to the buttons.
+    ValueListEditor1->setTabKeyNavigation(false);
     ValueListEditor1->setToolTip(QStringLiteral("Import file structure"));
     group->addWidget(ValueListEditor1, 1);
     group->addWidget(new QLabel(QStringLiteral("Notes:"), GroupBox1));
     Memo1 = new QPlainTextEdit(GroupBox1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setMaximumHeight(80);
     Memo1->setToolTip(QStringLiteral("Additional notes for the selected import"));
     group->addWidget(Memo1);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -108,6 +109,16 @@ private Q_SLOTS:
         QCOMPARE(form.ValueListEditor1->item(0, 1)->text(), QStringLiteral("Alpha[6] - Must be unique"));
         QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n')).size(), 3);
         QVERIFY(form.Button2->isEnabled());
+
+        // By keyboard: Tab leaves the layout and the notes and reaches the
+        // buttons (Continue waits for the company, which this one lacks).
+        form.activateWindow();
+        form.ValueListEditor1->setFocus();
+        QTRY_VERIFY(form.ValueListEditor1->hasFocus());
+        QTest::keyClick(form.ValueListEditor1, Qt::Key_Tab);
+        QVERIFY(form.Memo1->hasFocus());
+        QTest::keyClick(form.Memo1, Qt::Key_Tab);
+        QVERIFY(form.Button2->hasFocus());
 
         QTest::mouseClick(form.KindItems[8], Qt::LeftButton);
         QCOMPARE(form.windowTitle(), QStringLiteral("Vantorell CRM Data Import Utility - Sales Invoices"));

@@ -37,6 +37,8 @@ ImportWizard::ImportWizard(QWidget *parent) : QDialog(parent)
     Preview = new QTableWidget(this);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows to look at: the arrows move in them, Tab goes on to the buttons.
+    Preview->setTabKeyNavigation(false);
     Preview->verticalHeader()->setVisible(true);
     layout->addWidget(Preview, 1);
 

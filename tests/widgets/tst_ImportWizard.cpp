@@ -51,6 +51,15 @@ private Q_SLOTS:
         QCOMPARE(cell(*w.Preview, 1, 0), QStringLiteral("Ren\u00E9, J"));
         QCOMPARE(cell(*w.Preview, 2, 0), QStringLiteral("Bob"));
         QVERIFY(w.SettingsLabel->text().contains(QStringLiteral("dd/MM/yyyy")));
+
+        // By keyboard: Tab leaves the preview for Import.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.Preview->setFocus();
+        QTRY_VERIFY(w.Preview->hasFocus());
+        QTest::keyClick(w.Preview, Qt::Key_Tab);
+        QVERIFY(w.ImportButton->hasFocus());
     }
 
     void outcomes_data()

@@ -30,7 +30,9 @@ namespace {
 
 const QString ValidationFailedText = QStringLiteral(
     "One or more required fields have not been entered\r\nPlease complete the indicated fields and try again");
-const QColor BoxColour(0xE8, 0xFF, 0xFF);
+// The boxes' pale yellow, $00E8FFFF in the blue-green-red order of the
+// form's colours.
+const QColor BoxColour = WinColor::toQColor(0xE8FFFF);
 const QColor MarkColour(0xFF, 0xC8, 0xC8);
 
 engine::Field &field(engine::Table &t, const char *name)
@@ -198,6 +200,11 @@ void TEmailAccount::FormCreate()
     open(Company, *CRMDataModule->Company, QString());
     open(VpResources, *CRMDataModule->VpResources, byUser);
     open(MailUsers, *CRMDataModule->MailUsers, byUser);
+    // A user without mail settings yet makes his row with Edit.
+    MailUsers->onNewRecord = [](engine::Dataset &row) {
+        CRMDataModule->MailUsersNewRecord(row);
+        row.fieldByName(QStringLiteral("ResourceID")).setAsInteger(TolvaVars::UserResourceID);
+    };
     m_companySource->setDataset(Company.get());
     m_resourceSource->setDataset(VpResources.get());
     m_mailSource->setDataset(MailUsers.get());
@@ -217,9 +224,11 @@ void TEmailAccount::setEditing(bool on)
 
 void TEmailAccount::EditButtonClick()
 {
+    // A user who has no mail settings yet starts a row of his own.
     if (MailUsers->isEmpty())
-        return;
-    MailUsers->edit();
+        MailUsers->append();
+    else
+        MailUsers->edit();
     if (!VpResources->isEmpty())
         VpResources->edit();
     setEditing(true);

@@ -292,6 +292,46 @@ private Q_SLOTS:
         QCOMPARE(vr.fieldByName(QStringLiteral("Description")).asString(), QStringLiteral("Alice Ames"));
     }
 
+    void newUserMakesHisRow_data() { CompanyTestDb::addBackendRows(); }
+    // A user who has no mail settings yet: Edit starts his row (his
+    // resource number, relay and log-on ticked), the address typed fills
+    // the reply address, Save stores it and the settings take it; the boxes
+    // show the pale yellow of the form.
+    void newUserMakesHisRow()
+    {
+        CONTACTS_FIXTURE(company);
+        CRMDATA_GUARD({
+            engine::Table vr(company->database().db(), CRMDataModule->VpResources->tableName());
+            vr.open();
+            if (!vr.locate(QStringLiteral("ResourceID"), 7)) {
+                vr.append();
+                vr.fieldByName(QStringLiteral("ResourceID")).setValue(7);
+                vr.fieldByName(QStringLiteral("Description")).setValue(QStringLiteral("Bea Bell"));
+                vr.post();
+            }
+        });
+        QCOMPARE(stored(*company, "UserName").toString(), QStringLiteral("<no row>"));
+        TolvaVars::CompanyMailServer.clear();
+        TEmailAccount d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const QColor paleYellow(0xFF, 0xFF, 0xE8);
+        for (DbEdit *box : {d.DBEdit9, d.DBEdit11, d.DBEdit5, d.DBEdit4})
+            QCOMPARE(box->palette().color(QPalette::Base), paleYellow);
+        QTest::mouseClick(d.EditButton, Qt::LeftButton);
+        QVERIFY(d.editing());
+        type(d.DBEdit11, QStringLiteral("bea@example.test"));
+        QCOMPARE(d.DBEdit12->text(), QStringLiteral("bea@example.test"));
+        QTest::mouseClick(d.SaveButton, Qt::LeftButton);
+        QVERIFY(!d.editing());
+        QCOMPARE(stored(*company, "UserName").toString(), QStringLiteral("bea@example.test"));
+        QCOMPARE(stored(*company, "ReplyAdd").toString(), QStringLiteral("bea@example.test"));
+        QCOMPARE(stored(*company, "AllowRelay").toBool(), true);
+        QCOMPARE(stored(*company, "SMTPAuth").toBool(), true);
+        QCOMPARE(TolvaVars::UserMailAddress, QStringLiteral("bea@example.test"));
+        TolvaVars::ClearVars();
+    }
+
     void unsendableValueIsSavedNotSent_data() { CompanyTestDb::addBackendRows(); }
     // A value that cannot travel in the line (a blank) is not sent: the
     // warning shows, the rows are saved and the settings reloaded all the same.

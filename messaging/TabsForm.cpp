@@ -29,7 +29,6 @@ TTabsForm::TTabsForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TabsForm"));
     setWindowTitle(QStringLiteral("Tabs"));
-    setFixedSize(288, 319);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *back = new GradientPanel(this);
@@ -140,6 +139,10 @@ TTabsForm::TTabsForm(QWidget *parent) : QDialog(parent)
 
     InitButtonTables();
     FormCreate();
+    // The measure the dialog was drawn at, or as large as its captions
+    // need in the screen's font, so that no caption is cut and no button
+    // lies over another.
+    setFixedSize(sizeHint().expandedTo(QSize(288, 319)));
 }
 
 TTabsForm::~TTabsForm() = default;

@@ -6,7 +6,11 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,6 +65,45 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
     }
     void cleanup() { QLocale::setDefault(m_saved); }
+
+    // The dialog is as large as its captions need in the screen's font:
+    // every caption shows whole ("4 ____" with its line), the radio
+    // buttons of a group stand apart, and it is never smaller than drawn.
+    void captionsFit_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("14 points") << 14;
+    }
+    void captionsFit()
+    {
+        QFETCH(int, points);
+        const QFont appFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        if (points > 0) {
+            QFont large = appFont;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        TTabsForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.width() >= 288 && form.height() >= 319);
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            if ((!qobject_cast<QLabel *>(w) && !qobject_cast<QAbstractButton *>(w)) || !w->isVisible())
+                continue;
+            const QString what = w->objectName() + u' ' + w->property("text").toString();
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(what));
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(what));
+        }
+        const QList<QRadioButton *> groups[] = {
+            QList<QRadioButton *>(form.FAlignmentButtons, form.FAlignmentButtons + 5),
+            {form.FLeaderButtons[0], form.FLeaderButtons[1], form.FLeaderButtons[2], form.FLeaderButtons[3],
+             form.FLeaderButtons[5]}};
+        for (const QList<QRadioButton *> &group : groups)
+            for (qsizetype i = 1; i < group.size(); ++i)
+                QVERIFY2(!group[i]->geometry().intersects(group[i - 1]->geometry()), qPrintable(group[i]->text()));
+    }
 
     // A paragraph without stops: an empty entry, None and Left checked,
     // Set and Clear off; the units sorted by name, Centimeters chosen.

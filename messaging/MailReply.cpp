@@ -20,6 +20,9 @@ MailComposeRequest quoting(const mime::MailMessage &message, const QString &prev
     MailComposeRequest r;
     r.quoteHeader = quoteHeader(message);
     r.quotedText = previewText;
+    // A body the composer filled itself is a change: closing it untouched
+    // asks whether to save it.
+    r.modified = true;
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/DbGrid.h"
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -151,7 +152,16 @@ private Q_SLOTS:
         QVERIFY(form->BodyText().contains(QStringLiteral("#0000ff")));
         QVERIFY(!form->AttachRowShown());
         QVERIFY(!form->IdMsgSend);
-        closeComposer(form);
+        // The quoted body counts as a change: "Modified" shows, and closing
+        // the composer untouched asks whether to save it (No closes).
+        QVERIFY(form->Editor->document()->isModified());
+        QCOMPARE(form->StatusPanel1->text(), QStringLiteral("Modified"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("Do you want to save the changes to This message?"));
+            form->close();
+        }
+        QTRY_VERIFY(form.isNull());
     }
 
     // Forward of a message with a PDF and an inline picture: no recipients,
@@ -200,6 +210,7 @@ private Q_SLOTS:
         QVERIFY(!form->IdMsgSend);
         QVERIFY(!form->AttachRowShown());
         QVERIFY(lines(form->Editor->document()).contains(QStringLiteral("> Third line")));
+        QVERIFY(form->Editor->document()->isModified());
         closeComposer(form);
 
         form = click(headerRow, w.SpeedButton4);

@@ -126,8 +126,8 @@ public:
     // new composer through composeMail(), quoting what the preview shows.
     void ReplyClick(bool toAll);
     void ForwardClick();
-    // Print: the current message's print (PrintReport) in the print
-    // preview, from where the user prints.
+    // Print: the current message's print (PrintReport) on the printer
+    // chosen in the print dialog (pages, copies); cancelled, nothing prints.
     void SpeedButton8Click();
     // The print of the current row's message; null without a row.
     std::unique_ptr<mailprint::MailReport> PrintReport() const;

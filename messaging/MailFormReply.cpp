@@ -53,16 +53,18 @@ std::unique_ptr<mailprint::MailReport> TMainMailForm::PrintReport() const
     row.folderKind = kindOf(FolderTree->currentItem());
     row.sent = Mailbox->fieldByName(QStringLiteral("Sent")).asDateTime();
     row.received = Mailbox->fieldByName(QStringLiteral("Received")).asDateTime();
-    row.popIndex = Mailbox->fieldByName(QStringLiteral("PopIndex")).asInteger();
+    row.popIndexSet = !Mailbox->fieldByName(QStringLiteral("PopIndex")).isNull();
     return std::make_unique<mailprint::MailReport>(
         mailprint::valuesOf(*CurrentMessage, row, TolvaVars::UserFullName));
 }
 
 void TMainMailForm::SpeedButton8Click()
 {
+    // Straight to the printer through the print dialog (printer, pages,
+    // copies); no preview.
     const std::unique_ptr<mailprint::MailReport> print = PrintReport();
     if (print)
-        reports::previewReport(print->report(), this);
+        reports::printReport(print->report(), true, this);
 }
 
 TMailViewer *TMainMailForm::OpenViewer()

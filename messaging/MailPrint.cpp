@@ -117,7 +117,7 @@ Values valuesOf(const mime::MailMessage &m, const RowValues &row, const QString 
         v.inOut = QStringLiteral("Received:");
     } else if (row.folderKind == mailbox::DeletedItemsKind) {
         v.date = dateText(row.sent);
-        v.inOut = row.popIndex != 0 ? QStringLiteral("Sent:") : QStringLiteral("Received:");
+        v.inOut = row.popIndexSet ? QStringLiteral("Sent:") : QStringLiteral("Received:");
     }
     return v;
 }

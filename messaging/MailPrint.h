@@ -29,13 +29,14 @@ struct Values {
 struct RowValues {
     int folderKind = 0;
     QDateTime sent, received;
-    int popIndex = 0;
+    bool popIndexSet = false;   // the row's POP3 number is stored (not null)
 };
 
 // What the print of a message shows: the date and its label by the folder's
 // kind (outgoing kinds: Sent, "Sent:"; Inbox: Received, "Received:";
-// Deleted Items: Sent, labelled "Sent:" for a row with a POP3 number and
-// "Received:" otherwise; other kinds: neither). The body is the last
+// Deleted Items: Sent, labelled "Sent:" for a row whose POP3 number is
+// stored, zero too, and "Received:" for one composed here, whose number
+// was never set; other kinds: neither). The body is the last
 // text/plain part, else the last text part or the message's own body; an
 // HTML text is printed as the plain text it shows.
 Values valuesOf(const mime::MailMessage &m, const RowValues &row, const QString &userName);

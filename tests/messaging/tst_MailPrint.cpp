@@ -5,7 +5,15 @@
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+
+#include "messaging/MailViewer.h"
+
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScopeGuard>
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -92,6 +100,73 @@ private Q_SLOTS:
             QVERIFY2(text.contains(e.simplified()), qPrintable(e + QStringLiteral(" not in: ") + text.left(600)));
         QVERIFY(!text.contains(QStringLiteral("<b>")));
         TolvaVars::UserFullName.clear();
+    }
+
+    // Print, from the mail window's button and from the viewer's, goes
+    // through the print dialog (no preview) onto the printer chosen there;
+    // cancelled, nothing is printed. In Deleted Items the date is labelled
+    // "Sent:" for a fetched row (its POP3 number stored, zero too) and
+    // "Received:" for one composed here (no number).
+    void printsThroughThePrintDialog_data()
+    {
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("fromViewer");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("inOut");
+        QTest::newRow("window: a fetched row") << true << false << true << QStringLiteral("Sent:");
+        QTest::newRow("viewer: a row composed here") << false << true << true << QStringLiteral("Received:");
+        QTest::newRow("window: cancelled") << true << false << false << QString();
+    }
+    void printsThroughThePrintDialog()
+    {
+        QFETCH(bool, fetched);
+        QFETCH(bool, fromViewer);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, inOut);
+        MailWindowFixture fx;
+        TolvaVars::UserFullName = QStringLiteral("Ann Lee");
+        const auto forget = qScopeGuard([] { TolvaVars::UserFullName.clear(); });
+        const QString folder = QStringLiteral("Deleted Items");
+        const int docNum = fx.add(
+            MailSamples::plainMessage("ann@example.com", "bob@example.com", "Filed away", "Deleted words\r\n"), folder);
+        if (!fetched) {
+            engine::Table t(fx.db(), mailbox::TableName);
+            t.open();
+            QVERIFY(t.locate(QStringLiteral("DocNum"), docNum));
+            t.edit();
+            t.fieldByName(QStringLiteral("PopIndex")).clear();
+            t.post();
+        }
+        TMainMailForm &w = fx.open();
+        fx.select(folder);
+        QVERIFY(w.SpeedButton8->isEnabled());
+        std::unique_ptr<TMailViewer> viewer;
+        if (fromViewer) {
+            viewer.reset(w.OpenViewer());
+            QVERIFY(viewer);
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<QPrintDialog>([&](QPrintDialog &shown) {
+                if (!confirmed)
+                    return ModalResult(mrCancel);
+                shown.printer()->setOutputFormat(QPrinter::PdfFormat);
+                shown.printer()->setOutputFileName(pdf);
+                shown.done(QDialog::Accepted);
+                return ModalResult(mrNone);
+            });
+            QTest::mouseClick(fromViewer ? viewer->SpeedButton4 : w.SpeedButton8, Qt::LeftButton);
+        }
+        QCOMPARE(QFileInfo::exists(pdf), confirmed);
+        if (!confirmed)
+            return;
+        const QString text = ReportTest::pdfText(pdf, 1).simplified();
+        const QDateTime sent = w.Mailbox->fieldByName(QStringLiteral("Sent")).asDateTime();
+        for (const QString &e : {QStringLiteral("Filed away"), QStringLiteral("Deleted words"),
+                                 inOut + u' ' + QLocale().toString(sent, QLocale::ShortFormat)})
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in: ") + text.left(600)));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/RichEditAdapter.h"
 
 #include <QActionGroup>
 #include <algorithm>
@@ -39,7 +40,10 @@ QPointer<TMailViewer> MailViewer;
 namespace {
 
 constexpr int HeaderHeight = 73;
+// The header with the attachment strip one entry high; the strip grows by
+// an entry's height for each further attachment.
 constexpr int HeaderHeightWithAttachments = 96;
+constexpr int StripHeight = 22;
 const QString HeadersOnlyText = QStringLiteral(
     "Only the headers of this message were retrieved.\rTo download the message, click the GET MESSAGE button");
 
@@ -117,7 +121,9 @@ void TMailViewer::build()
     AttachList->setHeaderHidden(true);
     AttachList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     AttachList->setRootIsDecorated(false);
-    AttachList->setFixedHeight(22);
+    AttachList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AttachList->setTextElideMode(Qt::ElideMiddle);
+    AttachList->setFixedHeight(StripHeight);
     AttachList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     AttachList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vPanel4->grid()->addWidget(AttachList, 4, 1, 1, 3);
@@ -186,11 +192,18 @@ void TMailViewer::buildMenus()
     item(edit, QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { htmlLite2->selectAll(); });
     edit->addSeparator();
     EditFindItem = item(edit, QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        QString text = m_findText;
-        if (Dialogs::inputQuery(QStringLiteral("Find"), QStringLiteral("Find what:"), text) && !text.isEmpty()) {
-            m_findText = text;
-            FindDialog1Find(m_findText, m_findMatchCase);
+        if (!FindDialog1) {
+            // The composer's find dialog, searching down with case as a
+            // choice (whole words are not offered here).
+            FindDialog1 = new TextFindDialog(this, false);
+            connect(FindDialog1, &TextFindDialog::findNextClicked, this, guard([this] {
+                m_findText = FindDialog1->text();
+                m_findMatchCase = FindDialog1->matchCase();
+                if (!m_findText.isEmpty())
+                    FindDialog1Find(m_findText, m_findMatchCase);
+            }));
         }
+        FindDialog1->start(m_findText);
     });
     EditFindNextItem = item(edit, QStringLiteral("F&ind Next"), QKeySequence(Qt::Key_F3), [this] {
         if (!m_findText.isEmpty())
@@ -225,6 +238,22 @@ void TMailViewer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     AttachList->setMaximumWidth(std::max(0, frameGeometry().width() - 74));
+    if (AttachList->topLevelItemCount() > 0)
+        fitAttachments();
+}
+
+void TMailViewer::fitAttachments()
+{
+    // Every attachment in sight, one entry a row; only a list taller than a
+    // third of the window scrolls.
+    const int entries = AttachList->topLevelItemCount();
+    const int entry = std::max(AttachList->sizeHintForRow(0), 1);
+    const int frame = 2 * AttachList->frameWidth();
+    const int all = std::max(StripHeight, entries * entry + frame);
+    const int most = std::max(StripHeight, 3 * entry + frame);
+    const int strip = std::min(all, std::max(most, height() / 3));
+    AttachList->setFixedHeight(strip);
+    vPanel4->setFixedHeight(HeaderHeightWithAttachments + strip - StripHeight);
 }
 
 bool TMailViewer::haveRow() const
@@ -265,6 +294,7 @@ void TMailViewer::ShowCurrentMessage()
 {
     AttachList->clear();
     AttachList->hide();
+    AttachList->setFixedHeight(StripHeight);
     Label2->hide();
     vPanel4->setFixedHeight(HeaderHeight);
     const bool row = haveRow();
@@ -291,7 +321,7 @@ void TMailViewer::ShowCurrentMessage()
     if (!listed.isEmpty()) {
         Label2->show();
         AttachList->show();
-        vPanel4->setFixedHeight(HeaderHeightWithAttachments);
+        fitAttachments();
     }
     setWindowTitle(m->subject());
 }

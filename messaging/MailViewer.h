@@ -13,6 +13,7 @@ class QMenuBar;
 class QToolButton;
 class QTreeWidget;
 class TMainMailForm;
+class TextFindDialog;
 
 // The message viewer: a working window that shows the mail window's current
 // row in full (header fields, body with its own pictures, the attachments
@@ -85,6 +86,9 @@ public:
     QAction *FileSaveAttachments1 = nullptr;
     QAction *EditFindItem = nullptr;
     QAction *EditFindNextItem = nullptr;
+    // Find (made on first use): the text and Match case; no hit leaves the
+    // body as it is, without a message.
+    QPointer<TextFindDialog> FindDialog1;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -94,6 +98,8 @@ private:
     void buildMenus();
     void ShowBody(const QString &text, bool html);
     bool haveRow() const;
+    // The attachment strip (and the header with it) as high as its entries.
+    void fitAttachments();
     // Moves the mail window's row one on (or back) and re-reads.
     void step(bool forward);
 

@@ -638,49 +638,79 @@ bool RichEditAdapter::findNext()
 void RichEditAdapter::openFindDialog(const QString &text)
 {
     if (!m_findDialog) {
-        auto *dialog = new QDialog(m_edit->window());
-        dialog->setObjectName(QStringLiteral("FindDialog"));
-        dialog->setWindowTitle(QStringLiteral("Find"));
+        auto *dialog = new TextFindDialog(m_edit->window(), true);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto *grid = new QGridLayout(dialog);
-        auto *label = new QLabel(QStringLiteral("Fi&nd what:"), dialog);
-        m_findText = new QLineEdit(dialog);
-        m_findText->setObjectName(QStringLiteral("FindText"));
-        label->setBuddy(m_findText);
-        m_findWhole = new QCheckBox(QStringLiteral("Match &whole word only"), dialog);
-        m_findCase = new QCheckBox(QStringLiteral("Match &case"), dialog);
-        auto *next = new QPushButton(QStringLiteral("&Find Next"), dialog);
-        next->setObjectName(QStringLiteral("FindNextButton"));
-        next->setDefault(true);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-        grid->addWidget(label, 0, 0);
-        grid->addWidget(m_findText, 0, 1);
-        grid->addWidget(next, 0, 2);
-        grid->addWidget(m_findWhole, 1, 0, 1, 2);
-        grid->addWidget(cancel, 1, 2);
-        grid->addWidget(m_findCase, 2, 0, 1, 2);
-        connect(next, &QPushButton::clicked, this, [this] {
-            m_search = m_findText->text();
-            m_wholeWord = m_findWhole->isChecked();
-            m_matchCase = m_findCase->isChecked();
+        connect(dialog, &TextFindDialog::findNextClicked, this, [this, dialog] {
+            m_search = dialog->text();
+            m_wholeWord = dialog->wholeWord();
+            m_matchCase = dialog->matchCase();
             if (!m_search.isEmpty() && !find(m_search, m_wholeWord, m_matchCase))
                 Q_EMIT textNotFound(m_search);
         });
-        connect(m_findText, &QLineEdit::textChanged, next, [next](const QString &t) { next->setEnabled(!t.isEmpty()); });
-        connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
         connect(dialog, &QDialog::finished, this, [this] { Q_EMIT findDialogClosed(); });
-        connect(dialog, &QObject::destroyed, this, [this] {
-            m_findText = nullptr;
-            m_findWhole = m_findCase = nullptr;
-        });
         m_findDialog = dialog;
     }
-    m_findText->setText(text);
-    m_findText->selectAll();
-    m_findDialog->show();
-    m_findDialog->raise();
-    m_findDialog->activateWindow();
-    m_findText->setFocus();
+    m_findDialog->start(text);
+}
+
+TextFindDialog::TextFindDialog(QWidget *parent, bool offerWholeWord) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FindDialog"));
+    setWindowTitle(QStringLiteral("Find"));
+    auto *grid = new QGridLayout(this);
+    auto *label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    FindText = new QLineEdit(this);
+    FindText->setObjectName(QStringLiteral("FindText"));
+    label->setBuddy(FindText);
+    if (offerWholeWord) {
+        WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+        WholeWord->setObjectName(QStringLiteral("WholeWord"));
+    }
+    MatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+    MatchCase->setObjectName(QStringLiteral("MatchCase"));
+    FindNextButton = new QPushButton(QStringLiteral("&Find Next"), this);
+    FindNextButton->setObjectName(QStringLiteral("FindNextButton"));
+    FindNextButton->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(FindText, 0, 1);
+    grid->addWidget(FindNextButton, 0, 2);
+    int row = 1;
+    if (WholeWord)
+        grid->addWidget(WholeWord, row++, 0, 1, 2);
+    grid->addWidget(MatchCase, row, 0, 1, 2);
+    grid->addWidget(cancel, 1, 2);
+    connect(FindNextButton, &QPushButton::clicked, this, &TextFindDialog::findNextClicked);
+    connect(FindText, &QLineEdit::textChanged, FindNextButton,
+            [this](const QString &t) { FindNextButton->setEnabled(!t.isEmpty()); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TextFindDialog::text() const
+{
+    return FindText->text();
+}
+
+bool TextFindDialog::wholeWord() const
+{
+    return WholeWord && WholeWord->isChecked();
+}
+
+bool TextFindDialog::matchCase() const
+{
+    return MatchCase->isChecked();
+}
+
+void TextFindDialog::start(const QString &text)
+{
+    FindText->setText(text);
+    FindText->selectAll();
+    FindNextButton->setEnabled(!text.isEmpty());
+    show();
+    raise();
+    activateWindow();
+    FindText->setFocus();
 }
 
 // URLs -----------------------------------------------------------------------

@@ -15,6 +15,7 @@ class QFont;
 class QImage;
 class QLineEdit;
 class QCheckBox;
+class QPushButton;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
@@ -54,6 +55,32 @@ struct RichParagraph {
     int lineSpacingRule = 0;  // 0 single, 3 at least lineSpacing
     int lineSpacing = 0;
     QList<RichTabStop> tabs;
+};
+
+// The find dialog of a text (not modal): "Find what:" with Find Next and
+// Cancel, "Match case" and, where offered, "Match whole word only". Find
+// Next (the button, or Return) says findNextClicked; the window that
+// searches reads the text and the choices. Cancel closes it.
+class TextFindDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TextFindDialog(QWidget *parent, bool offerWholeWord);
+
+    QString text() const;
+    bool wholeWord() const;
+    bool matchCase() const;
+    // Shows the dialog in front with the text given, selected.
+    void start(const QString &text);
+
+    QLineEdit *FindText = nullptr;
+    QCheckBox *WholeWord = nullptr;   // null where not offered
+    QCheckBox *MatchCase = nullptr;
+    QPushButton *FindNextButton = nullptr;
+
+Q_SIGNALS:
+    void findNextClicked();
 };
 
 // What the message composer asks of its rich-text control, over Qt's
@@ -210,9 +237,7 @@ private:
     int m_stepsBefore = 0;
     QString m_search;
     bool m_wholeWord = false, m_matchCase = false;
-    QPointer<QDialog> m_findDialog;
-    QLineEdit *m_findText = nullptr;
-    QCheckBox *m_findWhole = nullptr, *m_findCase = nullptr;
+    QPointer<TextFindDialog> m_findDialog;
     QPoint m_pressAt;
     bool m_pressed = false;
 };

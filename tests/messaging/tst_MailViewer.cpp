@@ -15,9 +15,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "widgets/DbGrid.h"
+#include "widgets/RichEditAdapter.h"
 
 namespace {
 
@@ -174,7 +178,59 @@ private Q_SLOTS:
             shown << v->AttachList->topLevelItem(i)->text(0);
         QCOMPARE(shown, listed);
         QCOMPARE(v->AttachList->isVisibleTo(v), !listed.isEmpty());
+        // Every attachment in sight at once, none scrolled away; the body
+        // still starts below the header.
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        const QRect strip = v->AttachList->viewport()->rect();
+        for (int i = 0; i < v->AttachList->topLevelItemCount(); ++i) {
+            const QRect entry = v->AttachList->visualItemRect(v->AttachList->topLevelItem(i));
+            QVERIFY2(!entry.isEmpty() && strip.contains(entry), qPrintable(shown.at(i)));
+        }
+        if (!listed.isEmpty())
+            QVERIFY(v->vPanel4->geometry().contains(v->AttachList->geometry().translated(v->vPanel4->pos())));
+        QVERIFY(v->htmlLite2->geometry().top() >= v->vPanel4->geometry().bottom());
         delete v;
+    }
+
+    // Find is the composer's find dialog without whole words: Match case
+    // finds only the text in that case, from the caret on; no hit leaves
+    // the selection where it was, with no message; F3 finds the next.
+    void findsWithMatchCase()
+    {
+        MailWindowFixture fx;
+        fx.add(MailSamples::plainMessage("a@x.com", "ann@example.com", "words", "alpha Alpha beta ALPHA alpha\r\n"));
+        TMainMailForm &w = fx.open();
+        fx.select(QStringLiteral("Inbox"));
+        const std::unique_ptr<TMailViewer> v(w.OpenViewer());
+        QVERIFY(v);
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        const auto selectionStart = [&] { return v->htmlLite2->textCursor().selectionStart(); };
+        ScriptedDialogs none;   // no box at all
+        v->EditFindItem->trigger();
+        TextFindDialog *find = v->FindDialog1;
+        QVERIFY(find && find->isVisible());
+        QVERIFY(!find->WholeWord);
+        QVERIFY(!find->findChild<QCheckBox *>(QStringLiteral("WholeWord")));
+        QTest::keyClicks(find->FindText, QStringLiteral("alpha"));
+        find->MatchCase->setChecked(true);
+        find->FindNextButton->click();
+        QCOMPARE(selectionStart(), 0);
+        find->FindNextButton->click();
+        QCOMPARE(selectionStart(), 23);
+        find->FindNextButton->click();   // no later hit
+        QCOMPARE(selectionStart(), 23);
+        QCOMPARE(v->htmlLite2->textCursor().selectedText(), QStringLiteral("alpha"));
+        find->close();
+        // Without Match case, F3 goes on from the caret in any case.
+        v->htmlLite2->moveCursor(QTextCursor::Start);
+        v->EditFindItem->trigger();
+        QCOMPARE(find->FindText->text(), QStringLiteral("alpha"));
+        find->MatchCase->setChecked(false);
+        find->FindNextButton->click();
+        QCOMPARE(selectionStart(), 0);
+        v->EditFindNextItem->trigger();
+        QCOMPARE(selectionStart(), 6);
+        QCOMPARE(v->htmlLite2->textCursor().selectedText(), QStringLiteral("Alpha"));
     }
 
     // The mail window decoding a row with attachments shows its notice in

@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QToolButton>
 
 #include <QLocale>
 #include <QTemporaryDir>

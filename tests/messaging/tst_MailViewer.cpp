@@ -3,6 +3,7 @@
 // safe names only, forwarding as an attachment, and the mail window's
 // reference to it once it is gone.
 #include "messaging/MailCompose.h"
+#include "messaging/MailHeaderPanel.h"
 #include "messaging/MailViewer.h"
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"

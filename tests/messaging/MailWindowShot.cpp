@@ -4,6 +4,7 @@
 #include "messaging/MailForm.h"
 #include "messaging/MailPrint.h"
 #include "messaging/MailViewer.h"
+#include "messaging/TabsForm.h"
 #include "reports/ReportOutput.h"
 #include "tests/messaging/MailSamples.h"
 #include "tests/messaging/MailWindowFixture.h"
@@ -34,6 +35,16 @@ int main(int argc, char *argv[])
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     fx.add(MailSamples::richMessage(png));
+    // A message with three attachments, for the viewer's strip.
+    QByteArray three = "From: \"Bob Stone\" <bob@example.com>\r\nTo: " + me
+                       + "\r\nSubject: Three files\r\nDate: Mon, 02 Mar 2026 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+                         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                         "--b\r\nContent-Type: text/plain\r\n\r\nThree files attached.\r\n";
+    for (const char *name : {"budget 2026.xlsx", "minutes.pdf", "site plan.png"})
+        three += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\""
+                 + QByteArray(name) + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                 + QByteArray(3000, 'x').toBase64() + "\r\n";
+    fx.add(three + "--b--\r\n", QStringLiteral("Inbox"), true, true);
     fx.add(plainMessage("\"Bob Stone\" <bob@example.com>", me, "Quarterly figures", "The figures are attached.\r\n"),
            QStringLiteral("Inbox"), true, true);
     fx.add("X-Priority: 5\r\n" + plainMessage("news@example.com", me, "Newsletter: spring offers"));
@@ -75,5 +86,29 @@ int main(int argc, char *argv[])
         });
     }
     delete viewer;
+    // The viewer of the message with three attachments.
+    if (w.Mailbox->locate(QStringLiteral("SUI"), QStringLiteral("Three files"))) {
+        viewer = w.OpenViewer();
+        viewer->resize(700, 520);
+        QTest::qWait(300);
+        viewer->grab().save(out + QStringLiteral("/mail-viewer-attachments.png"));
+        delete viewer;
+    }
+    // The tab-stop dialog in the screen's font and at 14 points.
+    for (const int points : {0, 14}) {
+        const QFont before = QApplication::font();
+        if (points > 0) {
+            QFont large = before;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        {
+            TTabsForm tabs;
+            tabs.show();
+            QTest::qWait(200);
+            tabs.grab().save(out + QStringLiteral("/mail-tabs-%1.png").arg(points));
+        }
+        QApplication::setFont(before);
+    }
     return 0;
 }

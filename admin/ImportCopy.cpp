@@ -728,7 +728,7 @@ void copyInvoices(Run &run)
     std::vector<double> rowRates;
     bool headerSeen = false;
     QString invoice;
-    QSet<int> lines;   // the detail lines of the invoice so far: each number once
+    QSet<int> linesSeen;   // the detail lines of the invoice so far: each number once
     rows.each([&](int) {
         if (rows.blank("Line"))
             rows.fail(QStringLiteral("Line must not be blank."));
@@ -736,14 +736,14 @@ void copyInvoices(Run &run)
         if (line < 0 || line > Ledger::MaxSequence)
             rows.fail(QStringLiteral("Line %1 is outside 0 to %2.").arg(line).arg(Ledger::MaxSequence));
         if (line != 0 && headerSeen) {
-            if (lines.contains(line))
+            if (linesSeen.contains(line))
                 rows.fail(QStringLiteral("Line %1 appears twice in invoice %2.").arg(line).arg(invoice));
-            lines.insert(line);
+            linesSeen.insert(line);
         }
         if (line == 0) {
             headerSeen = true;
             invoice = rows.text("Invoice No.");
-            lines.clear();
+            linesSeen.clear();
             rows.requiredMoney("Total Invoice Value");
             rows.requiredMoney("Tax1 Amount");
             if (rows.blank("N/L Sales Income A/c"))

@@ -230,9 +230,11 @@ private Q_SLOTS:
         for (const char *blankRow : {"blank1", "blank2"}) {
             stored.next();
             QCOMPARE(stored.fieldByName(QStringLiteral("Name")).asString(), QString::fromLatin1(blankRow));
-            for (const char *name : {"Code", "Note", "Born", "Amount", "Score", "Flag", "At", "Pic"})
+            for (const char *name : {"Code", "Note", "Born", "Amount", "Score", "Flag", "At"})
                 QVERIFY2(stored.fieldByName(QString::fromLatin1(name)).isNull(),
                          qPrintable(QStringLiteral("%1 of %2").arg(QString::fromLatin1(name), QString::fromLatin1(blankRow))));
+            // Bytes given empty are stored empty, as the dataset stores them.
+            QCOMPARE(stored.fieldByName(QStringLiteral("Pic")).isNull(), qstrcmp(blankRow, "blank1") == 0);
             if (qstrcmp(blankRow, "blank1") == 0)
                 QCOMPARE(stored.fieldByName(QStringLiteral("Count")).asInteger(), 7);
             else

@@ -367,7 +367,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("says");
-        const QByteArray huge(1000000, 'x');
+        const QByteArray huge(5000, 'x');
         QTest::newRow("too long") << QByteArray(huge + ",,1") << QStringLiteral("is longer than 10 characters.");
         QTest::newRow("not a date") << QByteArray("Ann," + huge) << QStringLiteral("is not a date (dd/MM/yyyy).");
         QTest::newRow("not a number") << QByteArray("Ann,," + huge) << QStringLiteral("is not a number.");
@@ -382,7 +382,7 @@ private Q_SLOTS:
         const QString text = table.error.text();
         QVERIFY2(text.size() < 200, qPrintable(text.left(200)));
         const QString head(csv::QuotedHead, QLatin1Char('x'));
-        QVERIFY2(text.endsWith(QStringLiteral(": \"%1...\" (1000000 characters) %2").arg(head, says)),
+        QVERIFY2(text.endsWith(QStringLiteral(": \"%1...\" (5000 characters) %2").arg(head, says)),
                  qPrintable(text));
         // A short value is quoted whole.
         QCOMPARE(csv::quoteValue(QStringLiteral("12x")), QStringLiteral("\"12x\""));

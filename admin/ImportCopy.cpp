@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -31,14 +32,25 @@ using engine::Table;
 class StagingRows
 {
 public:
-    StagingRows(Table &staging, const std::vector<int> &fileRows) : m_t(staging), m_fileRows(fileRows) {}
+    // `keyed`: the staging table is walked in the order of its key, not in
+    // the order its rows were stored.
+    StagingRows(Table &staging, const std::vector<int> &fileRows, bool keyed)
+        : m_t(staging), m_fileRows(fileRows), m_keyed(keyed)
+    {
+    }
 
     template <typename F>
     void each(F f)
     {
+        if (m_keyed && m_stored.empty()) {
+            for (m_t.first(); !m_t.eof(); m_t.next())
+                m_stored.push_back(m_t.bookmark().recordId);
+            std::sort(m_stored.begin(), m_stored.end());
+        }
         int index = 0;
         for (m_t.first(); !m_t.eof(); m_t.next(), ++index) {
             m_index = index;
+            m_position = m_keyed ? storedPosition() : index;
             f(index);
         }
         m_index = -1;
@@ -54,13 +66,19 @@ public:
     {
         for (int index = 0; reader.next(); ++index) {
             m_index = index;
+            m_position = index;
             f(index, reader.values());
         }
         m_index = -1;
     }
     // "Row n: " while a row is being worked on, else nothing.
     QString where() const { return m_index < 0 ? QString() : QStringLiteral("Row %1: ").arg(fileRow()); }
-    int fileRow() const { return m_index < int(m_fileRows.size()) ? m_fileRows[size_t(m_index)] : m_index + 2; }
+    // The file row of the current row, from its place among the rows as
+    // they were stored.
+    int fileRow() const
+    {
+        return m_position < int(m_fileRows.size()) ? m_fileRows[size_t(m_position)] : m_position + 2;
+    }
     [[noreturn]] void fail(const QString &why) const
     {
         throw ImportFailed(QStringLiteral("Row %1: %2").arg(fileRow()).arg(why));
@@ -96,9 +114,18 @@ public:
     int count() { return int(m_t.recordCount()); }
 
 private:
+    int storedPosition() const
+    {
+        const qint64 id = m_t.bookmark().recordId;
+        return int(std::lower_bound(m_stored.begin(), m_stored.end(), id) - m_stored.begin());
+    }
+
     Table &m_t;
     const std::vector<int> &m_fileRows;
+    const bool m_keyed;
+    std::vector<qint64> m_stored;   // a keyed table's row numbers, in the order they were stored
     int m_index = -1;
+    int m_position = -1;
 };
 
 void set(Table &t, const QString &name, const QVariant &value)
@@ -227,8 +254,8 @@ void checkTextsFit(StagingRows &rows, Table &dest, int kind)
         for (const auto &[name, size] : limits) {
             const QString text = rows.text(name);
             if (text.size() > size)
-                rows.fail(QStringLiteral("%1 \"%2\" is longer than %3 characters.")
-                              .arg(QString::fromUtf8(name), text)
+                rows.fail(QStringLiteral("%1 %2 is longer than %3 characters.")
+                              .arg(QString::fromUtf8(name), csv::quoteValue(text))
                               .arg(size));
         }
     });
@@ -237,9 +264,9 @@ void checkTextsFit(StagingRows &rows, Table &dest, int kind)
 class Run
 {
 public:
-    Run(Table &staging, engine::Database &dest, const CopySettings &s, const std::vector<int> &fileRows,
+    Run(Table &staging, bool keyed, engine::Database &dest, const CopySettings &s, const std::vector<int> &fileRows,
         const Progress &progress)
-        : rows(staging, fileRows), db(dest), settings(s), m_progress(progress)
+        : rows(staging, fileRows, keyed), db(dest), settings(s), m_progress(progress)
     {
     }
 
@@ -252,8 +279,11 @@ public:
             throw ImportCancelled();
     }
     void start() { m_total = rows.count(); }
+    // The rows a table received.
+    void received(const QString &tableName, int count) { counts.push_back({tableName, count}); }
 
     StagingRows rows;
+    RunCounts counts;
     engine::Database &db;
     const CopySettings &settings;
 
@@ -286,6 +316,7 @@ void copyCurrencies(Run &run)
         eu.post();
         run.done(i);
     });
+    run.received(run.table("EU"), rows.count());
 }
 
 // Kind 2: sales-tax codes replace the tax table.
@@ -302,6 +333,7 @@ void copyTaxCodes(Run &run)
         vat.post();
         run.done(i);
     });
+    run.received(run.table("VAT"), rows.count());
 }
 
 // Kind 3: the company's one row takes the file's row; its phone and fax
@@ -327,6 +359,7 @@ void copyCompany(Run &run)
         company.post();
         run.done(i);
     });
+    run.received(QStringLiteral("Company"), count);
 }
 
 // Kind 4: per user a resource row (its number from the engine), the log-on
@@ -376,6 +409,9 @@ void copyUsers(Run &run)
         rights.post();
 
         mail.append();
+        // A new mail-settings row allows relaying, as the mail settings'
+        // own new rows do.
+        set(mail, QStringLiteral("AllowRelay"), true);
         set(mail, QStringLiteral("ResourceID"), id);
         const std::pair<const char *, const char *> pairs[] = {
             {"UserName", "Mail User Name"}, {"Password", "Mail Password"}, {"POPServer", "POP Server"},
@@ -387,6 +423,8 @@ void copyUsers(Run &run)
         mail.post();
         run.done(i);
     });
+    for (const QString &table : {run.table("VR"), QStringLiteral("Staff"), run.table("UD"), run.table("MU")})
+        run.received(table, rows.count());
 }
 
 // Kind 5: each customer gets a contact row, whose number becomes its
@@ -455,6 +493,8 @@ void copyCustomers(Run &run)
         customers.post();
         run.done(i);
     });
+    run.received(run.table("CO"), rows.count());
+    run.received(run.table("RA"), rows.count());
 }
 
 // The owner of an imported row: the user whose log-on name is exactly the
@@ -511,14 +551,20 @@ void copyContacts(Run &run)
     contacts.reserveNumbers(rows.count());
     engine::RowValues values(size_t(contacts.fieldCount()));
     const int ownerIndex = staging.fieldCount() - 1;
+    // A contact without a category is a business contact, as an imported
+    // customer's contact is: the Contacts window lists categories 0 to 4 only.
+    const auto category = size_t(to.indexOf(QStringLiteral("Category")));
     rows.each(staging, [&](int i, const engine::RowValues &given) {
         values[size_t(owner)] =
             engine::RowValue::ofInteger(owners.owner(staging.value(ownerIndex).toString(), run.settings.userResourceId));
         for (size_t k = 0; k < dest.size(); ++k)
             values[size_t(dest[k])] = given[k];
+        if (!given[category].given() || given[category].toVariant().isNull())
+            values[size_t(dest[category])] = engine::RowValue::ofInteger(0);
         contacts.append(values);
         run.done(i);
     });
+    run.received(run.table("CO"), rows.count());
 }
 
 // Identities of customers by code and contacts by last name, looked up once
@@ -577,7 +623,8 @@ void copyEvents(Run &run, bool notes)
     if (!notes) {
         rows.each([&](int) {
             if (!rows.blank("Sales Person") && !wholeNumber(rows.text("Sales Person")))
-                rows.fail(QStringLiteral("Sales Person \"%1\" is not a whole number.").arg(rows.text("Sales Person")));
+                rows.fail(QStringLiteral("Sales Person %1 is not a whole number.")
+                              .arg(csv::quoteValue(rows.text("Sales Person"))));
         });
     }
     const Owners owners(run.db);
@@ -609,6 +656,7 @@ void copyEvents(Run &run, bool notes)
         events.post();
         run.done(i);
     });
+    run.received(run.table("EV"), rows.count());
 }
 
 // A counter of the ledger, as every writer reads it: an empty counter table
@@ -679,14 +727,23 @@ void copyInvoices(Run &run)
     RateBook rates(run.db, run.table("EU"), run.settings.coreCurrency);
     std::vector<double> rowRates;
     bool headerSeen = false;
+    QString invoice;
+    QSet<int> linesSeen;   // the detail lines of the invoice so far: each number once
     rows.each([&](int) {
         if (rows.blank("Line"))
             rows.fail(QStringLiteral("Line must not be blank."));
         const int line = rows.field("Line").asInteger();
         if (line < 0 || line > Ledger::MaxSequence)
             rows.fail(QStringLiteral("Line %1 is outside 0 to %2.").arg(line).arg(Ledger::MaxSequence));
+        if (line != 0 && headerSeen) {
+            if (linesSeen.contains(line))
+                rows.fail(QStringLiteral("Line %1 appears twice in invoice %2.").arg(line).arg(invoice));
+            linesSeen.insert(line);
+        }
         if (line == 0) {
             headerSeen = true;
+            invoice = rows.text("Invoice No.");
+            linesSeen.clear();
             rows.requiredMoney("Total Invoice Value");
             rows.requiredMoney("Tax1 Amount");
             if (rows.blank("N/L Sales Income A/c"))
@@ -707,6 +764,9 @@ void copyInvoices(Run &run)
     Table rf(run.db, run.table("RF"));
     qint64 n = readCounter(sf, Ledger::SalesCounterRow);
     qint64 m = readCounter(rf, Ledger::ReceivablesCounterRow);
+    int headers = 0;
+    int lines = 0;
+    int entries = 0;
     double incomeAccount = 0;
     rows.each([&](int i) {
         const Money money{rowRates[size_t(i)], run.settings.currencyRate};
@@ -760,6 +820,7 @@ void copyInvoices(Run &run)
             set(st, QStringLiteral("BaseRate"), baseRate);
             set(st, QStringLiteral("ThisRate"), thisRate);
             st.post();
+            ++headers;
 
             ++m;
             incomeAccount = rows.number("N/L Sales Income A/c");
@@ -784,6 +845,7 @@ void copyInvoices(Run &run)
                             refTax2 == Currency() ? money.R(tax2) : money.C(refTax2));
             }
             rt.post();
+            ++entries;
             if (tax2 != Currency()) {
                 rt.append();
                 set(rt, QStringLiteral("Transaction"), double(Ledger::entryTransaction(m, 2)));
@@ -795,6 +857,7 @@ void copyInvoices(Run &run)
                 journalLine(rt, 2, QString(), 0, "", 0, 0, 0);
                 journalLine(rt, 3, QString(), 0, "", 0, 0, 0);
                 rt.post();
+                ++entries;
             }
         } else {
             const Currency unit = rows.money("Unit Cost");
@@ -820,11 +883,15 @@ void copyInvoices(Run &run)
                 givenOr(money, totalCost, rows.money("Ref. Total Cost"), money.R(totalCost)));
             set(si, QStringLiteral("T2"), rows.text("Tax Code2"));
             si.post();
+            ++lines;
         }
         run.done(i);
     });
     Ledger::storeCounter(sf, Ledger::SalesCounterRow, n);
     Ledger::storeCounter(rf, Ledger::ReceivablesCounterRow, m);
+    run.received(run.table("ST"), headers);
+    run.received(run.table("SI"), lines);
+    run.received(run.table("RT"), entries);
 }
 
 // Kind 10: one payment record per row, and the ledger counter.
@@ -860,15 +927,17 @@ void copyPayments(Run &run)
         run.done(i);
     });
     Ledger::storeCounter(rf, Ledger::ReceivablesCounterRow, m);
+    run.received(run.table("RT"), rows.count());
 }
 
 }
 
-void copyStaging(int kind, engine::Table &staging, engine::Database &dest, const CopySettings &settings,
-                 const std::vector<int> &fileRows, const Progress &progress)
+RunCounts copyStaging(int kind, engine::Table &staging, engine::Database &dest, const CopySettings &settings,
+                      const std::vector<int> &fileRows, const Progress &progress)
 {
-    kindInfo(kind);   // raises for an unknown kind
-    Run run(staging, dest, settings, fileRows, progress);
+    const KindInfo &info = kindInfo(kind);   // raises for an unknown kind
+    const bool keyed = info.primaryIndexField && *info.primaryIndexField;
+    Run run(staging, keyed, dest, settings, fileRows, progress);
     run.start();
     engine::TransactionGuard transaction(dest, true);
     const engine::BulkWrite bulk(dest);
@@ -891,6 +960,18 @@ void copyStaging(int kind, engine::Table &staging, engine::Database &dest, const
         throw ImportFailed(run.rows.where() + QString::fromUtf8(e.what()));
     }
     transaction.commit();
+    return run.counts;
+}
+
+QString finishedMessage(const RunCounts &counts)
+{
+    QStringList lines{QStringLiteral("The import has finished.")};
+    for (const TableRows &t : counts)
+        lines << QStringLiteral("%1 received %2 %3.")
+                     .arg(t.table)
+                     .arg(t.rows)
+                     .arg(t.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString failureMessage(const QString &cause)

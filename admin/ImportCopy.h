@@ -47,13 +47,25 @@ public:
     ImportCancelled() : std::runtime_error("import cancelled") {}
 };
 
+// A table a run wrote to and how many rows it received.
+struct TableRows {
+    QString table;
+    int rows = 0;
+};
+using RunCounts = std::vector<TableRows>;
+
 // Runs the copy of `kind` (1 to 10) over every row of `staging` (open on
 // the kind's staging table). `fileRows` gives, per staging row, its row in
 // the source file for messages (empty: staging rows count from 2, after the
-// title row). Raises ImportFailed or ImportCancelled; the company's tables
-// are then as before the run.
-void copyStaging(int kind, engine::Table &staging, engine::Database &dest, const CopySettings &settings,
-                 const std::vector<int> &fileRows = {}, const Progress &progress = {});
+// title row). Returns the tables written, in the order written. Raises
+// ImportFailed or ImportCancelled; the company's tables are then as before
+// the run.
+RunCounts copyStaging(int kind, engine::Table &staging, engine::Database &dest, const CopySettings &settings,
+                      const std::vector<int> &fileRows = {}, const Progress &progress = {});
+
+// What the user is told when a run has finished: that it has, and how many
+// rows each table received ("TSTCO received 3 rows.").
+QString finishedMessage(const RunCounts &counts);
 
 // The message of a failed run: "Import failed with the following error:",
 // LF CR, the cause, LF CR, "Please check the source file for errors".

@@ -1,5 +1,6 @@
 #include "admin/ImportKinds.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace Import {
@@ -339,9 +340,12 @@ QString destinationText(int kind, const QString &directory, const QString &fileS
 {
     if (directory.startsWith(QLatin1Char('*')))
         return directory;
+    // Paths on this system use "/" throughout; a folder given with its own
+    // closing "/" does not get a second one.
+    const QString folder = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
     QString text;
     for (const QString &name : kindInfo(kind).fileNames)
-        text += directory + QLatin1Char('\\') + (name.contains(QLatin1String("%1")) ? name.arg(fileStub) : name);
+        text += folder + (name.contains(QLatin1String("%1")) ? name.arg(fileStub) : name);
     return text;
 }
 
@@ -373,8 +377,19 @@ engine::TableDef stagingDefinition(int kind)
 std::vector<csv::Column> csvColumns(int kind)
 {
     std::vector<csv::Column> columns;
-    for (const StagingField &f : kindInfo(kind).fields)
-        columns.push_back({columnKind(f.type), f.label(), f.type == FieldType::String ? f.size : 0, f.required});
+    for (const StagingField &f : kindInfo(kind).fields) {
+        csv::Column column{columnKind(f.type), f.label(), f.type == FieldType::String ? f.size : 0, f.required};
+        // Whole numbers must fit their field, or the row would fail only
+        // when it is stored.
+        if (f.type == FieldType::Smallint) {
+            column.minimum = std::numeric_limits<qint16>::min();
+            column.maximum = std::numeric_limits<qint16>::max();
+        } else if (f.type == FieldType::Integer) {
+            column.minimum = std::numeric_limits<qint32>::min();
+            column.maximum = std::numeric_limits<qint32>::max();
+        }
+        columns.push_back(column);
+    }
     return columns;
 }
 

@@ -58,7 +58,7 @@ const KindInfo &kindInfo(int kind);
 // caption from its eighth character, at most 25 characters.
 QString kindCaption(const QString &baseCaption, int kind);
 // What "Destination Table:" shows: each file name after the directory and a
-// backslash, joined as they are; a directory that begins with "*" is shown
+// "/", joined as they are; a directory that begins with "*" is shown
 // instead.
 QString destinationText(int kind, const QString &directory, const QString &fileStub);
 

@@ -15,6 +15,7 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/ImportWizard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -203,7 +204,7 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     destination->addWidget(Edit1, 1);
     layoutBox->addLayout(destination);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Layout of the Import File:"), m_layoutPage);
+    GroupBox1 = new QGroupBox(QStringLiteral("Specifications for Import File:"), m_layoutPage);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *group = new QVBoxLayout(GroupBox1);
     auto *summary = new QGridLayout;
@@ -269,7 +270,24 @@ TImportForm::TImportForm(const ImportContext &context, QWidget *parent)
     connect(Button5, &QPushButton::clicked, this, [] { Help::showContext(502000); });
     connect(Button3, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
+    setHelpContexts(strip);
     readCurrencySettings(context);
+}
+
+void TImportForm::setHelpContexts(QWidget *strip)
+{
+    Help::setWhatsThisContext(this, 502000);
+    Help::setWhatsThisContext(Button5, 502000);
+    Help::setWhatsThisContext(strip, 502020);
+    for (QWidget *bar : strip->findChildren<QAbstractButton *>())
+        Help::setWhatsThisContext(bar, 502020);
+    Help::setWhatsThisContext(Edit1, 502030);
+    for (QLabel *label : {labFieldCount, labSysFields, labUserFields, labMaxRecords})
+        Help::setWhatsThisContext(label, 502040);
+    Help::setWhatsThisContext(ValueListEditor1, 502050);
+    Help::setWhatsThisContext(Memo1, 502060);
+    Help::setWhatsThisContext(Button1, 502070);
+    Help::setWhatsThisContext(Button2, 502080);
 }
 
 TImportForm::~TImportForm()
@@ -283,17 +301,22 @@ void TImportForm::readCurrencySettings(const ImportContext &context)
     CurrencyRate = context.currencyRate;
     CoreCurrency = context.coreCurrency;
     const IniFile ini(QStringLiteral("Borvane.Ini"));
-    const QString conv = ini.readString(QStringLiteral("Currency"), QStringLiteral("Conv"));
-    double rate = 0;
-    const QLocale locale;
-    if (!parseCurrencyRate(normaliseDecimalSeparator(conv, locale.decimalPoint()), locale, rate)) {
-        const QString message = QStringLiteral("'%1' is not a valid floating point value").arg(conv);
-        qCWarning(lcAdmin).noquote() << "Borvane.Ini [Currency] Conv:" << message;
-        Dialogs::messageDlg(message, mtError, mbOK);
-        return;
+    const QString section = QStringLiteral("Currency");
+    // A rate the file does not give (no file, no key, or a blank one) is
+    // the program's own; only a rate given that is not a number is an error.
+    const QString conv = ini.readString(section, QStringLiteral("Conv")).trimmed();
+    if (!conv.isEmpty()) {
+        double rate = 0;
+        const QLocale locale;
+        if (!parseCurrencyRate(normaliseDecimalSeparator(conv, locale.decimalPoint()), locale, rate)) {
+            const QString message = QStringLiteral("'%1' is not a valid floating point value").arg(conv);
+            qCWarning(lcAdmin).noquote() << "Borvane.Ini [Currency] Conv:" << message;
+            Dialogs::messageDlg(message, mtError, mbOK);
+            return;
+        }
+        CurrencyRate = rate;
     }
-    CurrencyRate = rate;
-    CoreCurrency = ini.readString(QStringLiteral("Currency"), QStringLiteral("Core"), QStringLiteral("EUR"));
+    CoreCurrency = ini.readString(section, QStringLiteral("Core"), QStringLiteral("EUR"));
 }
 
 void TImportForm::showEvent(QShowEvent *event)
@@ -406,6 +429,8 @@ void TImportForm::Button1Click()
         titles << f.label();
     wizard.setFieldTitles(titles);
     wizard.setSettings(Import::csvSettings());
+    wizard.setSpecificationScope(QString::fromUtf8(Import::kindInfo(kind).item));
+    wizard.setHelpContext(502010);
     wizard.setLoader([this, kind, &wizard](const QString &path) {
         ImportWizard::LoadOutcome outcome;
         const csv::Reader counter(Import::csvColumns(kind), Import::csvSettings());
@@ -444,9 +469,15 @@ void TImportForm::CopyTempToReal()
                        != mrYes)
                 return;
         }
-        RunProgress progress(this, QStringLiteral("Importing"), int(m_staging->recordCount()));
-        Import::copyStaging(ImportKind, *m_staging, *m_destDb, copySettings(), m_fileRows,
-                            [&](int done, int) { return progress.step(done); });
+        Import::RunCounts counts;
+        {
+            RunProgress progress(this, QStringLiteral("Importing"), int(m_staging->recordCount()));
+            counts = Import::copyStaging(ImportKind, *m_staging, *m_destDb, copySettings(), m_fileRows,
+                                         [&](int done, int) { return progress.step(done); });
+        }
+        const QString finished = Import::finishedMessage(counts);
+        qCInfo(lcAdmin).noquote() << finished;
+        Dialogs::messageDlg(finished, mtInformation, mbOK);
     } catch (const Import::ImportCancelled &) {
         qCInfo(lcAdmin) << "The import was cancelled; nothing was stored.";
     } catch (const Import::ImportFailed &e) {

@@ -92,6 +92,8 @@ protected:
 
 private:
     void readCurrencySettings(const ImportContext &context);
+    // The help topic of each part of the window (its what's-this text).
+    void setHelpContexts(QWidget *strip);
     void leaveStartPage();
     void dropStaging();
     Import::CopySettings copySettings() const;

@@ -247,6 +247,8 @@ qint64 RowAppender::append(const RowValues &values)
             // NULL, as writtenValue() leaves nothing.
             if (def.required)
                 raise(RequiredFieldMissing, QStringLiteral("Field '%1' must have a value").arg(def.name));
+            // Nothing of an earlier row may stay for the pass over memos.
+            m_params[i] = QVariant();
             m_bound[i] = RowValue();
             continue;
         }

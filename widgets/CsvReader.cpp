@@ -342,12 +342,23 @@ QByteArray encodeWindows1252(const QString &text)
     return bytes;
 }
 
+QString quoteValue(const QString &value)
+{
+    if (value.size() <= QuotedHead)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    // Never a lone half of a surrogate pair at the cut.
+    qsizetype head = QuotedHead;
+    if (value.at(head - 1).isHighSurrogate())
+        --head;
+    return QStringLiteral("\"%1...\" (%2 characters)").arg(value.left(head)).arg(value.size());
+}
+
 QString Error::text() const
 {
     const QString where = columnTitle.isEmpty()
         ? QStringLiteral("Row %1, column %2").arg(row).arg(column)
         : QStringLiteral("Row %1, column %2 (%3)").arg(row).arg(column).arg(columnTitle);
-    const QString quoted = QLatin1Char('"') + value + QLatin1Char('"');
+    const QString quoted = quoteValue(value);
     switch (reason) {
     case Reason::None:
         return QString();
@@ -368,6 +379,8 @@ QString Error::text() const
         return QStringLiteral("%1: %2 is not %3.").arg(where, quoted, detail);
     case Reason::TooLong:
         return QStringLiteral("%1: %2 is longer than %3 characters.").arg(where, quoted, detail);
+    case Reason::OutOfRange:
+        return QStringLiteral("%1: %2 is outside %3.").arg(where, quoted, detail);
     case Reason::Missing:
         return QStringLiteral("%1: a value is required.").arg(where);
     case Reason::TooManyValues:
@@ -467,6 +480,11 @@ Error Reader::convert(const QString &text, const Column &column, QVariant *out) 
         const qint64 number = plain ? plain->toLongLong(&ok) : 0;
         if (!ok) {
             error.reason = Error::Reason::NotAnInteger;
+            return error;
+        }
+        if (number < column.minimum || number > column.maximum) {
+            error.reason = Error::Reason::OutOfRange;
+            error.detail = QStringLiteral("%1 to %2").arg(column.minimum).arg(column.maximum);
             return error;
         }
         *out = number;
@@ -576,7 +594,8 @@ Error Reader::readEncoded(const QByteArray &bytes, Encoding encoding, const Valu
                     given[i] = engine::RowValue::ofText(fields[i]);
                     continue;
                 }
-                if (kind == ColumnKind::Integer && plainDigits(fields[i], given[i]))
+                if (kind == ColumnKind::Integer && plainDigits(fields[i], given[i])
+                    && given[i].integer >= m_columns[i].minimum && given[i].integer <= m_columns[i].maximum)
                     continue;
                 if (kind == ColumnKind::Date && dayMonthYearFormat) {
                     const QDate date = engine::fixedPlaceDate(fields[i], 6, 3, 0, '/');

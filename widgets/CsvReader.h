@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Column
     QString title;          // named in error messages; "column n" when empty
     int maxLength = 0;      // Text: longer values fail; 0 = no limit
     bool required = false;  // a blank value fails
+    // Integer: the range the value must lie in.
+    qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 maximum = std::numeric_limits<qint64>::max();
 };
 
 struct Settings
@@ -62,6 +66,13 @@ struct Settings
 
 enum class Encoding { Utf8, Windows1252 };
 
+// How many characters of a value a message quotes at most.
+inline constexpr int QuotedHead = 40;
+// A value as a message names it: in double quotes; a longer one only its
+// first QuotedHead characters, then "..." and its length
+// ("\"abc...\" (16777216 characters)").
+QString quoteValue(const QString &value);
+
 struct Error
 {
     enum class Reason {
@@ -74,6 +85,7 @@ struct Error
         NotABoolean,
         NotATime,
         TooLong,
+        OutOfRange,     // a whole number beyond its column's range; detail "min to max"
         Missing,        // a required value is blank
         TooManyValues,  // more values than columns; column is the first extra one
         Cancelled,      // the row callback asked to stop

@@ -1,7 +1,11 @@
 #include "widgets/ImportWizard.h"
 
 #include "platform/DialogService.h"
+#include "platform/Help.h"
+#include "platform/IniFile.h"
+#include "widgets/Logging.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +33,28 @@ ImportWizard::ImportWizard(QWidget *parent) : QDialog(parent)
     fileRow->addWidget(BrowseButton);
     layout->addLayout(fileRow);
 
+    auto *specRow = new QHBoxLayout;
+    auto *specLabel = new QLabel(QStringLiteral("Specification:"), this);
+    SpecCombo = new QComboBox(this);
+    SpecCombo->setObjectName(QStringLiteral("SpecCombo"));
+    SpecCombo->setToolTip(QStringLiteral("Saved import specifications"));
+    specLabel->setBuddy(SpecCombo);
+    SaveSpecButton = new QPushButton(QStringLiteral("Save..."), this);
+    SaveSpecButton->setObjectName(QStringLiteral("SaveSpecButton"));
+    SaveSpecButton->setToolTip(QStringLiteral("Save the chosen file as a specification"));
+    LoadSpecButton = new QPushButton(QStringLiteral("Load"), this);
+    LoadSpecButton->setObjectName(QStringLiteral("LoadSpecButton"));
+    LoadSpecButton->setToolTip(QStringLiteral("Use the file of the chosen specification"));
+    DeleteSpecButton = new QPushButton(QStringLiteral("Delete"), this);
+    DeleteSpecButton->setObjectName(QStringLiteral("DeleteSpecButton"));
+    DeleteSpecButton->setToolTip(QStringLiteral("Delete the chosen specification"));
+    specRow->addWidget(specLabel);
+    specRow->addWidget(SpecCombo, 1);
+    specRow->addWidget(SaveSpecButton);
+    specRow->addWidget(LoadSpecButton);
+    specRow->addWidget(DeleteSpecButton);
+    layout->addLayout(specRow);
+
     SettingsLabel = new QLabel(this);
     SettingsLabel->setObjectName(QStringLiteral("SettingsLabel"));
     SettingsLabel->setWordWrap(true);
@@ -48,6 +74,10 @@ ImportWizard::ImportWizard(QWidget *parent) : QDialog(parent)
     layout->addWidget(StatusLabel);
 
     auto *buttons = new QHBoxLayout;
+    HelpButton = new QPushButton(QStringLiteral("Help"), this);
+    HelpButton->setObjectName(QStringLiteral("HelpButton"));
+    HelpButton->hide();
+    buttons->addWidget(HelpButton);
     buttons->addStretch(1);
     ImportButton = new QPushButton(QStringLiteral("Import"), this);
     ImportButton->setObjectName(QStringLiteral("ImportButton"));
@@ -63,7 +93,105 @@ ImportWizard::ImportWizard(QWidget *parent) : QDialog(parent)
     connect(FileEdit, &QLineEdit::editingFinished, this, &ImportWizard::refreshPreview);
     connect(ImportButton, &QPushButton::clicked, this, &ImportWizard::runImport);
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    connect(SaveSpecButton, &QPushButton::clicked, this, &ImportWizard::saveSpecification);
+    connect(LoadSpecButton, &QPushButton::clicked, this, &ImportWizard::loadSpecification);
+    connect(DeleteSpecButton, &QPushButton::clicked, this, &ImportWizard::deleteSpecification);
+    connect(HelpButton, &QPushButton::clicked, this, [this] { Help::showContext(m_helpContext); });
     setSettings(m_settings);
+    listSpecifications();
+}
+
+void ImportWizard::setSpecificationScope(const QString &scope)
+{
+    m_scope = scope;
+    listSpecifications();
+}
+
+void ImportWizard::setHelpContext(int context)
+{
+    m_helpContext = context;
+    Help::setWhatsThisContext(this, context);
+    HelpButton->setVisible(context != 0);
+}
+
+void ImportWizard::listSpecifications(const QString &current)
+{
+    SpecCombo->clear();
+    if (!m_scope.isEmpty())
+        SpecCombo->addItems(IniFile(specificationFile()).readSection(m_scope));
+    if (!current.isEmpty())
+        SpecCombo->setCurrentIndex(std::max(0, SpecCombo->findText(current)));
+    const bool scoped = !m_scope.isEmpty();
+    const bool any = SpecCombo->count() > 0;
+    SpecCombo->setEnabled(scoped && any);
+    SaveSpecButton->setEnabled(scoped);
+    LoadSpecButton->setEnabled(scoped && any);
+    DeleteSpecButton->setEnabled(scoped && any);
+}
+
+void ImportWizard::saveSpecification()
+{
+    if (m_scope.isEmpty())
+        return;
+    QString name = SpecCombo->currentText();
+    if (!Dialogs::inputQuery(QStringLiteral("Save Specification"), QStringLiteral("Name of the specification:"), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty())
+        return;
+    // The name is a key of the settings file.
+    if (name.contains(QLatin1Char('=')) || name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char(';'))) {
+        Dialogs::messageDlg(QStringLiteral("A specification name cannot hold \"=\" or begin with \"[\" or \";\"."),
+                            mtError, mbOK);
+        return;
+    }
+    IniFile ini(specificationFile());
+    if (ini.valueExists(m_scope, name)
+        && Dialogs::messageDlg(QStringLiteral("The specification \"%1\" exists already. Replace it?").arg(name),
+                               mtConfirmation, mbYesNo, mbNo)
+               != mrYes)
+        return;
+    try {
+        ini.writeString(m_scope, name, fileName());
+    } catch (const IniFileError &e) {
+        qCWarning(lcWidgets()).noquote() << "The import specification was not saved:" << e.what();
+        Dialogs::messageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    listSpecifications(name);
+}
+
+void ImportWizard::loadSpecification()
+{
+    const QString name = SpecCombo->currentText();
+    if (m_scope.isEmpty() || name.isEmpty())
+        return;
+    const IniFile ini(specificationFile());
+    if (!ini.valueExists(m_scope, name)) {
+        Dialogs::messageDlg(QStringLiteral("The specification \"%1\" no longer exists.").arg(name), mtError, mbOK);
+        listSpecifications();
+        return;
+    }
+    setFileName(ini.readString(m_scope, name));
+}
+
+void ImportWizard::deleteSpecification()
+{
+    const QString name = SpecCombo->currentText();
+    if (m_scope.isEmpty() || name.isEmpty())
+        return;
+    if (Dialogs::messageDlg(QStringLiteral("Delete the specification \"%1\"?").arg(name), mtConfirmation, mbYesNo,
+                            mbNo)
+        != mrYes)
+        return;
+    try {
+        IniFile(specificationFile()).deleteKey(m_scope, name);
+    } catch (const IniFileError &e) {
+        qCWarning(lcWidgets()).noquote() << "The import specification was not deleted:" << e.what();
+        Dialogs::messageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    listSpecifications();
 }
 
 void ImportWizard::setFieldTitles(const QStringList &titles)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +18,11 @@ class QTableWidget;
 // starts the load. The caller supplies the load; the wizard ends with
 // Completed when it succeeded, Cancelled when the user left before or
 // during it, and Failed (after showing why) when it stopped at a bad row.
+//
+// What the user chose can be kept as a named specification, saved, loaded
+// and deleted again; the specifications of one import (its scope) are kept
+// together in "ImportSpecs.Ini" in the settings folder, one section per
+// scope, each specification a name and the file it reads.
 class ImportWizard : public QDialog
 {
     Q_OBJECT
@@ -39,6 +45,13 @@ public:
     void setLoader(Loader loader);
     void setFileName(const QString &path);   // also refreshes the preview
     QString fileName() const;
+    // The import whose specifications the wizard offers; none (empty): the
+    // specification buttons are off.
+    void setSpecificationScope(const QString &scope);
+    // The help topic of the wizard and its Help button.
+    void setHelpContext(int context);
+
+    static QString specificationFile() { return QStringLiteral("ImportSpecs.Ini"); }
 
     // How many rows the preview shows at most (titles included).
     static constexpr int PreviewRows = 8;
@@ -48,6 +61,11 @@ public:
     QLabel *SettingsLabel = nullptr;
     QTableWidget *Preview = nullptr;
     QLabel *StatusLabel = nullptr;
+    QComboBox *SpecCombo = nullptr;
+    QPushButton *SaveSpecButton = nullptr;
+    QPushButton *LoadSpecButton = nullptr;
+    QPushButton *DeleteSpecButton = nullptr;
+    QPushButton *HelpButton = nullptr;
     QPushButton *ImportButton = nullptr;
     QPushButton *CancelButton = nullptr;
 
@@ -55,8 +73,14 @@ private:
     void browse();
     void refreshPreview();
     void runImport();
+    void listSpecifications(const QString &current = QString());
+    void saveSpecification();
+    void loadSpecification();
+    void deleteSpecification();
 
     QStringList m_titles;
     csv::Settings m_settings;
     Loader m_loader;
+    QString m_scope;
+    int m_helpContext = 0;
 };

@@ -79,9 +79,11 @@ inline Import::CopySettings settings(double currencyRate)
 }
 
 // Loads the file's bytes into the kind's staging table and copies them.
-// Returns the failure text ("" on success); raises ImportCancelled.
+// Returns the failure text ("" on success; `counts` then gets the rows each
+// table received); raises ImportCancelled.
 inline QString run(engine::Database &db, engine::Session &session, int kind, const QByteArray &bytes,
-                   const Import::CopySettings &s, const Import::Progress &progress = {})
+                   const Import::CopySettings &s, const Import::Progress &progress = {},
+                   Import::RunCounts *counts = nullptr)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("import.csv"));
@@ -97,7 +99,9 @@ inline QString run(engine::Database &db, engine::Session &session, int kind, con
     if (!loaded.ok)
         return loaded.message;
     try {
-        Import::copyStaging(kind, staging, db, s, loaded.fileRows, progress);
+        const Import::RunCounts written = Import::copyStaging(kind, staging, db, s, loaded.fileRows, progress);
+        if (counts)
+            *counts = written;
     } catch (const Import::ImportFailed &e) {
         return e.text;
     }

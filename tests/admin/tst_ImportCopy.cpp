@@ -110,7 +110,13 @@ private Q_SLOTS:
                         {"N/L Tax2 Account", "2300"}, {"N/L Sales Income A/c", "4100"}, {"Line", "0"}});
         file += row(9, {{"Invoice No.", "INV2"}, {"Currency", "USD"}, {"Line", "1"}, {"Quantity", "1.05"},
                         {"Unit Cost", "100"}, {"Total Cost", "105"}});
-        QCOMPARE(run(t->db(), t->session(), 9, file, settings(0.5)), QString());
+        Import::RunCounts counts;
+        QCOMPARE(run(t->db(), t->session(), 9, file, settings(0.5), {}, &counts), QString());
+        // Two headers, three lines, and three receivable entries (the second
+        // invoice has a second tax).
+        QCOMPARE(Import::finishedMessage(counts),
+                 QStringLiteral("The import has finished.\r\nTSTST received 2 rows.\r\nTSTSI received 3 rows.\r\n"
+                                "TSTRT received 3 rows."));
 
         const double d1 = 154937, d2 = 154938;   // 15 and 16 March 2024
         const auto headers = rows(t->db(), stub + QStringLiteral("ST"), QStringLiteral("Transaction"));
@@ -289,6 +295,16 @@ private Q_SLOTS:
              "Row 2: a detail line comes before any invoice header (line 0)."},
             {"invoice line number 100", 9, header + detail("1") + detail("100"), "Row 4: Line 100 is outside 0 to 99."},
             {"invoice line number blank", 9, header + detail(""), "Row 3: Line must not be blank."},
+            {"invoice line beyond a small whole number", 9, header + detail("70000"),
+             "Row 3, column 28 (Line): \"70000\" is outside -32768 to 32767."},
+            {"invoice line number twice", 9, header + detail("1") + detail("2") + detail("1"),
+             "Row 5: Line 1 appears twice in invoice I1."},
+            {"tax code of a million characters", 2, row(2, {{"Code", "A"}}) + row(2, {{"Code", QString(1000000, QLatin1Char('B'))}}),
+             "Row 3, column 1 (Code): \"BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB...\" (1000000 characters) is longer "
+             "than 1 characters."},
+            {"currency symbol too long, in a row after one of a later code", 1,
+             row(1, {{"Code", "ZZZ"}}) + row(1, {{"Code", "AAA"}, {"Symbol", "$$"}}),
+             "Row 3: Symbol \"$$\" is longer than 1 characters."},
             {"invoice total blank", 9, header + row(9, {{"Invoice No.", "I2"}, {"Currency", "EUR"}, {"Line", "0"},
                                                         {"Tax1 Amount", "1"}, {"N/L Sales Income A/c", "1"}}),
              "Row 3: Total Invoice Value must not be blank."},
@@ -312,6 +328,9 @@ private Q_SLOTS:
              "Row 3, column 5 (Mail User Name): a value is required."},
             {"customer name too long for the ledger", 5,
              row(5, {{"Customer", "A1"}}) + row(5, {{"Customer", "B2"}, {"Name", QString(31, QLatin1Char('n'))}}),
+             "Row 3: Name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\" is longer than 30 characters."},
+            {"customer name too long, in a row after one of a later code", 5,
+             row(5, {{"Customer", "Z9"}}) + row(5, {{"Customer", "B2"}, {"Name", QString(31, QLatin1Char('n'))}}),
              "Row 3: Name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\" is longer than 30 characters."},
             {"customer in a currency without rate", 5, row(5, {{"Customer", "A1"}, {"Currency", "NUL"}}),
              "Row 2: the currency NUL has no usable conversion rate."},
@@ -339,7 +358,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QStringList before = snapshot(t->db());
         const QString failure = run(t->db(), t->session(), kind, body, settings(0.5));
-        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+        QVERIFY2(failure.startsWith(message), qPrintable(failure.left(500)));
+        // Short enough to read in a message box, whatever the file held.
+        QVERIFY2(failure.size() < 300, qPrintable(failure.left(500)));
         QCOMPARE(snapshot(t->db()), before);
     }
 
@@ -427,7 +448,7 @@ private Q_SLOTS:
                          QStringLiteral("contact %1").arg(k));
             QVERIFY(contacts[size_t(k)].value(QStringLiteral("ContactID")).toInt() != 99);
         }
-        expectFields(contacts[1], {{"ResourceID", 7}, {"LastName", text("Poe")}, {"FirstName", blank}},
+        expectFields(contacts[1], {{"ResourceID", 7}, {"LastName", text("Poe")}, {"FirstName", blank}, {"Category", 0}},
                      QStringLiteral("contact 1"));
     }
 
@@ -507,6 +528,9 @@ private Q_SLOTS:
                         contacts.fieldByName(QString::fromUtf8(name)).setValue(staging.field(k).value());
                     ++k;
                 }
+                // No category: a business contact.
+                if (staging.fieldByName(QStringLiteral("Category")).isNull())
+                    contacts.fieldByName(QStringLiteral("Category")).setValue(0);
                 contacts.post();
             }
         }
@@ -523,7 +547,8 @@ private Q_SLOTS:
                                  {"BirthDate", QDate(1984, 2, 29)}, {"PhoneType5", -3}, {"Custom4", text("R4")},
                                  {"UserField9", QString(100, QLatin1Char('u'))}},
                      QStringLiteral("contact 1"));
-        expectFields(stored[2], {{"ResourceID", 7}, {"LastName", text("spaced")}, {"FirstName", blank}},
+        expectFields(stored[2], {{"ResourceID", 7}, {"LastName", text("spaced")}, {"FirstName", blank},
+                                 {"Category", 0}},
                      QStringLiteral("contact 2"));
         expectFields(stored[4], {{"ResourceID", 7}, {"PhoneType2", 2147483647},
                                  {"Job_Position", QString(30, QChar(0x00E9))}},
@@ -567,9 +592,10 @@ private Q_SLOTS:
         QCOMPARE(int(mail.size()), 3);
         expectFields(mail[1], {{"ResourceID", 2}, {"UserName", text("zed@x.ie")}, {"POPServer", text("pop.x.ie")},
                                {"POPPort", 110}, {"SMTPPort", 25}, {"SMTPAuth", true}, {"ReplyAdd", text("r@x.ie")},
-                               {"AllowRelay", blank}},
+                               {"AllowRelay", true}},
                      QStringLiteral("MU 2"));
-        expectFields(mail[2], {{"ResourceID", 3}, {"POPPort", 995}, {"SMTPPort", 587}, {"SMTPAuth", false}},
+        expectFields(mail[2], {{"ResourceID", 3}, {"POPPort", 995}, {"SMTPPort", 587}, {"SMTPAuth", false},
+                               {"AllowRelay", true}},
                      QStringLiteral("MU 3"));
     }
 

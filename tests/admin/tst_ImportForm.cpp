@@ -77,9 +77,8 @@ class TestImportForm : public QObject
 private Q_SLOTS:
     void startPageThenKindSpecification()
     {
-        const TempFolders folders;   // no "Borvane.Ini": its error is shown, the window opens
+        const TempFolders folders;   // no "Borvane.Ini": the program's rate, no error
         ScriptedDialogs dialogs;
-        dialogs.message(mtError, mrOk).text(QStringLiteral("'' is not a valid floating point value"));
         dialogs.message(mtError, mrOk).textContains(QStringLiteral("/data/co does not exist"));
         ImportContext context;
         context.companyDatabase = QStringLiteral("/data/co");
@@ -91,6 +90,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.Label8->isVisible());
         QVERIFY(!form.GroupBox1->isVisible());
+        QCOMPARE(form.GroupBox1->title(), QStringLiteral("Specifications for Import File:"));
+        // Each part of the window has its help topic.
+        const std::pair<QWidget *, int> topics[] = {
+            {&form, 502000},           {form.Button5, 502000},         {form.KindItems[0], 502020},
+            {form.KindItems[9], 502020}, {form.Edit1, 502030},          {form.labFieldCount, 502040},
+            {form.labMaxRecords, 502040}, {form.ValueListEditor1, 502050}, {form.Memo1, 502060},
+            {form.Button1, 502070},    {form.Button2, 502080}};
+        for (const auto &[widget, topic] : topics)
+            QVERIFY2(widget->property("helpContext").toInt() == topic && !widget->whatsThis().isEmpty(),
+                     qPrintable(widget->objectName()));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("JvXPBar3"))->property("helpContext").toInt(), 502020);
         QTest::mouseClick(form.Button4, Qt::LeftButton);
         QVERIFY(!form.Label8->isVisible());
         QVERIFY(form.GroupBox1->isVisible());
@@ -99,7 +109,7 @@ private Q_SLOTS:
         QTest::mouseClick(form.KindItems[4], Qt::LeftButton);
         QCOMPARE(form.ImportKind, 5);
         QCOMPARE(form.windowTitle(), QStringLiteral("Vantorell CRM Data Import Utility - Customer Records"));
-        QCOMPARE(form.Edit1->text(), QStringLiteral("/data/co\\TSTRA.DAT, /data/co\\TSTCO.DAT,"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("/data/co/TSTRA.DAT, /data/co/TSTCO.DAT,"));
         QCOMPARE(form.labFieldCount->text(), QStringLiteral("37"));
         QCOMPARE(form.labSysFields->text(), QStringLiteral("11"));
         QCOMPARE(form.labUserFields->text(), QStringLiteral("26"));
@@ -127,6 +137,45 @@ private Q_SLOTS:
         QVERIFY(engine::Session::defaultSession().memoryDatabase().tableExists(QStringLiteral("ImportSales")));
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QVERIFY(!engine::Session::defaultSession().memoryDatabase().tableExists(QStringLiteral("ImportSales")));
+    }
+
+    // "Borvane.Ini" [Currency]: a rate it gives replaces the program's for
+    // the import; a rate it does not give is the program's; a rate that is
+    // not a number is an error, and the program's values stand.
+    void currencySettings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");   // empty: no file
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no file") << QByteArray() << 0.6 << "EUR" << "";
+        QTest::newRow("no rate") << QByteArray("[Currency]\r\nCore=USD\r\n") << 0.6 << "USD" << "";
+        QTest::newRow("blank rate") << QByteArray("[Currency]\r\nConv= \r\n") << 0.6 << "EUR" << "";
+        QTest::newRow("decimal comma") << QByteArray("[Currency]\r\nConv=1,25\r\nCore=USD\r\n") << 1.25 << "USD"
+                                       << "";
+        QTest::newRow("not a number") << QByteArray("[Currency]\r\nConv=abc\r\nCore=USD\r\n") << 0.6 << "GBP"
+                                      << "'abc' is not a valid floating point value";
+    }
+    void currencySettings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(double, rate);
+        QFETCH(QString, core);
+        QFETCH(QString, error);
+        const TempFolders folders;
+        if (!ini.isEmpty()) {
+            QDir().mkpath(folders.iniDir());
+            QVERIFY(writeFile(folders.iniDir() + QStringLiteral("/Borvane.Ini"), ini));
+        }
+        ScriptedDialogs dialogs;
+        if (!error.isEmpty())
+            dialogs.message(mtError, mrOk).text(error);
+        ImportContext context;
+        context.currencyRate = 0.6;
+        context.coreCurrency = QStringLiteral("GBP");
+        const TImportForm form(context);
+        QCOMPARE(form.CurrencyRate, rate);
+        QCOMPARE(form.CoreCurrency, core);
     }
 
     void importsFilesAndRefusesABadOne_data() { CompanyTestDb::addBackendRows(); }
@@ -160,6 +209,9 @@ private Q_SLOTS:
             ScriptedDialogs dialogs;
             FormWorld::wizardLoads(dialogs, customers);
             dialogs.message(mtConfirmation, mrYes);
+            // The user is told that it has finished, and what it stored.
+            dialogs.message(mtInformation, mrOk)
+                .text(QStringLiteral("The import has finished.\r\nTSTCO received 1 row.\r\nTSTRA received 1 row."));
             world.clickContinue();
         }
         const auto ra = rows(t->db(), stub + QStringLiteral("RA"));
@@ -229,6 +281,7 @@ private Q_SLOTS:
         {
             ScriptedDialogs dialogs;
             FormWorld::wizardLoads(dialogs, file);
+            dialogs.message(mtInformation, mrOk).text(QStringLiteral("The import has finished.\r\nTSTVAT received 1 row."));
             world.clickContinue();
         }
         const auto vat = rows(t->db(), stub + QStringLiteral("VAT"));

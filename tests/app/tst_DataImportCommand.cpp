@@ -52,10 +52,12 @@ private Q_SLOTS:
                 QTest::mouseClick(w.ImportButton, Qt::LeftButton);
                 return ModalResult(mrNone);
             });
+            dialogs.message(mtInformation, mrOk)
+                .text(QStringLiteral("The import has finished.\r\n") + LogonProgram::Stub + QStringLiteral("CO received 1 row."));
             program.window().JvOutlookBar1->FindButton(QStringLiteral("Pages5Buttons2"))->Click();
         }
         QVERIFY(shown.isNull());
-        QCOMPARE(destination, program.folder + QStringLiteral("\\") + LogonProgram::Stub + QStringLiteral("CO.DAT"));
+        QCOMPARE(destination, program.folder + QStringLiteral("/") + LogonProgram::Stub + QStringLiteral("CO.DAT"));
         engine::Table contacts(program.db(), LogonProgram::Stub + QStringLiteral("CO"));
         contacts.open();
         QVERIFY(contacts.locate(QStringLiteral("LastName"), QStringLiteral("Imported")));

@@ -17,7 +17,7 @@ namespace {
 
 // Number AutoInc (last value 40), Code String 5 (upper case), Name String 6,
 // Note Memo, Born Date, Amount Currency, Score Float, Count Integer (default
-// 7), Flag Boolean, At Time; a unique index on Name.
+// 7), Flag Boolean, At Time, Pic Blob; a unique index on Name.
 TableDef awkward(const QString &name)
 {
     TableDef d;
@@ -31,7 +31,8 @@ TableDef awkward(const QString &name)
                 fixture::field(QStringLiteral("Score"), FieldType::Float),
                 fixture::field(QStringLiteral("Count"), FieldType::Integer),
                 fixture::field(QStringLiteral("Flag"), FieldType::Boolean),
-                fixture::field(QStringLiteral("At"), FieldType::Time)};
+                fixture::field(QStringLiteral("At"), FieldType::Time),
+                fixture::field(QStringLiteral("Pic"), FieldType::Blob)};
     d.fields[1].upperCase = true;
     d.fields[7].defaultValue = 7;
     d.indexes = {fixture::primary(QStringLiteral("RecordID;Number")),
@@ -151,6 +152,17 @@ private Q_SLOTS:
                         none, none, none, 32767, none, none});
         rows.push_back({none, QStringLiteral("ab"), QStringLiteral("\u00DFab"), QString(), none, none, none,
                         -2147483647 - 1, none, none});
+        // A blank value after a filled one, in every kind of field: none
+        // given, then an empty text given.
+        const std::vector<QVariant> filled = {none, QStringLiteral("f1"), QStringLiteral("fill1"),
+                                              QStringLiteral("memo one"), QDate(2021, 3, 4), QStringLiteral("12.50"),
+                                              2.5, 3, true, QTime(9, 15), QByteArray("\0\1pic", 5)};
+        rows.push_back(filled);
+        rows.push_back({none, none, QStringLiteral("blank1")});
+        rows.push_back({none, QStringLiteral("f2"), QStringLiteral("fill2"), QStringLiteral("memo two"),
+                        QDate(2022, 5, 6), QStringLiteral("1"), 1.0, 4, false, QTime(10, 0), QByteArray("pic2")});
+        rows.push_back({none, QString(), QStringLiteral("blank2"), QString(), QString(), QString(), QString(),
+                        QString(), QString(), QString(), QByteArray()});
 
         Table dataset(fx->db(), QStringLiteral("ByDataset"));
         dataset.open();
@@ -178,11 +190,11 @@ private Q_SLOTS:
 
         QCOMPARE(appenderNumbers, datasetNumbers);
         QCOMPARE(valueNumbers, datasetNumbers);
-        QCOMPARE(appenderNumbers, QList<int>({41, 42, 43, 100, 101, 102, 103}));
+        QCOMPARE(appenderNumbers, QList<int>({41, 42, 43, 100, 101, 102, 103, 104, 105, 106, 107}));
         const QStringList expected = contents(fx->db(), QStringLiteral("ByDataset"));
         QCOMPARE(contents(fx->db(), QStringLiteral("ByAppender")), expected);
         QCOMPARE(contents(fx->db(), QStringLiteral("ByValues")), expected);
-        QCOMPARE(Table(fx->db(), QStringLiteral("ByAppender")).lastAutoIncValue(), qint64(103));
+        QCOMPARE(Table(fx->db(), QStringLiteral("ByAppender")).lastAutoIncValue(), qint64(107));
 
         // What the dataset stores, in the words of the fields' rules.
         Table stored(fx->db(), QStringLiteral("ByAppender"));
@@ -211,6 +223,25 @@ private Q_SLOTS:
         QCOMPARE(stored.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("AB"));
         QCOMPARE(stored.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("\u00DFab"));
         QVERIFY(stored.fieldByName(QStringLiteral("Note")).isNull());
+        stored.next();
+        QCOMPARE(stored.fieldByName(QStringLiteral("Note")).asString(), QStringLiteral("memo one"));
+        QCOMPARE(stored.fieldByName(QStringLiteral("Pic")).asBytes(), QByteArray("\0\1pic", 5));
+        // The blank rows keep nothing of the rows before them.
+        for (const char *blankRow : {"blank1", "blank2"}) {
+            stored.next();
+            QCOMPARE(stored.fieldByName(QStringLiteral("Name")).asString(), QString::fromLatin1(blankRow));
+            for (const char *name : {"Code", "Note", "Born", "Amount", "Score", "Flag", "At"})
+                QVERIFY2(stored.fieldByName(QString::fromLatin1(name)).isNull(),
+                         qPrintable(QStringLiteral("%1 of %2").arg(QString::fromLatin1(name), QString::fromLatin1(blankRow))));
+            // Bytes given empty are stored empty, as the dataset stores them.
+            QCOMPARE(stored.fieldByName(QStringLiteral("Pic")).isNull(), qstrcmp(blankRow, "blank1") == 0);
+            if (qstrcmp(blankRow, "blank1") == 0)
+                QCOMPARE(stored.fieldByName(QStringLiteral("Count")).asInteger(), 7);
+            else
+                QVERIFY(stored.fieldByName(QStringLiteral("Count")).isNull());
+            if (qstrcmp(blankRow, "blank1") == 0)
+                stored.next();   // the second filled row
+        }
     }
 
     // A row that cannot be stored raises what a dataset's post raises and

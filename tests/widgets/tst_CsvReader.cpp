@@ -326,6 +326,69 @@ private Q_SLOTS:
         const csv::Table table = readBytes(threeColumns(), "Name,When,Amount\r\nAnn,,1\r\nBob,,12x\r\n");
         QCOMPARE(table.error.text(), QStringLiteral("Row 3, column 3 (Amount): \"12x\" is not a number."));
     }
+
+    // A whole number must lie in its column's range, read by convert() or
+    // from a file, where plain digits go a shorter way.
+    void wholeNumbersInRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("highest") << "32767" << true;
+        QTest::newRow("lowest") << "-32768" << true;
+        QTest::newRow("one above") << "32768" << false;
+        QTest::newRow("one below") << "-32769" << false;
+        QTest::newRow("far above, zeros before") << "0070000" << false;
+        QTest::newRow("above, written with a fraction") << "40000.00" << false;
+    }
+    void wholeNumbersInRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        csv::Column line{ColumnKind::Integer, QStringLiteral("Line"), 0, false};
+        line.minimum = -32768;
+        line.maximum = 32767;
+        const csv::Reader reader({line});
+        QVariant value;
+        const csv::Error converted = reader.convert(text, line, &value);
+        QCOMPARE(converted.reason, fits ? Reason::None : Reason::OutOfRange);
+        const csv::Table read = readBytes(reader, "Line\r\n" + text.toUtf8() + "\r\n");
+        if (fits) {
+            QCOMPARE(showError(read.error), QString());
+            QCOMPARE(read.rows[0][0].toLongLong(), text.toLongLong());
+        } else {
+            QCOMPARE(read.error.text(), QStringLiteral("Row 2, column 1 (Line): \"%1\" is outside -32768 to 32767.")
+                                            .arg(text));
+        }
+    }
+
+    // A message quotes a short head of a long value, with its length, never
+    // the whole value.
+    void errorTextQuotesAHeadOfALongValue_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("says");
+        const QByteArray huge(5000, 'x');
+        QTest::newRow("too long") << QByteArray(huge + ",,1") << QStringLiteral("is longer than 10 characters.");
+        QTest::newRow("not a date") << QByteArray("Ann," + huge) << QStringLiteral("is not a date (dd/MM/yyyy).");
+        QTest::newRow("not a number") << QByteArray("Ann,," + huge) << QStringLiteral("is not a number.");
+        QTest::newRow("beyond the columns") << QByteArray("Ann,,1," + huge)
+                                            << QStringLiteral("is beyond the last of the 3 columns.");
+    }
+    void errorTextQuotesAHeadOfALongValue()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, says);
+        const csv::Table table = readBytes(threeColumns(), "Name,When,Amount\r\n" + row + "\r\n");
+        const QString text = table.error.text();
+        QVERIFY2(text.size() < 200, qPrintable(text.left(200)));
+        const QString head(csv::QuotedHead, QLatin1Char('x'));
+        QVERIFY2(text.endsWith(QStringLiteral(": \"%1...\" (5000 characters) %2").arg(head, says)),
+                 qPrintable(text));
+        // A short value is quoted whole.
+        QCOMPARE(csv::quoteValue(QStringLiteral("12x")), QStringLiteral("\"12x\""));
+        QCOMPARE(csv::quoteValue(QString(csv::QuotedHead, QLatin1Char('y'))),
+                 QLatin1Char('"') + QString(csv::QuotedHead, QLatin1Char('y')) + QLatin1Char('"'));
+    }
 };
 
 VANTORELL_TEST(TestCsvReader)

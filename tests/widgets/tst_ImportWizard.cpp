@@ -1,7 +1,11 @@
 #include "widgets/ImportWizard.h"
+#include "platform/IniFile.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,6 +98,69 @@ private Q_SLOTS:
         QTest::mouseClick(loaderSays < 0 ? w.CancelButton : w.ImportButton, Qt::LeftButton);
         QCOMPARE(w.result(), outcome);
         QCOMPARE(loadedPath, loaderSays < 0 ? QString() : m_file);
+    }
+
+    // A specification keeps the chosen file under a name, for the import it
+    // was saved in only; it can be loaded in a later wizard and deleted.
+    void specificationsAreSavedLoadedAndDeleted()
+    {
+        const TempFolders folders;
+        QDir().mkpath(folders.iniDir());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.inputQuery(QStringLiteral("Monthly"));
+            dialogs.inputQuery(QStringLiteral("Monthly"));
+            dialogs.message(mtConfirmation, mrNo).text(QStringLiteral("The specification \"Monthly\" exists already. "
+                                                                      "Replace it?"));
+            dialogs.inputQuery(QStringLiteral("a=b"));
+            dialogs.message(mtError, mrOk).textContains(QStringLiteral("cannot hold"));
+            ImportWizard w;
+            QVERIFY(!w.SaveSpecButton->isEnabled());   // no import named yet
+            w.setSpecificationScope(QStringLiteral("Import Notes"));
+            QVERIFY(w.SaveSpecButton->isEnabled());
+            QVERIFY(!w.LoadSpecButton->isEnabled());
+            QVERIFY(!w.DeleteSpecButton->isEnabled());
+            w.setFileName(m_file);
+            QTest::mouseClick(w.SaveSpecButton, Qt::LeftButton);
+            QCOMPARE(w.SpecCombo->currentText(), QStringLiteral("Monthly"));
+            QVERIFY(w.LoadSpecButton->isEnabled());
+            // Saved again under the same name, refused; a name the file cannot hold, refused.
+            w.setFileName(m_dir.filePath(QStringLiteral("other.csv")));
+            QTest::mouseClick(w.SaveSpecButton, Qt::LeftButton);
+            QTest::mouseClick(w.SaveSpecButton, Qt::LeftButton);
+            QCOMPARE(w.SpecCombo->count(), 1);
+        }
+        {
+            // Another import does not see it.
+            ImportWizard other;
+            other.setSpecificationScope(QStringLiteral("Import Event History"));
+            QCOMPARE(other.SpecCombo->count(), 0);
+        }
+        ScriptedDialogs dialogs;
+        dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Delete the specification \"Monthly\"?"));
+        ImportWizard w;
+        w.setFieldTitles({QStringLiteral("Contact Name")});
+        w.setSpecificationScope(QStringLiteral("Import Notes"));
+        QCOMPARE(w.SpecCombo->count(), 1);
+        QCOMPARE(w.fileName(), QStringLiteral("IMP_XXX.csv"));
+        QTest::mouseClick(w.LoadSpecButton, Qt::LeftButton);
+        QCOMPARE(w.fileName(), m_file);
+        QCOMPARE(w.Preview->rowCount(), 3);
+        QTest::mouseClick(w.DeleteSpecButton, Qt::LeftButton);
+        QCOMPARE(w.SpecCombo->count(), 0);
+        QVERIFY(!w.LoadSpecButton->isEnabled());
+        QVERIFY(!IniFile(ImportWizard::specificationFile()).valueExists(QStringLiteral("Import Notes"),
+                                                                        QStringLiteral("Monthly")));
+    }
+
+    void helpTopic()
+    {
+        ImportWizard w;
+        QVERIFY(w.HelpButton->isHidden());
+        w.setHelpContext(502010);
+        QVERIFY(!w.HelpButton->isHidden());
+        QCOMPARE(w.property("helpContext").toInt(), 502010);
+        QVERIFY(!w.whatsThis().isEmpty());
     }
 
     void missingFileIsNotLoaded()

@@ -357,6 +357,9 @@ bool TTendering::PageControl1Changing(int)
 void TTendering::PageControl1Change()
 {
     const int page = PageControl1->currentIndex();
+    // Return confirms on the page shown (a dialog has one default button).
+    if (page >= 0 && page < Tender::TypeCount)
+        ConfirmButtons[page]->setDefault(true);
     const bool card = page == Tender::CreditCard || page == Tender::DebitCard;
     const int height = TolvaVars::AccountsLinkActive ? (card ? 335 : 257) : (card ? 308 : 230);
     setFixedHeight(height);

@@ -65,6 +65,37 @@
 
 namespace {
 
+// The first control of the window that the Tab key stops at.
+QWidget *firstControl(QWidget *window)
+{
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+// A working window that comes up takes the focus, so that its keys work
+// without a click: in the control it chose itself or had last, else in its
+// first control.
+void takeFocus(QMdiArea &area, QMdiSubWindow &frame)
+{
+    QWidget *window = frame.widget();
+    if (!window || !frame.isVisible())
+        return;
+    if (area.activeSubWindow() != &frame)
+        area.setActiveSubWindow(&frame);
+    QWidget *focus = window->focusWidget();
+    if (focus && window->isAncestorOf(focus) && focus->isVisibleTo(window) && focus->isEnabled()) {
+        if (QApplication::focusWidget() != focus)
+            focus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *first = firstControl(window))
+        first->setFocus(Qt::TabFocusReason);
+}
+
 // Disables a navigation-bar button while its command runs and enables it
 // again at the end; any other sender (a menu item, nothing) is left alone.
 class BarButtonBusy
@@ -240,6 +271,7 @@ QWidget *TForm1::FindOrCreate(QObject *sender, const char *className, const std:
                 child->showNormal();
             MdiArea->setActiveSubWindow(child);
             child->raise();
+            takeFocus(*MdiArea, *child);
             window = child->widget();
             break;
         }
@@ -267,6 +299,7 @@ QWidget *TForm1::AddWorkingWindow(QWidget *window)
     frame.moveLeft(std::max(0, std::min(frame.left(), area.width() - margin - frame.width())));
     frame.moveTop(std::max(0, std::min(frame.top(), area.height() - margin - frame.height())));
     child->setGeometry(frame);
+    takeFocus(*MdiArea, *child);
     return window;
 }
 

@@ -253,11 +253,12 @@ void TCustomerEntry::build()
     body->addLayout(grid);
     body->addStretch();
 
-    // Tab follows the layout, row by row and left to right.
+    // Tab follows the layout, top to bottom and left to right: the name
+    // boxes before the customer type and sales tax groups beside them.
     QList<QWidget *> order;
     for (QWidget *w : std::initializer_list<QWidget *>{
-             EditCust, EditVendor, DBEdit1, CurrencyEdit, CompanyEdit, TitleEdit, BusinessButton, PersonalButton,
-             FNameEdit, SNameEdit, T1Box, T2Box, AddressEdit, CityEdit, ZipEdit, CountryEdit, Ship1Edit, Ship2Edit,
+             EditCust, EditVendor, DBEdit1, CurrencyEdit, CompanyEdit, TitleEdit, FNameEdit, SNameEdit,
+             BusinessButton, PersonalButton, T1Box, T2Box, AddressEdit, CityEdit, ZipEdit, CountryEdit, Ship1Edit, Ship2Edit,
              Ship3Edit, PhoneEdit, FaxEdit, EmailEdit, CommentsEdit, LimitEdit, DueDaysEdit, BalanceEdit})
         order << w;
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -92,12 +92,12 @@ void TCreateComp::build()
     setWindowTitle(QStringLiteral("Create New Company"));
 
     TopPanel = new GradientPanel(this);
-    SpeedButton2 = new QPushButton(QStringLiteral("Close"), TopPanel);
-    SpeedButton1 = new QPushButton(QStringLiteral("Create"), TopPanel);
+    SpeedButton2 = new QPushButton(QStringLiteral("C&lose"), TopPanel);
+    SpeedButton1 = new QPushButton(QStringLiteral("&Create"), TopPanel);
     SpeedButton1->setToolTip(QStringLiteral(" Create new company database"));
     SpeedButton1->setEnabled(false);
-    SpeedButton3 = new QPushButton(QStringLiteral("Cancel"), TopPanel);
-    HelpBtn = new QPushButton(QStringLiteral("Help"), TopPanel);
+    SpeedButton3 = new QPushButton(QStringLiteral("C&ancel"), TopPanel);
+    HelpBtn = new QPushButton(QStringLiteral("&Help"), TopPanel);
     auto *top = new QHBoxLayout(TopPanel);
     for (QPushButton *b : {SpeedButton2, SpeedButton1, SpeedButton3, HelpBtn}) {
         b->setAutoDefault(false);
@@ -191,6 +191,18 @@ void TCreateComp::build()
     // leaving the box does.
     SpeedButton1->setDefault(true);
     connect(CompanyEdit, &QLineEdit::returnPressed, this, guard([this] { CompanyEditExit(); }));
+    // After a create Return closes (a second Return must not make the same
+    // company again); a name typed anew makes Create the default again.
+    connect(CompanyEdit, &QLineEdit::textEdited, this, [this] {
+        if (!SpeedButton1->isDefault() && SpeedButton1->isEnabled())
+            makeDefault(SpeedButton1);
+    });
+    // The Tab road: the boxes top to bottom, the check box, then Create and
+    // the other buttons, the list of existing companies last.
+    QWidget *road[] = {CompanyEdit, Edit1,        Edit2,        Edit3,        Edit5,   Edit6, Edit7,
+                       Edit4,       CheckBox1,    SpeedButton1, SpeedButton2, SpeedButton3, HelpBtn, ListBox1};
+    for (size_t i = 1; i < std::size(road); ++i)
+        setTabOrder(road[i - 1], road[i]);
     connect(SpeedButton1, &QPushButton::clicked, this, guard([this] { SpeedButton1Click(); }));
     connect(SpeedButton2, &QPushButton::clicked, this, guard([this] { SpeedButton2Click(); }));
     connect(SpeedButton3, &QPushButton::clicked, this, guard([this] { SpeedButton3Click(); }));
@@ -348,8 +360,32 @@ QString TCreateComp::createServerCompany()
     return name;
 }
 
+void TCreateComp::makeDefault(QPushButton *button)
+{
+    SpeedButton1->setDefault(button == SpeedButton1);
+    SpeedButton2->setDefault(button == SpeedButton2);
+}
+
+bool TCreateComp::nameExists(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (int i = 0; i < ListBox1->count(); ++i)
+        if (ListBox1->item(i)->text().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TCreateComp::SpeedButton1Click()
 {
+    // Two companies of one name cannot be told apart in the company list.
+    if (nameExists(CompanyEdit->text())) {
+        Dialogs::messageDlg(
+            QStringLiteral("A company named \"%1\" already exists.\rPlease enter another name.").arg(CompanyEdit->text()),
+            mtWarning, mbOK);
+        CompanyEdit->setFocus();
+        CompanyEdit->selectAll();
+        return;
+    }
     SpeedButton2->setEnabled(false);
     ScopedFlag creating(m_creating);
     QString created;
@@ -372,6 +408,7 @@ void TCreateComp::SpeedButton1Click()
     Dialogs::messageDlg(QStringLiteral("Database has been created"), mtConfirmation, mbOK);
     ListBox1->addItem(CompanyEdit->text());
     Gauge1->hide();
+    makeDefault(SpeedButton2);
 }
 
 void TCreateComp::SpeedButton2Click()

@@ -97,6 +97,11 @@ private:
     QString createLocalCompany();
     QString createServerCompany();
     void setGauge(int position);
+    // Return presses this one of Create and Close.
+    void makeDefault(QPushButton *button);
+    // Whether the list of existing companies holds this name (blanks around
+    // it and case aside).
+    bool nameExists(const QString &name) const;
 
     engine::Database &m_createDatabase;
     engine::Session *m_adminSession;

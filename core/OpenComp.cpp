@@ -78,10 +78,10 @@ void TOpenComp::build()
         b->setGeometry(left, 2, ButtonWidth, 36);
         return b;
     };
-    SpeedButton1 = button(QStringLiteral("Create"), QStringLiteral(" Create new company database"), 0);
-    OpenButton = button(QStringLiteral("Open"), QStringLiteral("Open selected company"), ButtonWidth);
-    CancelButton = button(QStringLiteral("Cancel"), QStringLiteral(" Cancel and exit"), 2 * ButtonWidth);
-    SpeedButton7 = button(QStringLiteral("Help"), QStringLiteral("Display help for this screen"), 3 * ButtonWidth);
+    SpeedButton1 = button(QStringLiteral("&Create"), QStringLiteral(" Create new company database"), 0);
+    OpenButton = button(QStringLiteral("&Open"), QStringLiteral("Open selected company"), ButtonWidth);
+    CancelButton = button(QStringLiteral("C&ancel"), QStringLiteral(" Cancel and exit"), 2 * ButtonWidth);
+    SpeedButton7 = button(QStringLiteral("&Help"), QStringLiteral("Display help for this screen"), 3 * ButtonWidth);
 
     BodyPanel = new GradientPanel(this);
     StringGrid1 = new QTableWidget(GridRows, 1, BodyPanel);
@@ -118,13 +118,13 @@ void TOpenComp::build()
     // Return (in the company list too) opens the chosen company.
     OpenButton->setDefault(true);
     // The list has the focus first; arrows move in it and Tab leaves it for
-    // the default button, then the other buttons of the bar in their order.
+    // the default button, then Create and the others of the bar (Help last).
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setFocus();
     setTabOrder(StringGrid1, OpenButton);
-    setTabOrder(OpenButton, CancelButton);
+    setTabOrder(OpenButton, SpeedButton1);
+    setTabOrder(SpeedButton1, CancelButton);
     setTabOrder(CancelButton, SpeedButton7);
-    setTabOrder(SpeedButton7, SpeedButton1);
     connect(OpenButton, &QPushButton::clicked, this, guard([this] { OpenButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, guard([this] { CancelButtonClick(); }));
     connect(SpeedButton1, &QPushButton::clicked, this, guard([this] { SpeedButton1Click(); }));

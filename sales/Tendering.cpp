@@ -12,10 +12,12 @@
 #include "sales/AccountsCompany.h"
 #include "sales/AccountsSettings.h"
 #include "sales/TempPay.h"
+#include "widgets/LeavingCheck.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +109,7 @@ void TTendering::build()
     LMDButton18 = new QPushButton(QStringLiteral("&Close"), this);
     LMDButton18->setObjectName(QStringLiteral("LMDButton18"));
     LMDButton18->setAutoDefault(false);
+    LeavingCheck::skipChecks(LMDButton18);
     Help::setWhatsThisContext(LMDButton18, 501290);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -138,6 +141,16 @@ QWidget *TTendering::buildPage(int page)
     QLineEdit *amount = lineEdit(w, amountBoxNames[page], 20);
     amount->setAlignment(Qt::AlignRight);
     amount->installEventFilter(this);
+    // Leaving the box shows the amount as money; a text that is no number is
+    // refused once and the box keeps the focus. A message box taking the
+    // focus, Cancel and Close run no check (Confirm checks for itself).
+    LeavingCheck::watch(amount, [this, page] {
+        try {
+            AmountExit(page);
+        } catch (const Tender::AmountError &) {
+            refuseAmount(page, std::current_exception());
+        }
+    });
     AmountBoxes[page] = amount;
     form->addRow(QStringLiteral("Amount Tendered:"), amount);
 
@@ -186,6 +199,8 @@ QWidget *TTendering::buildPage(int page)
     buttons->addWidget(confirm);
     buttons->addWidget(cancel);
     form->addRow(buttons);
+    LeavingCheck::skipChecks(confirm);
+    LeavingCheck::skipChecks(cancel);
     connect(confirm, &QPushButton::clicked, this, guard([this, page] { Confirm(page); }));
     connect(cancel, &QPushButton::clicked, this, guard([this] { LMDButton6Click(); }));
     return w;
@@ -266,7 +281,13 @@ Tender::TenderRow TTendering::enteredTender(int page) const
 void TTendering::Confirm(int page)
 {
     QLineEdit *box = AmountBoxes[page];
-    const engine::Currency typed = Tender::parseAmount(box->text(), MoneySymbol);
+    engine::Currency typed;
+    try {
+        typed = Tender::parseAmount(box->text(), MoneySymbol);
+    } catch (const Tender::AmountError &) {
+        refuseAmount(page, std::current_exception());
+        return;
+    }
     const Tender::Refusal refusal = Tender::checkTender(typed, page, TolvaVars::AccountsLinkActive,
                                                         AccountBoxes[page]->currentIndex() >= 0);
     if (refusal != Tender::Refusal::None) {
@@ -292,6 +313,16 @@ void TTendering::LMDButton6Click()
 {
     for (QLineEdit *box : AmountBoxes)
         box->clear();
+}
+
+void TTendering::refuseAmount(int page, std::exception_ptr why)
+{
+    reportException(why);
+    QLineEdit *box = AmountBoxes[page];
+    if (box->isVisible()) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    }
 }
 
 bool TTendering::anyAmountTyped() const
@@ -326,6 +357,9 @@ bool TTendering::PageControl1Changing(int)
 void TTendering::PageControl1Change()
 {
     const int page = PageControl1->currentIndex();
+    // Return confirms on the page shown (a dialog has one default button).
+    if (page >= 0 && page < Tender::TypeCount)
+        ConfirmButtons[page]->setDefault(true);
     const bool card = page == Tender::CreditCard || page == Tender::DebitCard;
     const int height = TolvaVars::AccountsLinkActive ? (card ? 335 : 257) : (card ? 308 : 230);
     setFixedHeight(height);
@@ -334,7 +368,12 @@ void TTendering::PageControl1Change()
 void TTendering::AmountEnter(int page)
 {
     QLineEdit *box = AmountBoxes[page];
-    const QString plain = Tender::parseAmount(box->text(), MoneySymbol).toString();
+    QString plain;
+    try {
+        plain = Tender::parseAmount(box->text(), MoneySymbol).toString();
+    } catch (const Tender::AmountError &) {
+        return;   // refused on leaving or at Confirm; the user corrects it here
+    }
     box->setText(plain == QLatin1String("0") ? QString() : plain);
 }
 
@@ -401,7 +440,11 @@ bool TTendering::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     for (int page = 0; page < Tender::TypeCount; ++page) {
         if (watched == AmountBoxes[page]) {
-            guarded([&] { type == QEvent::FocusIn ? AmountEnter(page) : AmountExit(page); });
+            // Coming back from a message box or another window is no entry
+            // (leaving is LeavingCheck's).
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (type == QEvent::FocusIn && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                guarded([&] { AmountEnter(page); });
             return false;
         }
     }

@@ -2,6 +2,7 @@
 #include "sales/TenderRules.h"
 
 #include <QDialog>
+#include <exception>
 #include <array>
 #include <memory>
 
@@ -87,6 +88,9 @@ private:
     QWidget *buildPage(int page);
     bool anyAmountTyped() const;
     Tender::TenderRow enteredTender(int page) const;
+    // Shows a typed amount that is not a number (once) and hands the box
+    // back to the user.
+    void refuseAmount(int page, std::exception_ptr why);
 
     engine::Database &m_accounts;
     std::unique_ptr<engine::Table> m_tempPay;   // TempPOSP

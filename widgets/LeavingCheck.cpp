@@ -123,6 +123,10 @@ protected:
         // window's frame) hands the focus to the frame around the box: the
         // user has not gone to another box, and the focus comes back.
         QWidget *next = QApplication::focusWidget();
+        // Tab or an Alt key onto a button that leaves or drops the edit (or
+        // checks for itself) is no exit either: its key always works.
+        if (LeavingCheck::skipsChecks(next))
+            return false;
         if (reason == Qt::MouseFocusReason && next && next != box && next->isAncestorOf(box)) {
             QTimer::singleShot(0, box, [box, next = QPointer<QWidget>(next)] {
                 if (box->isVisible() && box->isEnabled() && QApplication::focusWidget() == next)

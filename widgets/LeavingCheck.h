@@ -11,7 +11,8 @@ class QWidget;
 //   the window's frame with its close box and title bar) is no exit either:
 //   the check does not run and the focus goes back to the box when it is
 //   still shown. Buttons that do take the focus but leave or drop the edit
-//   (marked with skipChecks) count as such a click too.
+//   (marked with skipChecks) count as such a click too, and so does reaching
+//   one by Tab or by its Alt key.
 // The checks that protect stored data run again at Save, so skipping one
 // here loses nothing.
 namespace LeavingCheck {

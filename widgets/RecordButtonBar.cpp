@@ -10,9 +10,12 @@
 #include "widgets/DbBinding.h"
 #include "widgets/LeavingCheck.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -24,6 +27,9 @@ struct ButtonText {
     const char *objectName;
     const char *keys;   // the button's shortcut (Close: the frame's own)
 };
+
+// Set on a window whose context menu the bar has taken over.
+const char *const menuProperty = "vantorellRecordKeysMenu";
 
 constexpr ButtonText buttonTexts[] = {
     {RecordButtonBar::First, "First", "FirstButton", "Ctrl+Home"},
@@ -334,6 +340,11 @@ void RecordButtonBar::watchCloseTarget()
     makeShortcuts();
 }
 
+QWidget *RecordButtonBar::keyScope() const
+{
+    return m_watched ? m_watched.data() : const_cast<RecordButtonBar *>(this);
+}
+
 void RecordButtonBar::makeShortcuts()
 {
     for (const QPointer<QShortcut> &key : std::as_const(m_shortcuts))
@@ -341,7 +352,23 @@ void RecordButtonBar::makeShortcuts()
     m_shortcuts.clear();
     // The keys work anywhere in the bar's window (several working windows
     // each have their own); Close is the frame's own Ctrl+F4.
-    QWidget *scope = m_watched ? m_watched.data() : this;
+    QWidget *scope = keyScope();
+    // A text box takes some of them for itself (Ctrl+E is "end of line",
+    // Ctrl+D "delete", Ctrl+Home "start of text"): the bar watches the keys
+    // before the boxes of its window get them.
+    if (!m_watchingKeys) {
+        qApp->installEventFilter(this);
+        m_watchingKeys = true;
+    }
+    // The window's context menu lists the keys (where the window has no menu
+    // of its own).
+    QObject::disconnect(m_menuConnection);
+    if (scope->contextMenuPolicy() == Qt::DefaultContextMenu || scope->property(menuProperty).toBool()) {
+        scope->setContextMenuPolicy(Qt::CustomContextMenu);
+        scope->setProperty(menuProperty, true);
+        m_menuConnection = connect(scope, &QWidget::customContextMenuRequested, this,
+                                   [this, scope](const QPoint &at) { showKeyMenu(scope->mapToGlobal(at)); });
+    }
     for (const ButtonText &t : buttonTexts) {
         if (t.button == Close)
             continue;
@@ -357,6 +384,48 @@ void RecordButtonBar::makeShortcuts()
     }
 }
 
+RecordButtonBar::Button RecordButtonBar::buttonForKey(const QKeyEvent &key) const
+{
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (const ButtonText &t : buttonTexts) {
+        if (t.button != Close && QKeySequence(QString::fromLatin1(t.keys)) == pressed) {
+            const QToolButton *b = button(t.button);
+            return b && b->isEnabled() && b->isVisibleTo(const_cast<RecordButtonBar *>(this)) ? t.button : Button();
+        }
+    }
+    return Button();
+}
+
+QMenu *RecordButtonBar::keyMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("RecordKeysMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const ButtonText &t : buttonTexts) {
+        QToolButton *b = button(t.button);
+        if (!b || !b->isVisibleTo(this))
+            continue;
+        // The key is shown at the right of the entry; the bar's own
+        // shortcuts act on it.
+        QAction *entry = menu->addAction(QStringLiteral("%1\t%2").arg(
+            QString::fromLatin1(t.caption),
+            QKeySequence(QString::fromLatin1(t.keys)).toString(QKeySequence::NativeText)));
+        entry->setEnabled(b->isEnabled());
+        const Button which = t.button;
+        connect(entry, &QAction::triggered, this, [this, which] {
+            QToolButton *b = button(which);
+            if (b && b->isEnabled())
+                click(which);
+        });
+    }
+    return menu;
+}
+
+void RecordButtonBar::showKeyMenu(const QPoint &globalAt)
+{
+    keyMenu()->popup(globalAt);
+}
+
 bool RecordButtonBar::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
@@ -366,6 +435,16 @@ bool RecordButtonBar::event(QEvent *event)
 
 bool RecordButtonBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Not the box's: the shortcut of the bar acts. Only while the button
+        // can act, so a box keeps its keys during an edit.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && keyScope()->isAncestorOf(w) && buttonForKey(*static_cast<QKeyEvent *>(event)) != Button()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
     if (watched == m_watched && event->type() == QEvent::Close && !m_closeConfirmed) {
         bool leave = false;
         if (!guarded([&] { leave = confirmLeavingEdit(Close); }) || !leave) {

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QHBoxLayout;
+class QKeyEvent;
+class QMenu;
 class QShortcut;
 class QToolButton;
 
@@ -39,7 +41,9 @@ class DataSource;
 //
 // Each button has a shortcut, shown in its tooltip (Ctrl+Home, Ctrl+PgUp,
 // Ctrl+PgDown, Ctrl+End, Ctrl+N, Ctrl+D, Ctrl+E, Ctrl+., Ctrl+S; Close is the
-// frame's Ctrl+F4). A click on a moving button, Cancel, Close, Help or
+// frame's Ctrl+F4). The keys act from every box of the window, before the
+// box's own use of them, whenever their button is usable; the window's context
+// menu lists the buttons with their keys. A click on a moving button, Cancel, Close, Help or
 // Explain runs no leaving check of the box that has the focus (LeavingCheck).
 //
 // Every action runs guarded: an exception is reported by the error reporter
@@ -120,6 +124,9 @@ public:
     // this on every move).
     void updateNavigation();
 
+    // The context menu of the window: the visible buttons with their keys.
+    QMenu *keyMenu();
+
 Q_SIGNALS:
     // After a button's action ran without an error.
     void clicked(RecordButtonBar::Button which);
@@ -135,6 +142,10 @@ private:
     void followDataset();
     void watchCloseTarget();
     void makeShortcuts();
+    QWidget *keyScope() const;
+    // The usable button whose key this is (none: Button()).
+    Button buttonForKey(const QKeyEvent &key) const;
+    void showKeyMenu(const QPoint &globalAt);
 
     QHBoxLayout *m_layout;
     QHash<int, QToolButton *> m_buttons;
@@ -145,6 +156,8 @@ private:
     QPointer<QWidget> m_closeTarget;
     QPointer<QWidget> m_watched;
     QList<QPointer<QShortcut>> m_shortcuts;
+    QMetaObject::Connection m_menuConnection;
+    bool m_watchingKeys = false;
     bool m_editing = false;
     bool m_closeConfirmed = false;
 };

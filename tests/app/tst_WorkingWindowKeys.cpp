@@ -1,14 +1,22 @@
 // The keyboard in the main window's working windows: Alt+letter reaches the
 // focused window's own button (the payments, the diary, the to-do list)
 // before the menu bar, and the menu bar otherwise; Ctrl+F4 closes the
-// active working window.
+// active working window. A window opened from a menu takes the focus; the
+// record keys work from every box of a record window; Tab follows the layout.
+#include "app/UserMaint.h"
 #include "tests/app/tst_LogonFixture.h"
+#include "tests/support/TabRoad.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -58,6 +66,35 @@ bool focusInto(TForm1 &w, QWidget *window)
         }
     }
     return window->isAncestorOf(QApplication::focusWidget());
+}
+
+// The working window a menu command opened (the active one).
+QWidget *openByMenu(TForm1 &w, const char *menuItem)
+{
+    auto *item = w.findChild<QAction *>(QLatin1String(menuItem));
+    if (!item)
+        return nullptr;
+    item->trigger();
+    QMdiSubWindow *frame = w.MdiArea->activeSubWindow();
+    return frame ? frame->widget() : nullptr;
+}
+
+// The boxes of a window one types into: line edits, combo boxes, spin and
+// date boxes, text areas (not the line edit inside a combo or spin box).
+QList<QWidget *> textBoxes(QWidget *window)
+{
+    QList<QWidget *> boxes;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget *parent = w->parentWidget();
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            boxes << w;
+    }
+    return boxes;
 }
 
 // The window's button with this text.
@@ -190,6 +227,125 @@ private Q_SLOTS:
         QTest::qWait(150);   // a button's click would come by now
         QCOMPARE(editClicked.count(), 0);
         QCOMPARE(selectClicked.count(), 0);
+    }
+
+    // A window opened from a menu by its keys takes the focus at once, so
+    // that its own keys work without a click.
+    void menuWindowTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("Sales Forecasting") << "SalesForecasting1" << "TForecasting";
+        QTest::newRow("Sales Funnel") << "SalesFunnel1" << "TSalesFunnel";
+        QTest::newRow("Campaigns") << "CampaignsProjects1" << "TCampaignForm";
+        QTest::newRow("Customers") << "Customers1" << "TCustomerEntry";
+        QTest::newRow("Contacts") << "Contacts1" << "TContactsForm";
+        QTest::newRow("Event History") << "EventHistory1" << "TEventHistory";
+        QTest::newRow("Notes") << "NotesEntry1" << "TNotesEntry";
+        QTest::newRow("Payments") << "PaymentEntry1" << "TSalePayWin";
+    }
+    void menuWindowTakesTheFocus()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, windowClass);
+        TForm1 &w = window();
+        w.JvOutlookBar1->setFocus(Qt::OtherFocusReason);   // where a menu leaves it
+        QWidget *working = openByMenu(w, qPrintable(menuItem));
+        QVERIFY(working);
+        QVERIFY(working->inherits(qPrintable(windowClass)));
+        QTRY_VERIFY2(working->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                            : QStringLiteral("no focus")));
+    }
+
+    // Every record key works from every box of a record window, also the
+    // keys a text box would take for itself (Ctrl+E "end of line", Ctrl+D).
+    void recordKeysWorkFromEveryBox_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::newRow("Customers") << "Customers1";
+        QTest::newRow("Events") << "EventEntry1";
+        QTest::newRow("Notes") << "NotesEntry1";
+        QTest::newRow("Invoice") << "InvoiceEntry1";
+        QTest::newRow("Payments") << "PaymentEntry1";
+    }
+    void recordKeysWorkFromEveryBox()
+    {
+        QFETCH(QString, menuItem);
+        TForm1 &w = window();
+        QWidget *working = openByMenu(w, qPrintable(menuItem));
+        QVERIFY(working);
+        auto *bar = working->findChild<RecordButtonBar *>();
+        QVERIFY(bar);
+        // The buttons' work is the windows' own (tested with each window):
+        // here only whether the key reaches the button.
+        const std::pair<RecordButtonBar::Button, Qt::Key> keys[] = {
+            {RecordButtonBar::Edit, Qt::Key_E}, {RecordButtonBar::Delete, Qt::Key_D}, {RecordButtonBar::Add, Qt::Key_N}};
+        QMap<int, int> presses;
+        for (const auto &[button, key] : keys) {
+            const RecordButtonBar::Button which = button;
+            bar->setAction(which, [&presses, which] { ++presses[which]; });
+            bar->setButtonEnabled(which, true);
+        }
+        const QList<QWidget *> boxes = textBoxes(working);
+        QVERIFY(!boxes.isEmpty());
+        for (QWidget *box : boxes) {
+            QVERIFY(focusInto(w, working));
+            box->setFocus(Qt::TabFocusReason);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(working->isAncestorOf(focus), qPrintable(TabRoad::nameOf(box, working)));
+            for (const auto &[button, key] : keys) {
+                const int before = presses.value(button);
+                QTest::keyClick(focus, key, Qt::ControlModifier);
+                QVERIFY2(presses.value(button) == before + 1,
+                         qPrintable(QStringLiteral("Ctrl+%1 in %2")
+                                        .arg(QChar(key))
+                                        .arg(TabRoad::nameOf(box, working))));
+            }
+        }
+    }
+
+    // Tab goes through a record window as it is laid out: top to bottom,
+    // left to right (the invoice up to its lines grid).
+    void tabRoadFollowsTheLayout_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::newRow("Customers") << "Customers1";
+        QTest::newRow("Contacts") << "Contacts1";
+        QTest::newRow("Events") << "EventEntry1";
+        QTest::newRow("Notes") << "NotesEntry1";
+        QTest::newRow("Payments") << "PaymentEntry1";
+        QTest::newRow("Invoice") << "InvoiceEntry1";
+        QTest::newRow("User maintenance") << "Personnel1";
+    }
+    void tabRoadFollowsTheLayout()
+    {
+        QFETCH(QString, menuItem);
+        TForm1 &w = window();
+        QList<QWidget *> road;
+        QStringList wrong;
+        const auto walk = [&](QWidget *working) {
+            road = TabRoad::walk(working, TabRoad::firstStop(working));
+            wrong = TabRoad::wrongSteps(working, road);
+        };
+        if (menuItem == QLatin1String("Personnel1")) {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TUserMaintenance>([&](TUserMaintenance &d) {
+                QApplication::setActiveWindow(&d);
+                if (QTest::qWaitForWindowActive(&d))
+                    walk(&d);
+                return mrCancel;
+            });
+            w.findChild<QAction *>(menuItem)->trigger();
+            QCOMPARE(dialogs.remaining(), 0);
+        } else {
+            QWidget *working = openByMenu(w, qPrintable(menuItem));
+            QVERIFY(working);
+            QVERIFY(focusInto(w, working));
+            walk(working);
+        }
+        QVERIFY2(road.size() > 3, qPrintable(QString::number(road.size())));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     // Ctrl+F4 closes the active working window, one after another; a window

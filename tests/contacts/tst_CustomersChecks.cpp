@@ -219,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(!mdi.w->editing());
     }
 
-    // Tab walks the boxes in reading order: the customer type after the
-    // title, the zip code before the country.
+    // Tab walks the boxes in reading order: the name boxes top to bottom,
+    // then the customer type beside them; the zip code before the country.
     void tabFollowsTheLayout()
     {
         CRMDATA_SQLITE_FIXTURE(fx);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         typeInto(w->EditVendor, QStringLiteral("NEW"));
         w->CompanyEdit->setFocus();
         const std::initializer_list<QWidget *> expected{
-            w->TitleEdit, w->BusinessButton, w->FNameEdit, w->SNameEdit,  w->AddressEdit, w->CityEdit,
+            w->TitleEdit, w->FNameEdit, w->SNameEdit, w->BusinessButton,  w->AddressEdit, w->CityEdit,
             w->ZipEdit,   w->CountryEdit,    w->PhoneEdit, w->FaxEdit,    w->EmailEdit,   w->CommentsEdit,
             w->LimitEdit, w->DueDaysEdit,    w->BalanceEdit};
         for (QWidget *next : expected) {

@@ -12,6 +12,7 @@
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -218,6 +219,69 @@ private Q_SLOTS:
         // One type loaded, one type held: nothing written.
         QCOMPARE(ini.readSection(QStringLiteral("CREDIT CARDS")), QStringList{"Amex"});
         QCOMPARE(ini.readString(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex")), before);
+    }
+
+    // Letters in an amount box never trap the user: leaving the box by Tab
+    // or confirming shows the conversion error once and hands the box back
+    // with the letters; a message box (or another window) taking the focus
+    // and giving it back shows nothing more; Cancel by its key clears the
+    // box without a word; Escape closes.
+    void lettersInAnAmountNeverTrapTheUser_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Tab to the next box") << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("Return: Confirm") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+O: Confirm") << int(Qt::Key_O) << int(Qt::AltModifier) << true;
+        QTest::newRow("Alt+A: Cancel") << int(Qt::Key_A) << int(Qt::AltModifier) << false;
+    }
+    void lettersInAnAmountNeverTrapTheUser()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, refused);
+        std::unique_ptr<CompanyTestDb> db;
+        {
+            QString why;
+            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+            QVERIFY2(db, qPrintable(why));
+        }
+        auto w = world(std::move(db), false);
+        auto d = w->prepare("100", QStringLiteral("EUR"));
+        d->PageControl1->setCurrentIndex(Tender::Cheque);
+        d->show();
+        QApplication::setActiveWindow(d.get());
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QLineEdit *box = d->ChequeTendered;
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        {
+            ScriptedDialogs dialogs;
+            if (refused)
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'abc' is not a valid floating point value"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            if (refused) {
+                QTRY_COMPARE(dialogs.shown().size(), 1);
+                QCOMPARE(QApplication::focusWidget(), box);
+                QCOMPARE(box->text(), QStringLiteral("abc"));
+            } else {
+                QTRY_VERIFY(box->text().isEmpty());
+            }
+            // What a message box does to the focus: takes it and gives it back.
+            QWidget other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QApplication::setActiveWindow(d.get());
+            QVERIFY(QTest::qWaitForWindowActive(d.get()));
+            QTest::qWait(150);   // an Alt key's click would have come by now
+            QCOMPARE(dialogs.shown().size(), refused ? 1 : 0);
+        }
+        QVERIFY(w->tenders().empty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!d->isVisible());
     }
 
     // On entering, an amount box shows the plain number; on leaving, money.

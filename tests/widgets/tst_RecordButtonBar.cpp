@@ -5,7 +5,13 @@
 #include "widgets/DbEdit.h"
 #include "widgets/RecordButtonBar.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSignalSpy>
@@ -318,6 +324,95 @@ private Q_SLOTS:
         form.bar->click(Bar::Last);
         QCOMPARE(calls.size(), 3);
         QCOMPARE(currentId(t), 3);
+    }
+
+    // A key acts from every box of the window, also one that a text box
+    // takes for itself (Ctrl+E "end of line", Ctrl+D "delete", Ctrl+Home
+    // "start of text").
+    void keysActFromTheWindowsBoxes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Bar::Button>("button");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("Ctrl+Home: First") << int(Qt::Key_Home) << Bar::First << false;
+        QTest::newRow("Ctrl+PgUp: Prior") << int(Qt::Key_PageUp) << Bar::Prior << false;
+        QTest::newRow("Ctrl+PgDown: Next") << int(Qt::Key_PageDown) << Bar::Next << false;
+        QTest::newRow("Ctrl+End: Last") << int(Qt::Key_End) << Bar::Last << false;
+        QTest::newRow("Ctrl+N: Add") << int(Qt::Key_N) << Bar::Add << false;
+        QTest::newRow("Ctrl+D: Delete") << int(Qt::Key_D) << Bar::Delete << false;
+        QTest::newRow("Ctrl+E: Edit") << int(Qt::Key_E) << Bar::Edit << false;
+        QTest::newRow("Ctrl+.: Cancel") << int(Qt::Key_Period) << Bar::Cancel << true;
+        QTest::newRow("Ctrl+S: Save") << int(Qt::Key_S) << Bar::Save << true;
+    }
+    void keysActFromTheWindowsBoxes()
+    {
+        QFETCH(int, key);
+        QFETCH(Bar::Button, button);
+        QFETCH(bool, editing);
+        QWidget window;
+        auto *bar = new Bar(&window);
+        auto *line = new QLineEdit(QStringLiteral("abc"), &window);
+        auto *memo = new QPlainTextEdit(QStringLiteral("one\ntwo"), &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(bar);
+        layout->addWidget(line);
+        layout->addWidget(memo);
+        bar->setEditing(editing);
+        int calls = 0;
+        bar->setAction(button, [&] { ++calls; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QWidget *box : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo)}) {
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClick(box, Qt::Key(key), Qt::ControlModifier);
+        }
+        QCOMPARE(calls, 2);
+        QCOMPARE(line->text(), QStringLiteral("abc"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("one\ntwo"));
+    }
+
+    // While its button cannot act the key does nothing to the record; the
+    // window's context menu lists the buttons with their keys, usable as the buttons.
+    void contextMenuShowsTheKeys()
+    {
+        QWidget window;
+        auto *bar = new Bar(&window);
+        auto *line = new QLineEdit(QStringLiteral("abc"), &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(bar);
+        layout->addWidget(line);
+        layout->addStretch(1);
+        window.resize(500, 200);
+        int edits = 0;
+        bar->setAction(Bar::Edit, [&] { ++edits; });
+        bar->setEditing(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        line->setFocus();
+        QTRY_VERIFY(line->hasFocus());
+        line->setCursorPosition(0);
+        QTest::keyClick(line, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(edits, 0);
+
+        bar->setEditing(false);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(250, 180), window.mapToGlobal(QPoint(250, 180)));
+        QApplication::sendEvent(&window, &click);
+        auto *menu = window.findChild<QMenu *>(QStringLiteral("RecordKeysMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (const QAction *a : menu->actions())
+            entries << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        QCOMPARE(entries.size(), 10);
+        QVERIFY2(entries.contains(QStringLiteral("Edit\tCtrl+E")), qPrintable(entries.join(u'|')));
+        QVERIFY2(entries.contains(QStringLiteral("Save\tCtrl+S (off)")), qPrintable(entries.join(u'|')));
+        QVERIFY2(entries.contains(QStringLiteral("Close\tCtrl+F4")), qPrintable(entries.join(u'|')));
+        for (QAction *a : menu->actions())
+            if (a->text().startsWith(QLatin1String("Edit")))
+                a->trigger();
+        QCOMPARE(edits, 1);
+        menu->close();
     }
 
     void unboundBarIsDrivenByItsWindow()

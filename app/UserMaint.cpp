@@ -20,6 +20,7 @@
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/LeavingCheck.h"
+#include "widgets/DateBox.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QDateEdit>
@@ -204,6 +205,23 @@ void TUserMaintenance::build()
 
     Buttons = new RecordButtonBar(this);
     Buttons->addHelpButtons(HelpContext);
+    // Explain, Help and Close lead the bar, before the record buttons.
+    {
+        QToolButton *help = nullptr, *explain = nullptr;
+        for (QToolButton *b : Buttons->findChildren<QToolButton *>()) {
+            if (b->text() == u"Help")
+                help = b;
+            else if (b->text() == u"Explain")
+                explain = b;
+        }
+        int at = 0;
+        for (QToolButton *b : {explain, help, Buttons->button(RecordButtonBar::Close)}) {
+            if (!b)
+                continue;
+            Buttons->buttonLayout()->removeWidget(b);
+            Buttons->buttonLayout()->insertWidget(at++, b);
+        }
+    }
     Buttons->setDataSource(DataSource3);
     Buttons->setQuestion(QString::fromLatin1(EditQuestion), mtWarning, RecordButtonBar::navigationButtons()
                                                                            | RecordButtonBar::Close);
@@ -289,14 +307,12 @@ void TUserMaintenance::buildGeneralPage()
     DBEdit4 = edit(ResourceSource, "UserField0", "DBEdit4", 500516);
     DBEdit5 = edit(ResourceSource, "UserField1", "DBEdit5", 500520);
     DBEdit6 = edit(ResourceSource, "UserField2", "DBEdit6", 500528);
-    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker1 = new DateBox(page);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // In the machine's short date format.
+    DateTimePicker1->setDisplayFormat(DateBox::machineDateFormat());
     DateTimePicker1->setMinimumDate(QDate(1900, 1, 1));
-    // Typed digits overwrite the part of the date they are typed into.
-    DateTimePicker1->installEventFilter(this);
-    DateTimePicker1->findChild<QLineEdit *>()->installEventFilter(this);
     Help::setWhatsThisContext(DateTimePicker1, 500524);
     DBMemo1 = new DbMemo(page);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
@@ -611,30 +627,6 @@ bool TUserMaintenance::FormCloseQuery()
     return true;
 }
 
-bool TUserMaintenance::eventFilter(QObject *watched, QEvent *event)
-{
-    // The date of birth takes typed digits as the platform's date picker
-    // does: a click selects the part (day, month, year) under the mouse, and
-    // a digit typed into a part already full starts it afresh instead of
-    // being refused.
-    if (DateTimePicker1 && (watched == DateTimePicker1 || watched->parent() == DateTimePicker1)) {
-        const QDateTimeEdit::Section section = DateTimePicker1->currentSection();
-        if (event->type() == QEvent::MouseButtonRelease && DateTimePicker1->hasFocus()) {
-            QTimer::singleShot(0, DateTimePicker1, [picker = DateTimePicker1] {
-                picker->setSelectedSection(picker->currentSection());
-            });
-        } else if (event->type() == QEvent::KeyPress && watched == DateTimePicker1) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const QLineEdit *line = DateTimePicker1->findChild<QLineEdit *>();
-            const int full = section == QDateTimeEdit::YearSection ? 4 : 2;
-            if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 && line && !line->hasSelectedText()
-                && section != QDateTimeEdit::NoSection && DateTimePicker1->sectionText(section).size() >= full)
-                DateTimePicker1->setSelectedSection(section);
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TUserMaintenance::reject()
 {
     bool mayClose = false;
@@ -783,6 +775,10 @@ bool TUserMaintenance::RunChecks()
 
 void TUserMaintenance::SaveButtonClick()
 {
+    // A date of birth still being typed is taken as typed, or refused
+    // (said once) and nothing is saved.
+    if (!DateTimePicker1->acceptTyped())
+        return;
     Pages->setCurrentIndex(0);
     DBEdit1->setFocus();
     DbBinding::updateRecords(this);

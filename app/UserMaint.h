@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+class DateBox;
 class DbCheckBox;
 class DbEdit;
 class DbMemo;
-class QDateEdit;
 class QLabel;
 class QTabWidget;
 class RecordButtonBar;
@@ -88,7 +88,7 @@ public:
     DbEdit *DBEdit4 = nullptr;    // VR UserField0: job title
     DbEdit *DBEdit5 = nullptr;    // VR UserField1: department
     DbEdit *DBEdit6 = nullptr;    // VR UserField2: supervisor
-    QDateEdit *DateTimePicker1 = nullptr;   // Staff.DOB
+    DateBox *DateTimePicker1 = nullptr;   // Staff.DOB
     DbMemo *DBMemo1 = nullptr;    // VR Notes
     DbEdit *DBEdit15 = nullptr;   // MU UserName: the mail address
     DbEdit *DBEdit7 = nullptr;    // POPServer
@@ -108,9 +108,6 @@ public:
 
 public Q_SLOTS:
     void reject() override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Check {

@@ -30,8 +30,8 @@ void TDefaultCurrency::build()
     setWindowTitle(QStringLiteral("Set Working Currency"));
 
     TopPanel = new GradientPanel(this);
-    // The confirm button carries a picture and no caption; Return presses it.
-    OKButton = new QPushButton(TopPanel);
+    // The confirm button: its picture and its caption; Return presses it.
+    OKButton = new QPushButton(QStringLiteral("&OK"), TopPanel);
     OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     OKButton->setToolTip(QStringLiteral(" Make the change"));
     OKButton->setAccessibleName(QStringLiteral("OK"));
@@ -72,8 +72,21 @@ void TDefaultCurrency::build()
 void TDefaultCurrency::FormCreate()
 {
     applyFormLook(this);
-    HomeItem->setText(TolvaVars::BaseCurrencyName);
-    CoreItem->setText(TolvaVars::CoreCurrencyName);
+    // Each choice names its currency; one without a name (no home currency
+    // chosen yet) says which it is, and so do two of the same name.
+    const auto named = [](const QString &name, const QString &code) { return name.isEmpty() ? code : name; };
+    QString home = named(TolvaVars::BaseCurrencyName, TolvaVars::BaseCurrency);
+    QString core = named(TolvaVars::CoreCurrencyName, TolvaVars::CoreCurrency);
+    if (home.isEmpty())
+        home = QStringLiteral("Home Currency");
+    if (core.isEmpty())
+        core = QStringLiteral("Reference Currency");
+    if (home == core) {
+        home += QStringLiteral(" (Home Currency)");
+        core += QStringLiteral(" (Reference Currency)");
+    }
+    HomeItem->setText(home);
+    CoreItem->setText(core);
     (TolvaVars::UseHomeCurrency ? HomeItem : CoreItem)->setChecked(true);
 }
 

@@ -33,7 +33,7 @@
 #include "widgets/LeavingCheck.h"
 #include "widgets/RecordButtonBar.h"
 #include "widgets/RefreshOnActivate.h"
-#include "widgets/TabLeavingDateEdit.h"
+#include "widgets/DateBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
@@ -70,13 +71,28 @@ namespace {
 
 constexpr int HelpContext = 501100;
 
-// Until a home currency has been chosen (a new installation) values are kept
-// in the reference currency, at rate 1; the window shows it as the home one.
-QString homeCurrency()
+// The home currency as the window names it: its code, or "Home" while none
+// has been chosen (its rate may differ from the reference currency's all the
+// same: an imported invoice carries the rate it was entered with).
+QString homeCurrencyName()
 {
-    return TolvaVars::BaseCurrency.isEmpty() ? TolvaVars::CoreCurrency : TolvaVars::BaseCurrency;
+    return TolvaVars::BaseCurrency.isEmpty() ? QStringLiteral("Home") : TolvaVars::BaseCurrency;
 }
 
+// The display-currency choice's captions for the home and the reference
+// currency: their codes; where the two would read alike (the home currency is
+// the reference one) each says which it is.
+std::pair<QString, QString> displayCurrencyCaptions()
+{
+    const QString home = homeCurrencyName();
+    const QString reference = TolvaVars::CoreCurrency;
+    if (home != reference)
+        return {home, reference};
+    return {QStringLiteral("Home (%1)").arg(home), QStringLiteral("Reference (%1)").arg(reference)};
+}
+
+// Until a home currency has been chosen (a new installation) values are kept
+// in the reference currency's money format.
 QString homeCurrencySymbol()
 {
     return TolvaVars::BaseCurrency.isEmpty() ? TolvaVars::CoreCurrencySymbol : TolvaVars::BaseCurrencySymbol;
@@ -111,6 +127,27 @@ public:
     std::function<void()> nextLine;
 
 protected:
+    // With no line to show as current yet (a new invoice), the grid shows
+    // that it has the focus by a frame round its lines.
+    void paintEvent(QPaintEvent *event) override
+    {
+        DbGrid::paintEvent(event);
+        if (!hasFocus() || currentIndex().isValid())
+            return;
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        DbGrid::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        DbGrid::focusOutEvent(event);
+        viewport()->update();
+    }
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
         const QModelIndex at = currentIndex();
@@ -277,7 +314,7 @@ void TSalesInvoice::buildControls()
     InvoiceEdit->setObjectName(QStringLiteral("InvoiceEdit"));
     grid->addWidget(InvoiceEdit, 0, 3);
     label(QStringLiteral("Date:"), 1, 2);
-    DateCtl = new TabLeavingDateEdit(QDate::currentDate(), body);
+    DateCtl = new DateBox(QDate::currentDate(), body);
     DateCtl->setObjectName(QStringLiteral("DateCtl"));
     DateCtl->setCalendarPopup(true);
     DateCtl->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -518,8 +555,9 @@ void TSalesInvoice::createDatasets()
         DBGrid1->horizontalHeader()->setFont(QFont(QStringLiteral("Arial"), 8));
 
     RadioGroup1->button(0)->setText(QStringLiteral("Original"));
-    RadioGroup1->button(1)->setText(homeCurrency());
-    RadioGroup1->button(2)->setText(TolvaVars::CoreCurrency);
+    const auto [homeCaption, referenceCaption] = displayCurrencyCaptions();
+    RadioGroup1->button(1)->setText(homeCaption);
+    RadioGroup1->button(2)->setText(referenceCaption);
 
     try {
         LoadVATCodes();
@@ -1075,7 +1113,7 @@ void TSalesInvoice::showTotals()
 void TSalesInvoice::ShowExchangeRates()
 {
     Invoicing::ExchangeCaptions c;
-    const QString home = homeCurrency();
+    const QString home = homeCurrencyName();
     const QString reference = TolvaVars::CoreCurrency;
     if (m_editMode && (m_adding || m_currencyCode != m_editCurrency)) {
         c = Invoicing::exchangeCaptions(m_referenceForm, home, reference, m_currencyCode, TolvaVars::CurrencyRate,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+class DateBox;
 class DbGrid;
 class ScopedErrorReporter;
 class QButtonGroup;
@@ -92,7 +93,7 @@ public:
     QComboBox *EditCust = nullptr;
     QComboBox *InvoiceEdit = nullptr;
     QComboBox *CurrencyEdit = nullptr;
-    QDateEdit *DateCtl = nullptr;
+    DateBox *DateCtl = nullptr;
     QLineEdit *DewDate = nullptr;
     QLineEdit *CustName = nullptr;
     QLineEdit *CustAddress = nullptr;

@@ -25,6 +25,7 @@
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/ScopedFlag.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 #include "widgets/RecordButtonBar.h"
 
@@ -659,6 +660,10 @@ bool TSalesInvoice::eventFilter(QObject *watched, QEvent *event)
 void TSalesInvoice::SaveButtonClick()
 {
     if (!m_editMode)
+        return;
+    // A date still being typed is taken as typed, or refused (said once)
+    // and nothing is saved.
+    if (!DateCtl->acceptTyped())
         return;
     const QString invoice = InvoiceEdit->currentText();
     if (invoice.isEmpty()) {

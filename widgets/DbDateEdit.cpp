@@ -2,6 +2,7 @@
 
 #include "engine/Field.h"
 
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -26,9 +27,13 @@ bool stepsDate(const QKeyEvent &key)
 
 }
 
-DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), m_binding(this)
+DbDateEdit::DbDateEdit(QWidget *parent) : DateBox(parent), m_binding(this)
 {
     setCalendarPopup(true);
+    // A blank box's calendar opens at today, not at the date standing for
+    // "no date".
+    if (QCalendarWidget *calendar = calendarWidget())
+        calendar->window()->installEventFilter(this);
     setMinimumDate(blankDate);
     setSpecialValueText(QStringLiteral(" "));
     m_binding.isEditKey = [](const QKeyEvent &key) { return DbBinding::defaultEditKey(key) || stepsDate(key); };
@@ -37,6 +42,10 @@ DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), m_binding(this)
         showDate(f && !f->isNull() ? f->asDate() : QDate());
     };
     m_binding.writeValue = [this](engine::Field &f) {
+        // Written while the user is still in the box (Save): what is typed
+        // is taken first, or refused.
+        if (hasFocus())
+            acceptTyped();
         if (isBlank()) {
             f.clear();
         } else if (f.dataType() == engine::FieldType::DateTime) {
@@ -76,7 +85,7 @@ void DbDateEdit::stepBy(int steps)
         setDate(QDate::currentDate());
         return;
     }
-    QDateEdit::stepBy(steps);
+    DateBox::stepBy(steps);
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)
@@ -86,5 +95,16 @@ void DbDateEdit::keyPressEvent(QKeyEvent *event)
         clearDate();
         return;
     }
-    QDateEdit::keyPressEvent(event);
+    DateBox::keyPressEvent(event);
+}
+
+bool DbDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && isBlank()) {
+        if (QCalendarWidget *calendar = calendarWidget(); calendar && watched == calendar->window()) {
+            const QDate today = QDate::currentDate();
+            calendar->setCurrentPage(today.year(), today.month());
+        }
+    }
+    return DateBox::eventFilter(watched, event);
 }

@@ -1,15 +1,17 @@
 #pragma once
 #include "widgets/DbBinding.h"
 
-#include <QDateEdit>
+#include "widgets/DateBox.h"
 
 // A date picker bound to a Date or DateTime field (the platform's DB date
-// edit): typed, stepped with the arrow keys or picked from its calendar. An
-// empty field shows a blank box; clearing the box (Delete with the whole text
-// selected, see clearDate) stores an empty field. For a DateTime field only
+// edit): the program's date box (DateBox: typed, stepped with the arrow keys
+// or picked from its calendar). An empty field shows a blank box, whose
+// calendar opens at today and into which a date is typed as into any other;
+// clearing the box (Delete with the whole text selected, see clearDate, or
+// every character deleted) stores an empty field. For a DateTime field only
 // the date part changes. The date is written when the control loses focus or
 // in the update-record step (see DbBinding).
-class DbDateEdit : public QDateEdit
+class DbDateEdit : public DateBox
 {
     Q_OBJECT
 
@@ -32,7 +34,9 @@ public:
     void stepBy(int steps) override;
 
 protected:
+    bool mayBeBlank() const override { return true; }
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showDate(const QDate &date);

@@ -439,7 +439,17 @@ void DbGrid::focusInEvent(QFocusEvent *event)
 {
     // The view makes its first row current when it gets the focus without a
     // current row: that is not the user's choice of a record.
-    const QScopedValueRollback<bool> following(m_following, true);
-    const QScopedValueRollback<bool> focusing(m_focusing, true);
-    QTableView::focusInEvent(event);
+    {
+        const QScopedValueRollback<bool> following(m_following, true);
+        const QScopedValueRollback<bool> focusing(m_focusing, true);
+        QTableView::focusInEvent(event);
+    }
+    // The current record shows at once where the keys will act: the view
+    // makes a cell current without highlighting it, or keeps one the
+    // dataset has left.
+    const int row = m_model->currentRow();
+    const QModelIndex at = currentIndex();
+    if (row >= 0 && row < m_model->rowCount() && selectionModel()
+        && (!at.isValid() || recordRow(at) != row || !selectionModel()->isSelected(at)))
+        followDataset(row);
 }

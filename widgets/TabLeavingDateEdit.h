@@ -1,14 +1,5 @@
 #pragma once
-#include <QDateEdit>
+#include "widgets/DateBox.h"
 
-// A date box that Tab and Shift+Tab leave, as the platform's date picker:
-// the arrows move between day, month and year (QDateEdit would walk its
-// sections with Tab first, so Tab seems to stick in the box).
-class TabLeavingDateEdit : public QDateEdit
-{
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
+// The program's date box under the name some windows know it by.
+using TabLeavingDateEdit = DateBox;

@@ -4,6 +4,7 @@
 #include "app/UserMaint.h"
 #include "tests/app/tst_LogonFixture.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/OutlookBar.h"

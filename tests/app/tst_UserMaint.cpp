@@ -12,6 +12,7 @@
 #include "tests/mailnet/RecordingPop3Server.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/RecordButtonBar.h"
@@ -21,11 +22,14 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -530,6 +534,39 @@ private Q_SLOTS:
         QVERIFY(staff.locate(QStringLiteral("User"), user));
         QCOMPARE(staff.fieldByName(QStringLiteral("DOB")).asDate(), QDate(1980, 5, 21));
         QCOMPARE(staff.fieldByName(QStringLiteral("User")).asString(), user);
+    }
+
+    // The top bar reads Explain, Help, Close, then the record buttons; the
+    // date of birth shows in the machine's short date format (its year in
+    // four digits).
+    void topBarOrderAndBirthDateFormat_data() { addBackendScenarios({"en_US", "en_GB", "de_DE"}); }
+    void topBarOrderAndBirthDateFormat()
+    {
+        USE_BACKEND();
+        QFETCH(QString, scenario);
+        const std::map<QString, QString> shownDate{{QStringLiteral("en_US"), QStringLiteral("5/17/1980")},
+                                                   {QStringLiteral("en_GB"), QStringLiteral("17/05/1980")},
+                                                   {QStringLiteral("de_DE"), QStringLiteral("17.05.1980")}};
+        const QLocale machine;
+        QLocale::setDefault(QLocale(scenario));
+        const auto restore = qScopeGuard([machine] { QLocale::setDefault(machine); });
+        const QString user = newUser();
+        addPerson(user, QStringLiteral("Born Person"));
+        TUserMaintenance w;
+        present(w);
+        goTo(w, user);
+        QCOMPARE(w.DateTimePicker1->findChild<QLineEdit *>()->text(), shownDate.at(scenario));
+
+        QList<QToolButton *> buttons;
+        for (QToolButton *b : w.Buttons->findChildren<QToolButton *>())
+            if (b->isVisible())
+                buttons << b;
+        std::sort(buttons.begin(), buttons.end(), [](QToolButton *a, QToolButton *b) { return a->x() < b->x(); });
+        QStringList captions;
+        for (QToolButton *b : buttons)
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"Explain", "Help", "Close", "First", "Prior", "Next", "Last", "Add", "Delete",
+                                        "Edit", "Cancel", "Save"}));
     }
 
     // Typing into the name, the job title or the notes in browse mode starts

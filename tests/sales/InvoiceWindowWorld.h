@@ -6,6 +6,7 @@
 #include "sales/SInvoice.h"
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
+#include "widgets/DateBox.h"
 
 #include "core/CRMData.h"
 #include "core/TolvaVars.h"

@@ -300,6 +300,76 @@ private Q_SLOTS:
         }
     }
 
+    // By keys alone: Tab reaching the line grid shows its current cell, on
+    // the line the buffer stands on; Escape on a new line and then Up or
+    // Down leave the shown line and the line typed into the same one (Down
+    // on the last line starts a new one, as ever).
+    void gridShowsTheCurrentLine_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("line");
+        QTest::newRow("sqlite, Up") << QStringLiteral("sqlite") << int(Qt::Key_Up) << 1;
+        QTest::newRow("postgres, Up") << QStringLiteral("postgres") << int(Qt::Key_Up) << 1;
+    }
+    void gridShowsTheCurrentLine()
+    {
+        QFETCH(int, after);
+        QFETCH(int, line);
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        enterInvoice(w);
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        w.EditButtonClick();
+        QVERIFY(w.isEditing());
+        for (int tab = 0; tab < 12 && QApplication::focusWidget() != w.DBGrid1; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        // The shown line is the buffer's line, and its cell is highlighted.
+        const auto shownLine = [&w] {
+            const QModelIndex at = w.DBGrid1->currentIndex();
+            return at.isValid() ? w.DBGrid1->model()->index(at.row(), 0).data().toInt() : -1;
+        };
+        const auto highlighted = [&w] {
+            const QModelIndex at = w.DBGrid1->currentIndex();
+            return at.isValid() && w.DBGrid1->selectionModel()->isSelected(at)
+                && w.DBGrid1->selectionModel()->selectedIndexes().size() == 1;
+        };
+        QVERIFY(highlighted());
+        QCOMPARE(shownLine(), w.Temp->fieldByName(QStringLiteral("Line")).asInteger());
+
+        QTest::keyClick(w.DBGrid1, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(20);
+        QCOMPARE(w.Temp->state(), engine::DatasetState::Insert);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(w.Temp->recordCount(), qint64(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(after));
+        QTest::qWait(20);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), line);
+        QCOMPARE(shownLine(), line);
+        QVERIFY(highlighted());
+        // What is typed now goes into the line shown.
+        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(w.DBGrid1->currentIndex().row(), 1));
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Retyped"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Line")).asInteger(), line);
+        QCOMPARE(w.Temp->fieldByName(QStringLiteral("Item/Description")).asString(), QStringLiteral("Retyped"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
+            w.CancelButtonClick();
+        }
+    }
+
     // A user who clicks into the empty line grid of a new invoice and types
     // sees the text in the first line: the key starts the line and goes into
     // its description (there is no row for it to land in before).

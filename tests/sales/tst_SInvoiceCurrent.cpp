@@ -2,6 +2,7 @@
 // the one stored and shown after Save, an invoice paid meanwhile shows its
 // payment when the window comes back to the front, and each new invoice
 // takes the tax and currency rates as they stand.
+#include "sales/LedgerDates.h"
 #include "sales/SInvoice.h"
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/sales/InvoiceWindowWorld.h"
@@ -12,7 +13,9 @@
 #include "core/TolvaVars.h"
 #include "engine/Table.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -189,6 +192,97 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Really cancel this edit?"));
         invoiceWindow->CancelButtonClick();
+    }
+
+    // A date typed into the invoice date is kept only as typed: an impossible
+    // one ("31/02/2026") left by Tab is refused once and the box keeps its
+    // date; typed again and saved at once (the focus still in the box), it
+    // is refused and nothing is saved. A possible date typed is the date
+    // stored.
+    void typedInvoiceDateIsKeptOnlyAsTyped_data() { CompanyTestDb::addBackendRows(); }
+    void typedInvoiceDateIsKeptOnlyAsTyped()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        startInvoice(w, QStringLiteral("GBP"));
+        w.InvoiceEditEnter();
+        InvoiceWorld::typeLine(w, QStringLiteral("Widget"), 1, 10, QStringLiteral("A"));
+        const QDate today = QDate::currentDate();
+        const auto typeDate = [&w](const QString &keys) {
+            w.DateCtl->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(w.DateCtl->hasFocus());
+            for (const QChar c : keys)
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        };
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("'31/02/2026' is not a valid date"));
+            typeDate(QStringLiteral("31/02/2026"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(dialogs.remaining(), 0);
+            QCOMPARE(w.DateCtl->date(), today);
+            QCOMPARE(w.DateCtl->findChild<QLineEdit *>()->text(), today.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk).text(QStringLiteral("'31/02/2026' is not a valid date"));
+            typeDate(QStringLiteral("31/02/2026"));
+            w.SaveButtonClick();
+            QVERIFY(w.isEditMode());
+        }
+        QCOMPARE(valueOf(t->db(), core + QStringLiteral("ST"), QStringLiteral("Invoice"), QStringLiteral("I000000041"),
+                         QStringLiteral("Invoice")),
+                 QStringLiteral("<no row>"));
+        typeDate(QStringLiteral("28/02/2026"));
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(w.DateCtl->date(), QDate(2026, 2, 28));
+        QCOMPARE(Ledger::dateOf(valueOf(t->db(), core + QStringLiteral("ST"), QStringLiteral("Invoice"),
+                                        QStringLiteral("I000000041"), QStringLiteral("Date"))
+                                    .toDouble()),
+                 QDate(2026, 2, 28));
+    }
+
+    // The display-currency choice and the rate line name each currency for
+    // what it is: an EUR invoice entered at 0.8 home units to the euro
+    // reads "1 <home> = 1.25 EUR", and the choice never offers two buttons of
+    // the same name.
+    void currencyCaptionsSayWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("homeCaption");
+        QTest::addColumn<QString>("referenceCaption");
+        QTest::addColumn<QString>("rateLine");
+        QTest::newRow("home GBP") << "sqlite" << "GBP" << "GBP" << "EUR" << "1 GBP =   1.25 EUR";
+        QTest::newRow("no home chosen yet") << "sqlite" << "" << "Home" << "EUR" << "1 Home =   1.25 EUR";
+        QTest::newRow("home is the reference")
+            << "sqlite" << "EUR" << "Home (EUR)" << "Reference (EUR)" << "1 EUR =   1.25 EUR";
+    }
+    void currencyCaptionsSayWhatTheyAre()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, homeCaption);
+        QFETCH(QString, referenceCaption);
+        QFETCH(QString, rateLine);
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        Invoicing::PostingSettings entered = settings(false);
+        entered.currencyRate = 0.8;
+        Invoicing::postInvoice(t->db(), entered,
+                               draft(QStringLiteral("I000000041"), QStringLiteral("EUR"),
+                                     {line(1, QStringLiteral("Widget"), 2, 50, QStringLiteral("A"))}));
+        TolvaVars::BaseCurrency = home;
+        TSalesInvoice &w = world.open();
+        QVERIFY(!w.failedToOpen());
+        QCOMPARE(w.RadioGroup1->button(0)->text(), QStringLiteral("Original"));
+        QCOMPARE(w.RadioGroup1->button(1)->text(), homeCaption);
+        QCOMPARE(w.RadioGroup1->button(2)->text(), referenceCaption);
+        QCOMPARE(w.ExchangeRate1->text(), rateLine);
+        QVERIFY(!w.ExchangeRate2->isVisibleTo(&w));
     }
 
     // Another user changes tax code D from 21 % to 23 % and the dollar's

@@ -408,6 +408,41 @@ private Q_SLOTS:
         QCOMPARE(stored, confirm ? QString(chooseHome ? "1" : "0") : QStringLiteral("<none>"));
         QCOMPARE(TolvaVars::UseHomeCurrency, confirm ? chooseHome : useHome);
     }
+
+    // Every caption of the working-currency dialog says what it is: the
+    // confirm button reads OK, and a choice without a currency name (no home
+    // currency chosen yet) or with the name of the other is told apart.
+    void workingCurrencyCaptions_data()
+    {
+        QTest::addColumn<QString>("homeName");
+        QTest::addColumn<QString>("homeCode");
+        QTest::addColumn<QString>("homeItem");
+        QTest::addColumn<QString>("coreItem");
+        QTest::newRow("names") << "Pound Sterling" << "GBP" << "Pound Sterling" << "Euro";
+        QTest::newRow("a code, no name") << "" << "GBP" << "GBP" << "Euro";
+        QTest::newRow("no home currency") << "" << "" << "Home Currency" << "Euro";
+        QTest::newRow("home is the reference") << "Euro" << "EUR" << "Euro (Home Currency)"
+                                               << "Euro (Reference Currency)";
+    }
+    void workingCurrencyCaptions()
+    {
+        QFETCH(QString, homeName);
+        QFETCH(QString, homeCode);
+        QFETCH(QString, homeItem);
+        QFETCH(QString, coreItem);
+        TolvaVars::BaseCurrencyName = homeName;
+        TolvaVars::BaseCurrency = homeCode;
+        TDefaultCurrency d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.HomeItem->text(), homeItem);
+        QCOMPARE(d.CoreItem->text(), coreItem);
+        QCOMPARE(d.OKButton->text(), QStringLiteral("&OK"));
+        // Shown whole, from their start.
+        for (QAbstractButton *b : {static_cast<QAbstractButton *>(d.HomeItem), static_cast<QAbstractButton *>(d.CoreItem),
+                                   static_cast<QAbstractButton *>(d.OKButton)})
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    }
 };
 
 VANTORELL_TEST(TestSetBaseRate)

@@ -10,6 +10,8 @@
 #include "widgets/DbLookupCombo.h"
 #include "widgets/DbMemo.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -482,6 +484,39 @@ private Q_SLOTS:
         QVERIFY(t.fieldByName(QStringLiteral("Born")).isNull());
         t.post();
         QCOMPARE(stored(fx, 2, QStringLiteral("Born")), QStringLiteral("<null>"));
+    }
+
+    // A blank box's calendar opens at today, not at the date standing for
+    // "no date", and a date typed into the blank box is taken and stored.
+    void blankDateEditOpensAtTodayAndTakesATypedDate()
+    {
+        DbFixture fx;
+        fx.createPeople(1);
+        engine::Table &t = fx.open(QStringLiteral("People"));
+        Window w;
+        DbDateEdit *seen = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Seen"));
+        seen->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(w.show());
+        QVERIFY(seen->isBlank());
+        QVERIFY(focus(seen));
+        QTest::mousePress(seen, Qt::LeftButton, {}, QPoint(seen->width() - 6, seen->height() / 2));
+        QCalendarWidget *calendar = seen->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->yearShown(), QDate::currentDate().year());
+        QCOMPARE(calendar->monthShown(), QDate::currentDate().month());
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QVERIFY(seen->isBlank());
+        QVERIFY(focus(w.elsewhere));
+        QTest::keyClick(w.elsewhere, Qt::Key_Tab);
+        QVERIFY(seen->hasFocus());
+        for (const QChar c : QStringLiteral("03/04/2025"))
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QVERIFY(focus(w.elsewhere));
+        QCOMPARE(seen->date(), QDate(2025, 4, 3));
+        QCOMPARE(t.state(), DatasetState::Edit);
+        t.post();
+        QCOMPARE(t.fieldByName(QStringLiteral("Seen")).asDate(), QDate(2025, 4, 3));
     }
 
     void dateEditStepsOnlyWhenItMayEdit()

@@ -201,8 +201,18 @@ void TForm1::probeAdministration()
             DBISAMSession2->open();
         } else {
             // On the server, administration is a connection of its own on the
-            // administration port; it is refused (11289) to a user without the right.
-            engine::ServerAdmin admin(DBISAMSession2->remoteSettings());
+            // administration port, as the user this run logged on as; it is
+            // refused (11289) to a user without the right.
+            try {
+                engine::ServerAdmin admin(DBISAMSession2->remoteSettings());
+            } catch (const EDBISAMEngineError &e) {
+                // A probe that cannot log on (no server on the administration
+                // port, a password the server refuses) finds no administrator.
+                if (e.ErrorCode != engine::ConnectionFailed)
+                    throw;
+                engine::logCaughtFailure(lcApp(), "Logging on for administration");
+                engine::raise(engine::AdminRefused, QStringLiteral("The administration session could not log on"));
+            }
         }
         for (QAction *a : {CreateCompany1, DeleteCompany1, BackupDataFiles1, RestoreDataFiles1})
             a->setVisible(true);

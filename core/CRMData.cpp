@@ -97,7 +97,9 @@ void TCRMDataModule::OpenMainSessionAtStartup(const ClientSettings &s, engine::S
     adm.host = s.remoteHost;
     adm.address = s.remoteAddress;
     adm.user = s.remoteUser;
-    adm.password = s.remotePassword.isEmpty() ? engineDefaultPassword() : s.remotePassword;
+    // The administration session logs on as this run logged on: the same
+    // user with the same password (typed at start-up, or remembered).
+    adm.password = main.password;
     adm.port = s.adminPort;
     // On the database server encryption is the connection's TLS, which the
     // server must offer: the administration connection asks for it when the

@@ -137,6 +137,21 @@ DatabaseKind databaseKind(engine::Session &session, const QString &database)
 {
     if (database.trimmed().isEmpty())
         return DatabaseKind::Other;
+    if (session.sessionType() == engine::SessionType::Remote) {
+        // Opening a server database makes the engine's own tables in it: a
+        // look at another path's database must leave it as it was. The
+        // server's catalog tells without opening it, and without this
+        // user's rights on its tables, whether it holds a company at all; one
+        // that holds none (a prefix for new companies) is no company this
+        // user is missing.
+        try {
+            if (!engine::serverDatabaseHasTable(session.remoteSettings(), database, CompanyTables::Fixed::Company))
+                return DatabaseKind::Other;
+        } catch (const EDBISAMEngineError &e) {
+            engine::logCaughtFailure(lcCore(), "Looking for a company in a server database");
+            return e.ErrorCode == engine::ConnectionFailed ? DatabaseKind::Other : DatabaseKind::Unreadable;
+        }
+    }
     try {
         return CompanyTables::isCompanyDatabase(session.database(database).tableNames()) ? DatabaseKind::Company
                                                                                           : DatabaseKind::Other;

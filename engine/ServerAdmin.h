@@ -10,6 +10,13 @@ struct RemoteSettings;
 // The names of the server's databases (sorted without regard to case), as
 // any user of the server may read them; empty when none was ever added.
 QStringList serverDatabaseNames(const RemoteSettings &server);
+// Whether the server database `name` holds the engine's tables with one of
+// this logical name, as the server's system catalog shows it: nothing is
+// opened, so nothing is made in a database that holds none (opening one
+// makes the engine's own tables in it), and it answers also for a database
+// whose tables this user may not read. Raises as serverDatabaseNames does;
+// an unknown name raises ConnectionFailed.
+bool serverDatabaseHasTable(const RemoteSettings &server, const QString &name, const QString &table);
 
 // Administration of the named databases of a database server (see
 // engine/postgres/README.md). A name is matched without regard to case; a
@@ -53,6 +60,12 @@ public:
     // existed, or by a role outside it): all of them for a superuser, else
     // those this session's role owns.
     void handOverCompanies();
+    // Takes from PUBLIC every right on the catalog and on the paths' schemas
+    // (and the right to create in the database's schema "public"), so that a
+    // role that may only connect can neither read nor create anything where
+    // the program's users work. Servers set up before get no further than
+    // this; new schemas are made that way.
+    void closeToOtherRoles();
 
 private:
     struct Private;

@@ -107,7 +107,11 @@ int createTemporary(const QString &path, const QByteArray &target, QByteArray &t
 // Writes the whole file beside the old one, brings it to the disk and only
 // then puts it in the old one's place, so that a failure at any step leaves
 // the old file whole. The temporary file stays locked until it is in place.
-void replaceFile(const QString &path, const QByteArray &bytes)
+// A file that holds a secret is written readable by its owner only: the
+// temporary file is made that way (mkostemps makes it 0600) and is never
+// opened wider before the secret is in it; an older file's group and other
+// bits are dropped. Any other file keeps the mode of the file it replaces.
+void replaceFile(const QString &path, const QByteArray &bytes, bool holdsSecret)
 {
     const QByteArray target = QFile::encodeName(path);
     removeStaleTemporaries(path);
@@ -119,7 +123,11 @@ void replaceFile(const QString &path, const QByteArray &bytes)
         cannotWrite(path, error);
     };
     struct stat old;
-    ::fchmod(fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (holdsSecret)
+        mode &= 0700;
+    if (::fchmod(fd, mode) != 0)
+        fail(errno);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
@@ -213,16 +221,21 @@ void IniFile::refresh() const
 void IniFile::save()
 {
     QString text;
+    bool holdsSecret = false;
     for (const Section &s : m_sections) {
         if (!text.isEmpty())
             text += QStringLiteral("\r\n");
         text += u'[' + s.name + QStringLiteral("]\r\n");
-        for (const Entry &e : s.entries)
+        for (const Entry &e : s.entries) {
             text += e.key + u'=' + e.value + QStringLiteral("\r\n");
+            // "Remote Password", "Encrypt Password" and the like.
+            if (!e.value.isEmpty() && e.key.contains(QLatin1String("password"), Qt::CaseInsensitive))
+                holdsSecret = true;
+        }
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     try {
-        replaceFile(m_path, text.toUtf8());
+        replaceFile(m_path, text.toUtf8(), holdsSecret);
     } catch (...) {
         // What is held is no longer what the file says: read it again.
         m_loaded = false;

@@ -5,6 +5,7 @@
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/Database.h"
+#include "engine/EngineError.h"
 #include "engine/Logging.h"
 #include "engine/Session.h"
 #include "platform/DialogService.h"
@@ -164,6 +165,16 @@ void TBorvaneLink::Scan()
         FindQZSession->close();
         BorvaneLinkSetup::configureFinder(*FindQZSession, IniFile(SettingsFiles::borvaneIni()));
         m_candidates = BorvaneLinkSetup::scanCandidates(*FindQZSession, FolderEdit->text().trimmed());
+    } catch (const EDBISAMEngineError &e) {
+        engine::logCaughtFailure(lcSales(), "Looking for the accounting companies");
+        if (e.ErrorCode != engine::ConnectionFailed)
+            reportException(std::current_exception());
+        else
+            // The accounting product's server could not be reached (its
+            // settings file missing, or naming no server that answers): the
+            // user learns that in the program's words, the cause is logged.
+            Dialogs::messageDlg(BorvaneLinkSetup::unreachableServerMessage(TolvaVars::AccountsLinkActive), mtError,
+                                mbOK);
     } catch (const std::exception &) {
         // The settings reach no server, or the server refused: nothing is
         // listed, and the user learns why.

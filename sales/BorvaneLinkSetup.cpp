@@ -48,6 +48,11 @@ bool holdsAccountingCompany(engine::Session &finder, const QString &location)
     engine::Database db(finder, FinderDatabase);
     place(db, finder, location);
     try {
+        // Nor is a server database without the table: opening it would make
+        // the engine's own tables in another company's database.
+        if (finder.sessionType() == engine::SessionType::Remote
+            && !engine::serverDatabaseHasTable(finder.remoteSettings(), location, AccountsCompany::PrintConTable))
+            return false;
         db.open();
         return AccountsCompany::isAccountingCompany(db);
     } catch (const EDBISAMEngineError &e) {
@@ -86,6 +91,17 @@ void configureFinder(engine::Session &finder, const IniFile &borvane)
     if (borvane.readBool(s, QStringLiteral("Compression"), false))
         r.compression = borvane.readInteger(s, QStringLiteral("Compression Level"), 0);
     finder.setRemoteSettings(r);
+}
+
+QString unreachableServerMessage(bool linked)
+{
+    return (linked ? QStringLiteral("The present link to an accounting company is kept, but no other company can be "
+                                    "listed: the Borvane Accounts database server could not be reached.")
+                   : QStringLiteral("No accounting company is linked to this company, and none can be listed: the "
+                                    "Borvane Accounts database server could not be reached."))
+           + QStringLiteral("\r\nCheck that Borvane Accounts is set up on this computer (its settings file "
+                            "Borvane.Ini names its database server) and that the server is running, then choose "
+                            "Accounts Link again.");
 }
 
 QString defaultRootFolder(const QString &startupDir)

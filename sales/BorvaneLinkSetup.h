@@ -36,6 +36,11 @@ struct Candidate {
 // when Compression is on). The session must be closed.
 void configureFinder(engine::Session &finder, const IniFile &borvane);
 
+// What the wizard says when the accounting product's database server cannot
+// be reached: what is missing (no company linked, or none other listable
+// when one is) and what to do.
+QString unreachableServerMessage(bool linked);
+
 // The folder proposed when no link exists: the start-up folder's parent
 // followed by "Borvane Accounts II CS", a sibling of the program's folder.
 QString defaultRootFolder(const QString &startupDir);

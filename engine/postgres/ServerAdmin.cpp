@@ -151,8 +151,13 @@ void ensureCatalog(PgConnection &conn)
                                  "name_key text PRIMARY KEY, name text NOT NULL, "
                                  "description text NOT NULL DEFAULT '', path text NOT NULL, "
                                  "path_key text NOT NULL REFERENCES vantorell_catalog.paths)"));
-        conn.exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO PUBLIC"));
-        conn.exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.paths, vantorell_catalog.databases TO PUBLIC"));
+        // Readable by the program's users only; written by administrators.
+        conn.exec(QStringLiteral("REVOKE ALL ON SCHEMA vantorell_catalog FROM PUBLIC"));
+        if (roleExists(conn, usersRole)) {
+            conn.exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO %1").arg(quoteIdentifier(usersRole)));
+            conn.exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.paths, vantorell_catalog.databases TO %1")
+                          .arg(quoteIdentifier(usersRole)));
+        }
         if (roleExists(conn, adminRole)) {
             const QString role = quoteIdentifier(adminRole);
             conn.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON vantorell_catalog.paths, "
@@ -183,6 +188,21 @@ QString checkedName(const QString &name)
 QStringList serverDatabaseNames(const RemoteSettings &server)
 {
     return pg::databaseNames(*PgConnection::open(server, pg::serverDatabaseName()));
+}
+
+bool serverDatabaseHasTable(const RemoteSettings &server, const QString &name, const QString &table)
+{
+    std::unique_ptr<PgConnection> conn = PgConnection::open(server, pg::serverDatabaseName());
+    const std::optional<ServerDatabase> entry = pg::findServerDatabase(*conn, name);
+    if (!entry)
+        raiseUnknown(name);
+    // The table, and the engine's catalog of tables beside it (a table made
+    // by hand, outside the engine, is no table of the engine's).
+    return queryBool(*conn, QStringLiteral("SELECT count(*) = 2 FROM pg_catalog.pg_class c "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = $1 AND c.relname IN ($2, 'vantorell$catalog') "
+                                           "AND c.relkind IN ('r', 'p')"),
+                     {entry->schema, physicalName(table)});
 }
 
 struct ServerAdmin::Private {
@@ -227,6 +247,9 @@ struct ServerAdmin::Private {
 ServerAdmin::ServerAdmin(const RemoteSettings &server) : d(std::make_unique<Private>())
 {
     d->conn = openServerDatabase(server);
+    // This session names every table and schema in full: names resolve in
+    // the system catalog alone, never in a schema some role could write.
+    d->conn->exec(QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false)"));
     refuseUnlessAdministrator(*d->conn);
     ensureRoles(*d->conn);
     ensureCatalog(*d->conn);
@@ -309,6 +332,35 @@ void ServerAdmin::grantAdministration(const QString &role)
 void ServerAdmin::grantUse(const QString &role)
 {
     d->grant(usersRole, role);
+}
+
+void ServerAdmin::closeToOtherRoles()
+{
+    // PUBLIC (every role that may connect) keeps no right on the catalog or
+    // on any path's schema; the program's users read the catalog and work
+    // in the schemas through the group role, administrators write the
+    // catalog. On servers older than PostgreSQL 15 every role may also
+    // create in the database's schema "public": that ends too.
+    Transaction tx(*d->conn);
+    d->conn->exec(QStringLiteral("REVOKE ALL ON SCHEMA vantorell_catalog FROM PUBLIC"));
+    d->conn->exec(QStringLiteral("REVOKE ALL ON vantorell_catalog.paths, vantorell_catalog.databases FROM PUBLIC"));
+    if (roleExists(*d->conn, usersRole)) {
+        const QString users = quoteIdentifier(usersRole);
+        d->conn->exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO %1").arg(users));
+        d->conn->exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.paths, vantorell_catalog.databases TO %1")
+                          .arg(users));
+    }
+    d->conn->exec(QStringLiteral(
+        "DO $vantorell$ DECLARE r record; BEGIN "
+        "FOR r IN SELECT n.nspname FROM pg_catalog.pg_namespace n JOIN vantorell_catalog.paths p "
+        "ON p.schema_name = n.nspname LOOP "
+        "BEGIN EXECUTE pg_catalog.format('REVOKE ALL ON SCHEMA %I FROM PUBLIC', r.nspname); "
+        "EXCEPTION WHEN invalid_schema_name THEN NULL; END; "   // dropped meanwhile
+        "END LOOP; "
+        "IF pg_catalog.to_regnamespace('public') IS NOT NULL THEN "
+        "IF pg_catalog.has_schema_privilege('public', 'public', 'CREATE') THEN "
+        "REVOKE CREATE ON SCHEMA public FROM PUBLIC; END IF; END IF; END $vantorell$"));
+    tx.commit();
 }
 
 void ServerAdmin::handOverCompanies()

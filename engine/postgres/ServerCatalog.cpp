@@ -86,10 +86,13 @@ void ensureSchema(PgConnection &conn, const QString &schema)
         conn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(1447383875, $1::integer)"), {key});
         if (!conn.select(exists, {schema})->next()) {
             // The group role of the program's users owns it (when this role
-            // may act for it), so every user may change what is in it.
+            // may act for it), so every user may change what is in it. No
+            // other role may reach it: a role that could create here could
+            // plant a function or operator that a user's query then runs
+            // with that user's rights.
             conn.exec(QStringLiteral("CREATE SCHEMA ") + quoteIdentifier(schema)
                       + (conn.actsForGroup() ? QStringLiteral(" AUTHORIZATION vantorell_users") : QString()));
-            conn.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA %1 TO PUBLIC").arg(quoteIdentifier(schema)));
+            conn.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM PUBLIC").arg(quoteIdentifier(schema)));
         }
         if (own)
             conn.commit();

@@ -37,9 +37,9 @@ QStringList databaseNames(PgConnection &conn);
 // The catalog entry of a name (case-blind); nothing when the name or the
 // catalog is missing.
 std::optional<ServerDatabase> findServerDatabase(PgConnection &conn, const QString &name);
-// Creates the schema of a path when missing, open to every role of the
-// database (USAGE and CREATE) and owned by the group role "vantorell_users"
-// when the session's role may act for it.
+// Creates the schema of a path when missing, owned by the group role
+// "vantorell_users" when the session's role may act for it (else by that
+// role), with no rights for any other role.
 void ensureSchema(PgConnection &conn, const QString &schema);
 
 }

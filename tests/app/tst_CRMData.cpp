@@ -100,13 +100,17 @@ private Q_SLOTS:
         QTest::newRow("password typed at start-up")
             << remote << true
             << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "typed", port, "-", "quendarowix", "0"}
-            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "stored", port, "-", "key", "0"};
+            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "typed", port, "-", "key", "0"};
         ClientSettings noPassword = remote;
         noPassword.remotePassword.clear();
-        QTest::newRow("administration takes the engine's password")
+        QTest::newRow("no password remembered: administration logs on as the main session")
             << noPassword << false
             << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "", port, "-", "quendarowix", "0"}
-            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "quendarowix", port, "-", "key", "0"};
+            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "", port, "-", "key", "0"};
+        QTest::newRow("no password remembered, one typed")
+            << noPassword << true
+            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "typed", port, "-", "quendarowix", "0"}
+            << QStringList{"remote", "127.0.0.1", "127.0.0.1", "ann", "typed", port, "-", "key", "0"};
         ClientSettings secured = remote;
         secured.encryptAll = true;
         secured.compression = true;

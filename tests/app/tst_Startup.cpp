@@ -360,12 +360,7 @@ private Q_SLOTS:
             d.BitBtn1->click();
             return mrNone;
         });
-        if (opens) {
-            // The administration session logs on with the stored password, which the server refuses.
-            dialogs.message(mtCustom, mrOk)
-                .text(QStringLiteral("Unknown or unexpected database engine error # %1").arg(engine::ConnectionFailed))
-                .buttons(mbOK);
-        } else {
+        if (!opens) {
             dialogs.message(mtError, mrOk).text(failureBoxText).buttons(mbOK);
             dialogs.modal<TNetLogOn>([](TNetLogOn &) { return mrCancel; });
             dialogs.message(mtWarning, mrOk).text("The network settings have not been changed");
@@ -374,6 +369,13 @@ private Q_SLOTS:
         QCOMPARE(program.endRequested(), !opens);
         QCOMPARE(CRMDataModule->CRMSession->isActive(), opens);
         QCOMPARE(CRMDataModule->CRMSession->remoteSettings().password, typed);
+        if (opens) {
+            // The administration probe logged on with the typed password too
+            // (no box), and found a user who may not administer.
+            QCOMPARE(toolButtons(),
+                     (QStringList{"Network Settings", "Accounts Link", "Import Data", "Invoice Settings"}));
+            QCOMPARE(administrationItemsShown(), hidden);
+        }
     }
 
     void administrationRefused()
@@ -393,7 +395,9 @@ private Q_SLOTS:
         QCOMPARE(administrationItemsShown(), hidden);
     }
 
-    void unexpectedProbeError()
+    // A probe that cannot log on (nothing answers on the administration
+    // port) finds no administrator, without a box; the cause is logged.
+    void probeThatCannotLogOnFindsNoAdministrator()
     {
         REQUIRE_TEST_SERVER();
         AppFixture fixture;
@@ -402,13 +406,11 @@ private Q_SLOTS:
                              + StartupIni::client(1, TestServer::host(), TestServer::port(), closedLoopbackPort(),
                                                   TestServer::user(), "0"));
         ScriptedDialogs dialogs;
-        dialogs.message(mtCustom, mrOk)
-            .text(QStringLiteral("Unknown or unexpected database engine error # %1").arg(engine::ConnectionFailed))
-            .caption("Vantorell")
-            .buttons(mbOK);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Logging on for administration failed: Cannot connect"));
         ProgramEntry program;
         QVERIFY(!program.endRequested());
-        QCOMPARE(toolButtons(), allToolButtons);
+        QCOMPARE(toolButtons(),
+                 (QStringList{"Network Settings", "Accounts Link", "Import Data", "Invoice Settings"}));
         QCOMPARE(administrationItemsShown(), hidden);
         QVERIFY(BackgroundAlerts);
     }

@@ -40,6 +40,10 @@ public:
         m_owner.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(who));
         // Everything in the schema (the engine's own tables too), but no
         // new rows in the table.
+        // The company's schema and the server's catalog are closed to roles
+        // the program's use was not granted: this one may reach them.
+        m_owner.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1, vantorell_catalog TO %2").arg(schema, who));
+        m_owner.exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.databases, vantorell_catalog.paths TO %1").arg(who));
         m_owner.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, who));
         m_owner.exec(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, who));
         m_owner.exec(QStringLiteral("REVOKE INSERT ON %1 FROM %2").arg(quoteIdentifier(physicalName(table)), who));

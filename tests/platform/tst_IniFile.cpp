@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestIniFile : public QObject
@@ -204,6 +205,48 @@ private Q_SLOTS:
             QCOMPARE(readRaw(path), old);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tolva.Ini")});
+    }
+
+    // A file that holds a password is its owner's only, from its first
+    // write on and in every rewrite; other files keep their mode.
+    void fileWithAPasswordIsTheOwnersOnly_data()
+    {
+        QTest::addColumn<int>("oldMode");   // -1: no file yet
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new file, remembered password") << -1 << "Remote Password" << "s3cret" << 0600;
+        QTest::newRow("readable file gets a password") << 0644 << "Remote Password" << "s3cret" << 0600;
+        QTest::newRow("encryption password") << 0664 << "Encrypt Password" << "key" << 0600;
+        QTest::newRow("empty password") << 0644 << "Remote Password" << "" << 0644;
+        QTest::newRow("no password, new file") << -1 << "Remote User" << "ann" << 0644;
+        QTest::newRow("owner's file stays the owner's") << 0600 << "Remote User" << "ann" << 0600;
+    }
+    void fileWithAPasswordIsTheOwnersOnly()
+    {
+        QFETCH(int, oldMode);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Tolva.Ini"));
+        const QByteArray file = QFile::encodeName(path);
+        if (oldMode >= 0) {
+            writeRaw(path, "[Client Settings]\r\nConnection=1\r\n");
+            QCOMPARE(::chmod(file.constData(), mode_t(oldMode)), 0);
+        }
+        const auto modeOf = [&] {
+            struct stat st = {};
+            return ::stat(file.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        IniFile ini(path);
+        ini.writeString(QStringLiteral("Client Settings"), key, value);
+        QCOMPARE(modeOf(), mode);
+        // Rewritten for another key, it keeps its mode.
+        ini.writeBool(QStringLiteral("Client Settings"), QStringLiteral("Show Net Logon"), false);
+        QCOMPARE(modeOf(), mode);
+        QCOMPARE(IniFile(path).readString(QStringLiteral("Client Settings"), key), value);
     }
 
     // Several keys in one write: all of them reach the file, or, when the

@@ -335,6 +335,50 @@ private Q_SLOTS:
         QCOMPARE(w.page(), companies > 0 ? 1 : 0);
     }
 
+    // A folder company whose accounting product's server cannot be reached
+    // (no settings file at all, or nothing answering where it points) is
+    // told what is missing and what to do in the program's words, not the
+    // server library's (a socket path and a port); nothing is listed.
+    void unreachableAccountsServerSaysWhatIsMissing_data()
+    {
+        QTest::addColumn<bool>("settingsFile");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("opening");
+        const QString none = QStringLiteral("No accounting company is linked to this company, and none can be "
+                                            "listed: the Borvane Accounts database server could not be reached.");
+        QTest::newRow("no settings file") << false << false << none;
+        QTest::newRow("nothing answering") << true << false << none;
+        QTest::newRow("nothing answering, a link kept")
+            << true << true
+            << QStringLiteral("The present link to an accounting company is kept, but no other company can be listed: "
+                              "the Borvane Accounts database server could not be reached.");
+    }
+    void unreachableAccountsServerSaysWhatIsMissing()
+    {
+        QFETCH(bool, settingsFile);
+        QFETCH(bool, linked);
+        QFETCH(QString, opening);
+        const TempFolders folders;
+        std::unique_ptr<CompanyTestDb> crm = makeDb(QStringLiteral("sqlite"));
+        QVERIFY(crm);
+        if (settingsFile) {
+            IniFile ini(SettingsFiles::borvaneIni());
+            ini.writeString("Client Settings", "Remote Host", "127.0.0.1");
+            ini.writeInteger("Client Settings", "Remote Port", 1);   // nothing listens there
+        }
+        TolvaVars::AccountsLinkActive = linked;
+        ScriptedDialogs dialogs;
+        dialogs.message(mtError, mrOk)
+            .text(opening + QStringLiteral("\r\nCheck that Borvane Accounts is set up on this computer (its settings "
+                                           "file Borvane.Ini names its database server) and that the server is "
+                                           "running, then choose Accounts Link again."));
+        TBorvaneLink w(nullptr, &crm->db(), nullptr);
+        QVERIFY(w.candidates().empty());
+        QCOMPARE(w.StatusLabel->text(), QStringLiteral("Cannot find the Borvane application - please enter path"));
+        w.NextButton->click();
+        QCOMPARE(w.page(), 0);
+    }
+
     // The finder session from "Borvane.Ini" [Client Settings]: remote with
     // an empty host when the section is missing.
     void finderSettings()

@@ -6,6 +6,7 @@
 #include "engine/Table.h"
 #include "engine/postgres/PgConnection.h"
 #include "engine/postgres/ServerCatalog.h"
+#include "sales/BorvaneLinkSetup.h"
 #include "sales/InvoicePosting.h"
 #include "sales/PaymentPosting.h"
 #include "tests/sales/InvoiceLedger.h"
@@ -83,6 +84,17 @@ struct ServerCompanyName {
         }
     }
 };
+
+// Makes a company's tables in a server database, as the test superuser.
+void makeCompanyTables(const QString &serverDatabase)
+{
+    engine::Session session(uniqueName(QStringLiteral("Maker")));
+    session.setSessionType(engine::SessionType::Remote);
+    session.setRemoteSettings(TestServer::settings());
+    engine::Database db(session, QStringLiteral("Maker"));
+    db.setRemoteDatabase(serverDatabase);
+    InvoiceLedger::createTables(db);
+}
 
 QStringList paymentRecords(engine::Database &db)
 {
@@ -183,14 +195,7 @@ private Q_SLOTS:
             ServerCompanyName company;
             engine::ServerAdmin(TestServer::settings())
                 .addDatabase(company.name, QStringLiteral("shared"), QStringLiteral("\\shared\\") + company.name);
-            {
-                engine::Session session(uniqueName(QStringLiteral("Maker")));
-                session.setSessionType(engine::SessionType::Remote);
-                session.setRemoteSettings(TestServer::settings());
-                engine::Database db(session, QStringLiteral("Maker"));
-                db.setRemoteDatabase(company.name);
-                InvoiceLedger::createTables(db);
-            }
+            makeCompanyTables(company.name);
             UserSession theirs(outsider, company.name);
             ScriptedDialogs dialogs;
             dialogs.message(mtError, mrOk)
@@ -199,6 +204,82 @@ private Q_SLOTS:
                           .arg(company.name));
             CompanyRegistry::CompanyList list;
             list.databases << company.name;
+            CompanyRegistry::keepCompanyDatabases(theirs.session, list);
+            QVERIFY(list.databases.isEmpty());
+        } catch (const EDBISAMEngineError &e) {
+            QFAIL(qPrintable(QStringLiteral("engine error %1: %2").arg(e.ErrorCode).arg(e.Message)));
+        }
+    }
+
+    // Looking at a server database (the company lists, the accounts link's
+    // search for accounting companies) leaves it as it was: nothing is made
+    // in another path's schema, not even the engine's own tables.
+    void lookingAtADatabaseMakesNothingInIt()
+    {
+        try {
+            ServerCompanyName plain;
+            engine::ServerAdmin(TestServer::settings())
+                .addDatabase(plain.name, QString(), QStringLiteral("\\shared\\") + plain.name);
+            auto raw = engine::openServerDatabase(TestServer::settings(), plain.name);
+            raw->exec(QStringLiteral("CREATE TABLE company (n integer)"));   // by hand, not by the program
+            engine::Session session(uniqueName(QStringLiteral("Looker")));
+            session.setSessionType(engine::SessionType::Remote);
+            session.setRemoteSettings(TestServer::settings());
+            ScriptedDialogs dialogs;
+            CompanyRegistry::CompanyList list;
+            list.databases << plain.name;
+            CompanyRegistry::keepCompanyDatabases(session, list);
+            QVERIFY(list.databases.isEmpty());
+            QVERIFY(!CompanyRegistry::isCompanyDatabase(session, plain.name));
+            for (const BorvaneLinkSetup::Candidate &c : BorvaneLinkSetup::scanCandidates(session, QString()))
+                QVERIFY(c.location != plain.name);
+            QCOMPARE(raw->tableNames(), QStringList{QStringLiteral("company")});
+        } catch (const EDBISAMEngineError &e) {
+            QFAIL(qPrintable(QStringLiteral("engine error %1: %2").arg(e.ErrorCode).arg(e.Message)));
+        }
+    }
+
+    // A role that may read the server's catalog but no company in it: the
+    // list names the company it cannot read, but not a server database that
+    // holds no company (a prefix for new companies, added with `add`), which
+    // it leaves out like any other database without a company.
+    void onlyCompaniesNamedAsUnreadable()
+    {
+        try {
+            LoginRole reader(QStringLiteral("reader"));
+            {
+                auto su = superuser();
+                const QString who = engine::quoteIdentifier(reader.name);
+                su->exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO %1").arg(who));
+                su->exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.databases, vantorell_catalog.paths TO %1")
+                             .arg(who));
+            }
+            ServerCompanyName company;
+            ServerCompanyName prefix;
+            {
+                engine::ServerAdmin admin(TestServer::settings());
+                admin.addDatabase(company.name, QString(), QStringLiteral("\\shared\\") + company.name);
+                admin.addDatabase(prefix.name, QStringLiteral("prefix"), QStringLiteral("\\shared\\") + prefix.name);
+            }
+            makeCompanyTables(company.name);
+            {
+                // opened once, as company creation does: the engine's own tables are there, no company
+                engine::Session session(uniqueName(QStringLiteral("Maker")));
+                session.setSessionType(engine::SessionType::Remote);
+                session.setRemoteSettings(TestServer::settings());
+                engine::Database other(session, QStringLiteral("Prefix"));
+                other.setRemoteDatabase(prefix.name);
+                QVERIFY(other.tableNames().isEmpty());
+            }
+            UserSession theirs(reader, company.name);
+            QVERIFY(engine::serverDatabaseNames(reader.settings()).contains(prefix.name));
+            ScriptedDialogs dialogs;
+            dialogs.message(mtError, mrOk)
+                .text(QStringLiteral("These company databases could not be read and are not listed:\r%1\r"
+                                     "Please check with your System Administrator")
+                          .arg(company.name));
+            CompanyRegistry::CompanyList list;
+            list.databases << prefix.name << company.name;
             CompanyRegistry::keepCompanyDatabases(theirs.session, list);
             QVERIFY(list.databases.isEmpty());
         } catch (const EDBISAMEngineError &e) {

@@ -1,4 +1,6 @@
+#include "engine/Catalog.h"
 #include "engine/postgres/PgConnection.h"
+#include "engine/postgres/ServerCatalog.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -75,9 +77,13 @@ private Q_SLOTS:
     {
         ENGINE_GUARD(
             testserver::ScratchRole role(QStringLiteral("noaccess"));
-            auto conn = m_db->open(role.settings());
-            VERIFY_ENGINE_ERROR(engine::AccessDenied, conn->select(QStringLiteral("SELECT * FROM errs")));
-            VERIFY_ENGINE_ERROR(engine::AccessDenied, conn->exec(QStringLiteral("DELETE FROM errs"))));
+            VERIFY_ENGINE_ERROR(engine::AccessDenied, m_db->open(role.settings()));
+            // naming the table in full does not get round it
+            const QString errs = engine::quoteIdentifier(dynamic_cast<engine::PgConnection &>(*m_conn).schema())
+                                 + QStringLiteral(".errs");
+            auto conn = engine::PgConnection::open(role.settings(), engine::pg::serverDatabaseName());
+            VERIFY_ENGINE_ERROR(engine::AccessDenied, conn->select(QStringLiteral("SELECT * FROM %1").arg(errs)));
+            VERIFY_ENGINE_ERROR(engine::AccessDenied, conn->exec(QStringLiteral("DELETE FROM %1").arg(errs))));
     }
 
     void connectionFailures_data()

@@ -255,12 +255,89 @@ private Q_SLOTS:
         ENGINE_GUARD(
             testserver::ScratchRole role(QStringLiteral("clerk"));
             VERIFY_ENGINE_ERROR(engine::AdminRefused, ServerAdmin admin(role.settings()));
-            // the same role works in a server database as an ordinary user
+            // the same role, granted the program's use, works in a server
+            // database as an ordinary user
+            m_admin->grantUse(role.name);
             ScratchDatabase db(QStringLiteral("clerkdb"));
             QVERIFY(engine::serverDatabaseNames(role.settings()).contains(db.name));
             auto conn = db.open(role.settings());
             conn->exec(QStringLiteral("CREATE TABLE mine (n integer)"));
             QCOMPARE(conn->tableNames(), QStringList{QStringLiteral("mine")}));
+    }
+
+    // Three roles: an administrator who makes a company, a user granted the
+    // program's use, and a role never granted anything that may connect. The
+    // last can read, change and create nothing in any company or in the
+    // catalog (a planted operator included), whether the company was made
+    // now or on a server set up before, with rights for every role, that
+    // the setup brought up to date.
+    void roleNeverGrantedReachesNothing_data()
+    {
+        QTest::addColumn<bool>("madeOpenToAll");
+        QTest::newRow("made now") << false;
+        QTest::newRow("made open to all, then set up again") << true;
+    }
+    void roleNeverGrantedReachesNothing()
+    {
+        QFETCH(bool, madeOpenToAll);
+        ENGINE_GUARD(
+            testserver::ScratchRole creator(QStringLiteral("creator"));
+            testserver::ScratchRole user(QStringLiteral("user"));
+            testserver::ScratchRole outsider(QStringLiteral("outsider"));
+            m_admin->grantAdministration(creator.name);
+            m_admin->grantUse(user.name);
+            const QString name = uniqueName(QStringLiteral("guarded"));
+            ServerAdmin(creator.settings()).addDatabase(name, QString(), QStringLiteral("\\guarded\\") + name);
+            Cleanup done{*m_admin, {name}};
+            engine::openServerDatabase(creator.settings(), name)->exec(
+                QStringLiteral("CREATE TABLE codes (code varchar(10))"));
+            const QString schema = engine::pg::findServerDatabase(*testserver::superuserSession(), name)->schema;
+            const QString table = engine::quoteIdentifier(schema) + QStringLiteral(".codes");
+            if (madeOpenToAll) {
+                // as schemas and the catalog were made before
+                auto su = testserver::superuserSession();
+                su->exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA %1 TO PUBLIC").arg(engine::quoteIdentifier(schema)));
+                su->exec(QStringLiteral("GRANT USAGE ON SCHEMA vantorell_catalog TO PUBLIC"));
+                su->exec(QStringLiteral("GRANT SELECT ON vantorell_catalog.paths, vantorell_catalog.databases TO PUBLIC"));
+                su->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));   // as before PostgreSQL 15
+                m_admin->closeToOtherRoles();
+            }
+
+            auto theirs = engine::openServerDatabase(user.settings(), name);
+            theirs->exec(QStringLiteral("INSERT INTO codes VALUES ('A1')"));
+
+            VERIFY_ENGINE_ERROR(engine::AccessDenied, engine::serverDatabaseNames(outsider.settings()));
+            VERIFY_ENGINE_ERROR(engine::AccessDenied, engine::openServerDatabase(outsider.settings(), name));
+            auto out = engine::PgConnection::open(outsider.settings(), engine::pg::serverDatabaseName());
+            const QStringList refused = {
+                QStringLiteral("SELECT * FROM %1").arg(table),
+                QStringLiteral("UPDATE %1 SET code = 'X'").arg(table),
+                QStringLiteral("DELETE FROM %1").arg(table),
+                QStringLiteral("CREATE TABLE %1.planted (n integer)").arg(engine::quoteIdentifier(schema)),
+                QStringLiteral("CREATE FUNCTION %1.same(varchar, varchar) RETURNS boolean LANGUAGE sql "
+                               "AS 'SELECT true'").arg(engine::quoteIdentifier(schema)),
+                QStringLiteral("CREATE OPERATOR %1.= (LEFTARG = varchar, RIGHTARG = varchar, "
+                               "FUNCTION = pg_catalog.texteq)").arg(engine::quoteIdentifier(schema)),
+                QStringLiteral("SELECT name FROM vantorell_catalog.databases"),
+                QStringLiteral("INSERT INTO vantorell_catalog.paths VALUES ('x', 'x', 'x')"),
+                QStringLiteral("CREATE TABLE vantorell_catalog.planted (n integer)"),
+                QStringLiteral("CREATE TABLE public.planted (n integer)"),
+            };
+            for (const QString &sql : refused) {
+                int code = 0;
+                try {
+                    out->exec(sql);
+                } catch (const EDBISAMEngineError &e) {
+                    code = e.ErrorCode;
+                }
+                QVERIFY2(code == engine::AccessDenied, qPrintable(QStringLiteral("%1: %2").arg(sql).arg(code)));
+            }
+            // The user's comparisons are still the system's own.
+            auto rows = theirs->select(QStringLiteral("SELECT count(*) FROM codes WHERE code = $1::varchar"),
+                                       {QStringLiteral("B2")});
+            QVERIFY(rows->next());
+            QCOMPARE(rows->value(0), QVariant(qint64(0)));
+            QCOMPARE(theirs->tableNames(), QStringList{QStringLiteral("codes")}));
     }
 
     void adminRoleMemberMayAdminister()

@@ -16,7 +16,8 @@ const char usage[] =
     "\n"
     "commands:\n"
     "  setup                          make the database, the catalog and the roles vantorell_admin and\n"
-    "                                 vantorell_users; hand the companies' tables to vantorell_users\n"
+    "                                 vantorell_users; hand the companies' tables to vantorell_users and\n"
+    "                                 take every right on them from roles outside it\n"
     "  add NAME PATH [DESCRIPTION]    add a server database (e.g. add PFX '\\vantorell\\PFX')\n"
     "  set-path NAME PATH             point a server database at another path\n"
     "  remove NAME [--drop-data]      remove a name (with its tables when no other name uses the path)\n"
@@ -92,6 +93,7 @@ int runAdminCommand(const QStringList &arguments, QTextStream &out, QTextStream 
         if (wants(c, "setup", 0, 0)) {
             engine::ServerAdmin admin(o.server);   // makes whatever is missing
             admin.handOverCompanies();
+            admin.closeToOtherRoles();
             out << "The server is ready: " << admin.databaseNames().size() << " server databases.\n";
         } else if (wants(c, "add", 2, 3)) {
             engine::ServerAdmin admin(o.server);

@@ -732,7 +732,9 @@ void TCampaignForm::sizeTaskColumns()
         int width;
         QStringList texts;
     } columns[] = {{200, {}}, {70, dates}, {70, dates}, {55, {QStringLiteral("99999")}}, {100, {}}, {95, statuses},
-                   {60, {}}};
+                   {60, {moneyText(99999.99, TolvaVars::UseHomeCurrency ? TolvaVars::BaseCurrencySymbol
+                                                                        : TolvaVars::CoreCurrencySymbol)
+                             .rightJustified(9)}}};
     for (int i = 0; i < int(std::size(columns)); ++i) {
         int width = std::max(columns[i].width, title.horizontalAdvance(TaskList->headerItem()->text(i)) + padding);
         for (const QString &text : columns[i].texts)

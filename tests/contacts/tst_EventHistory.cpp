@@ -13,6 +13,8 @@
 #include "widgets/DbMemo.h"
 
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>

@@ -288,10 +288,11 @@ private Q_SLOTS:
         const QPalette &pal = s.t.palette();
         const int y = s.t.height() / 2;
         const bool single = style == bsSingle;
-        QCOMPARE(shot.pixelColor(0, y), single ? pal.color(QPalette::Dark) : s.t.Color());
-        QCOMPARE(shot.pixelColor(1, y), single ? pal.color(QPalette::Shadow) : s.t.Color());
-        QCOMPARE(shot.pixelColor(s.t.width() - 1, y), single ? pal.color(QPalette::Light) : s.t.Color());
-        QCOMPARE(shot.pixelColor(s.t.width() - 2, y), single ? pal.color(QPalette::Button) : s.t.Color());
+        const auto at = [&](int x) { return shot.pixel(x, y); };
+        QCOMPARE(at(0), (single ? pal.color(QPalette::Dark) : s.t.Color()).rgb());
+        QCOMPARE(at(1), (single ? pal.color(QPalette::Shadow) : s.t.Color()).rgb());
+        QCOMPARE(at(s.t.width() - 1), (single ? pal.color(QPalette::Light) : s.t.Color()).rgb());
+        QCOMPARE(at(s.t.width() - 2), (single ? pal.color(QPalette::Button) : s.t.Color()).rgb());
     }
 
     // Items out of view left or right show the arrows above the buttons.

@@ -63,17 +63,33 @@ void loadSteps(TJvTimeItems &items, const QByteArray &text, const TimeLine::Stre
     TimeLine::loadItems(items, reader, formats, loadNote);
 }
 
+namespace {
+
+// A mark's offset in pixels from the bar's left edge, kept within a range the
+// drawing can add to a bar's position however long the stored step is.
+int markOffset(double pixels)
+{
+    constexpr double bound = 1 << 30;
+    return roundEven(std::clamp(pixels, -bound, bound)) - 15;
+}
+
+}
+
 StepStatus stepStatus(const TJvTimeItem &item, int yearWidth, TDateTime now)
 {
     const TDateTime d = item.Date();
-    const int w = item.Width();
+    const double w = item.Width();
     const int c = item.Complete();
+    // A stored percentage outside 0-100 still counts as partly done, but its
+    // mark and its point of schedule stay within the step.
+    const int done = std::clamp(c, 0, 100);
+    const double dayWidth = yearWidth / 365.0;
     StepStatus s;
     if (c == 100) {
         s.text = QStringLiteral("Complete");
         s.completed = true;
         s.image = 1;
-        s.imageOffset = roundEven(yearWidth / 365.0 * w) - 15;
+        s.imageOffset = markOffset(dayWidth * w);
     } else if (c == 0) {
         s.image = 2;
         s.imageOffset = -5;
@@ -85,8 +101,8 @@ StepStatus stepStatus(const TJvTimeItem &item, int yearWidth, TDateTime now)
         }
     } else {
         s.image = 0;
-        s.imageOffset = roundEven(yearWidth / 365.0 * w / 100 * c) - 15;
-        if (now > d + w * c / 100.0) {
+        s.imageOffset = markOffset(dayWidth * w / 100 * done);
+        if (now > d + w * done / 100) {
             s.text = QStringLiteral("Behind schedule");
             s.late = true;
         } else {

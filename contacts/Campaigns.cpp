@@ -45,6 +45,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -370,9 +371,7 @@ void TCampaignForm::buildPlanPage(QWidget *page)
     TaskList->setHeaderLabels({QStringLiteral("Task/Event"), QStringLiteral("Start Date"), QStringLiteral("End Date"),
                                QStringLiteral("Duration"), QStringLiteral("Owner"), QStringLiteral("Status"),
                                QStringLiteral("Cost"), QStringLiteral("Comments")});
-    const int widths[] = {200, 70, 70, 55, 100, 95, 60};
-    for (int i = 0; i < 7; ++i)
-        TaskList->setColumnWidth(i, widths[i]);
+    sizeTaskColumns();
     TaskList->header()->setSectionsClickable(true);
     TaskList->header()->setSortIndicatorShown(false);
 
@@ -612,7 +611,6 @@ void TCampaignForm::LoadCampaign()
             }
         }
     }
-    RefreshPlan();
     ApplyTimeFrame();
     Timeline->SetFirstVisibleDate(TimeLine::toDate(m_plan.earliest));
     PlaceTodayMarker();
@@ -718,6 +716,33 @@ void TCampaignForm::RefreshPlan()
     StatusLine->setText(m_plan.text());
 }
 
+void TCampaignForm::sizeTaskColumns()
+{
+    // Each column at its designed width, or wider when its title or the texts
+    // it can hold (any date, any status) need more in the list's font.
+    const QFontMetrics body = TaskList->fontMetrics();
+    const QFontMetrics title = TaskList->header()->fontMetrics();
+    const int padding = 2 * TaskList->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, TaskList) + 12;
+    QStringList dates;
+    for (int month = 1; month <= 12; ++month)
+        dates << CampaignPlan::dateText(TimeLine::fromDate(QDate(2026, month, 28)));
+    const QStringList statuses = {QStringLiteral("Complete"), QStringLiteral("Not started yet"), QStringLiteral("Overdue"),
+                                  QStringLiteral("Behind schedule"), QStringLiteral("On schedule")};
+    const struct {
+        int width;
+        QStringList texts;
+    } columns[] = {{200, {}}, {70, dates}, {70, dates}, {55, {QStringLiteral("99999")}}, {100, {}}, {95, statuses},
+                   {60, {moneyText(99999.99, TolvaVars::UseHomeCurrency ? TolvaVars::BaseCurrencySymbol
+                                                                        : TolvaVars::CoreCurrencySymbol)
+                             .rightJustified(9)}}};
+    for (int i = 0; i < int(std::size(columns)); ++i) {
+        int width = std::max(columns[i].width, title.horizontalAdvance(TaskList->headerItem()->text(i)) + padding);
+        for (const QString &text : columns[i].texts)
+            width = std::max(width, body.horizontalAdvance(text) + padding);
+        TaskList->setColumnWidth(i, width);
+    }
+}
+
 void TCampaignForm::showTaskRows()
 {
     const QSignalBlocker block(TaskList);
@@ -737,6 +762,9 @@ void TCampaignForm::showTaskRows()
 
 void TCampaignForm::ApplyTimeFrame()
 {
+    // The frame follows the plan as it is now, after any step just added,
+    // moved or deleted.
+    RefreshPlan();
     const auto frame = CampaignPlan::TimeFrame(m_timeFrame);
     const int w = Timeline->width();
     if (frame == CampaignPlan::StartToEnd)

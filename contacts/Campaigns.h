@@ -155,6 +155,7 @@ private:
     void hideStepPanel();
     bool readStepPanel(TJvTimeItem &item, bool adding);
     void showTaskRows();
+    void sizeTaskColumns();
     void selectRowOf(TJvTimeItem *item);
     void rowChosen();
     void stepDropped(int x, int y);

@@ -190,8 +190,9 @@ QWidget *TEventHistory::buildCards()
         return e;
     };
     auto row = [](QGridLayout *g, int r, const char *text, QWidget *a, QWidget *b = nullptr) {
-        if (text)
-            g->addWidget(new QLabel(QString::fromLatin1(text)), r, 0);
+        QLabel *label = text ? new QLabel(QString::fromLatin1(text)) : nullptr;
+        if (label)
+            g->addWidget(label, r, 0);
         if (b) {
             auto *pair = new QHBoxLayout;
             pair->addWidget(a);
@@ -200,6 +201,7 @@ QWidget *TEventHistory::buildCards()
         } else {
             g->addWidget(a, r, 1);
         }
+        return label;
     };
 
     CustomerCard = new QGroupBox(QStringLiteral("Customer"), cards);
@@ -215,9 +217,9 @@ QWidget *TEventHistory::buildCards()
     row(c, 4, nullptr, cust("Country"));
     row(c, 5, "Post Code:", cust("Zip Code"));
     row(c, 6, "Currency:", cust("Currency"));
-    row(c, 7, "Credit Limit:", LimitEdit);
+    LimitLabel = row(c, 7, "Credit Limit:", LimitEdit);
     row(c, 8, "Due Days:", cust("Due Days"));
-    row(c, 9, "A/c Balance:", BalanceEdit);
+    BalanceLabel = row(c, 9, "A/c Balance:", BalanceEdit);
     row(c, 10, "Comments", cust("Comments"));
 
     ContactCard = new QGroupBox(QStringLiteral("Contacts"), cards);
@@ -294,8 +296,10 @@ void TEventHistory::FormCreate()
 
     const bool values = TolvaVars::ShowSalesValues;
     if (!values) {
-        LimitEdit->hide();
-        BalanceEdit->hide();
+        // The labels go with the values they name.
+        for (QWidget *hidden : {static_cast<QWidget *>(LimitLabel), static_cast<QWidget *>(LimitEdit),
+                                static_cast<QWidget *>(BalanceLabel), static_cast<QWidget *>(BalanceEdit)})
+            hidden->hide();
         Stats->hideMoney();
     }
     LimitEdit->setDataField(m_valuesInHome ? QStringLiteral("Limit") : QStringLiteral("ELimit"));

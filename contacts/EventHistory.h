@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
@@ -75,6 +76,8 @@ public:
     QGroupBox *ContactCard = nullptr;
     DbEdit *LimitEdit = nullptr;
     DbEdit *BalanceEdit = nullptr;
+    QLabel *LimitLabel = nullptr;
+    QLabel *BalanceLabel = nullptr;
     DbEdit *PhoneEdit = nullptr;
     DbEdit *EmailEdit = nullptr;
     QToolButton *PriorContact = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/ActivityFigures.h"
 #include "core/CRMData.h"
+#include "core/MoneyText.h"
 #include "engine/DataSource.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
@@ -162,7 +163,7 @@ void TEventHistoryStats::closeQueries()
 
 QString TEventHistoryStats::money(double units) const
 {
-    return QLocale().toCurrencyString(units, m_symbol, 2);
+    return moneyText(units, m_symbol);
 }
 
 void TEventHistoryStats::refresh()

@@ -51,3 +51,16 @@ bool readCurrencySettings(const IniFile &ini)
     CoreCurrencySymbol = ini.readString(section, QStringLiteral("CoreSymbol"), QString(QChar(0x20AC)));
     return rateRead;
 }
+
+bool rereadCurrencyRate(const IniFile &ini)
+{
+    const QLocale locale;
+    const QString text =
+        normaliseDecimalSeparator(ini.readString(QStringLiteral("Currency"), QStringLiteral("Conv")), locale.decimalPoint());
+    double rate = 0;
+    if (!parseCurrencyRate(text, locale, rate))
+        return false;
+    TolvaVars::CurrencyRateText = text;
+    TolvaVars::CurrencyRate = rate;
+    return true;
+}

@@ -23,3 +23,8 @@ bool parseCurrencyRate(const QString &normalised, const QLocale &locale, double 
 // not a usable rate, CurrencyRate becomes 1, so that later conversions never
 // divide by zero, and the function returns false.
 bool readCurrencySettings(const IniFile &ini);
+
+// Reads Conv again, as another program or window may have changed it since
+// start-up, into CurrencyRateText and CurrencyRate. A missing or unusable
+// Conv leaves the rate in force and returns false.
+bool rereadCurrencyRate(const IniFile &ini);

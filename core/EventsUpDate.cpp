@@ -2,6 +2,7 @@
 
 #include "core/CRMData.h"
 #include "core/CompanyTables.h"
+#include "core/MoneyText.h"
 #include "core/TolvaVars.h"
 #include "engine/Catalog.h"
 #include "engine/CloseAtEnd.h"
@@ -59,7 +60,7 @@ int roundedIdentity(double customerId)
 
 QString amountText(double units)
 {
-    return QString::number(units, 'f', 2);
+    return moneyAmount(units);
 }
 
 }

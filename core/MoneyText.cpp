@@ -11,3 +11,9 @@ QString moneyText(double units, const QString &symbol, const QLocale &locale)
         return sign + locale.toCurrencyString(std::fabs(units), symbol, 2);
     return sign + symbol + locale.toString(std::fabs(units), 'f', 2);
 }
+
+QString moneyAmount(double units, const QLocale &locale)
+{
+    const QString sign = units < 0 ? locale.negativeSign() : QString();
+    return sign + locale.toString(std::fabs(units), 'f', 2);
+}

@@ -9,3 +9,7 @@
 // minus sign in front ("-£12.00"). Every window and
 // printed form that shows money as text uses this one format.
 QString moneyText(double units, const QString &symbol, const QLocale &locale = QLocale());
+
+// The same amount without a symbol: two decimals with the locale's
+// separators, the minus sign in front ("-1,234.50" in English).
+QString moneyAmount(double units, const QLocale &locale = QLocale());

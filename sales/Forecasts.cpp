@@ -23,7 +23,7 @@
 #include "sales/TrendMod.h"
 #include "widgets/GradientPanel.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -46,6 +46,7 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -98,6 +99,30 @@ Cell cellValue(const QTableWidgetItem *it)
     return ok ? Cell(v) : std::nullopt;
 }
 
+// Widens the columns whose titles would be cut short in the grid's font.
+void fitTitles(QTableWidget *grid)
+{
+    const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 12;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *title = grid->horizontalHeaderItem(c);
+        if (title)
+            grid->setColumnWidth(c, std::max(grid->columnWidth(c), titles.horizontalAdvance(title->text()) + padding));
+    }
+}
+
+// A seasonal index cell shows its value to four decimals and carries it in
+// full, so the next steps work with the index itself and not with its text.
+constexpr int IndexValueRole = Qt::UserRole + 1;
+
+Cell indexValue(const QTableWidgetItem *it)
+{
+    if (!it)
+        return std::nullopt;
+    const QVariant v = it->data(IndexValueRole);
+    return v.isValid() ? Cell(v.toDouble()) : std::nullopt;
+}
+
 // A wizard page headed by its title in bold; the layout to fill.
 QVBoxLayout *newPage(QWidget *&page, const QString &title)
 {
@@ -128,6 +153,9 @@ QLineSeries *line(const QString &name, const QColor &colour, Qt::PenStyle style 
     return s;
 }
 
+// What a chart leaves beside its plot area for the value axis and margins.
+constexpr int PlotMargins = 120;
+
 // Bars at x = 1..N (categories) with lines over them, point j at bar j.
 void drawBarsAndLines(QChartView *view, const QString &title, QBarSet *bars,
                       const std::vector<std::pair<QLineSeries *, std::vector<Cell>>> &lines, int count)
@@ -137,12 +165,23 @@ void drawBarsAndLines(QChartView *view, const QString &title, QBarSet *bars,
     auto *barSeries = new QBarSeries;
     barSeries->append(bars);
     chart->addSeries(barSeries);
-    auto *x = new QBarCategoryAxis;
-    for (int i = 1; i <= count; ++i)
-        x->append(QString::number(i));
+    // The bars stand at 0..N-1 and are numbered from 1 below: every k-th
+    // one, k as small as lets the numbers stand side by side in the axis's
+    // font (two years of weeks leave a few pixels a bar).
+    auto *x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     auto *y = new QValueAxis;
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    x->setRange(-0.5, count - 0.5);
+    const QFontMetrics numbers(x->labelsFont());
+    const int needed = numbers.horizontalAdvance(QString::number(count)) + numbers.horizontalAdvance(QLatin1Char('0'));
+    const double perBar = std::max(1, view->width() - PlotMargins) / double(std::max(1, count));
+    int every = 1;
+    while (every < count && perBar * every < needed)
+        every = every < 5 ? every + 1 : every * 2;
+    for (int i = 0; i < count; i += every)
+        x->append(QString::number(i + 1), i);
     barSeries->attachAxis(x);
     barSeries->attachAxis(y);
     double low = 0, high = 0;
@@ -593,6 +632,7 @@ void TForecasting::fillNormGrid()
             narrow = std::max(narrow, NormGrid->fontMetrics().horizontalAdvance(cellText(v)) + 12);
     NormGrid->setColumnWidth(3, m_twoYear ? std::min(narrow, 128) : 128);
     NormGrid->setColumnWidth(4, m_twoYear ? std::min(narrow, 128) : 128);
+    fitTitles(NormGrid);
     TwoYearNote->setVisible(m_twoYear);
 }
 
@@ -637,8 +677,12 @@ void TForecasting::fillIndexGrid(QTableWidget *grid, const Forecast::Indices &in
         grid->setItem(i, 2, item(cellText(m_norm1[size_t(i)]), false, light));
         grid->setItem(i, 3, item(cellText(indices.deseasonalised[size_t(i)]), false, light));
         const Cell idx = indices.index[size_t(i)];
-        grid->setItem(i, 4, item(idx ? QString::number(*idx, 'f', 4) : QString(), true, window));
+        QTableWidgetItem *cell = item(idx ? QString::number(*idx, 'f', 4) : QString(), true, window);
+        if (idx)
+            cell->setData(IndexValueRole, *idx);
+        grid->setItem(i, 4, cell);
     }
+    fitTitles(grid);
     showEmptyNote(indices.hasEmpty());
 }
 
@@ -654,6 +698,7 @@ void TForecasting::indexEdited(QTableWidget *grid, QTableWidgetItem *it)
     if (row >= int(m_index.size()))
         m_index.resize(size_t(m_n));
     m_index[size_t(row)] = now;
+    it->setData(IndexValueRole, now ? QVariant(*now) : QVariant());
     const Cell d = Forecast::divide(m_norm1[size_t(row)], now);
     grid->item(row, 3)->setText(cellText(d));
     SumLabel3->setText(sumText(m_indexSum));
@@ -665,7 +710,7 @@ void TForecasting::takeIndices(QTableWidget *grid)
 {
     m_index.assign(size_t(m_n), std::nullopt);
     for (int i = 0; i < m_n; ++i)
-        m_index[size_t(i)] = cellValue(grid->item(i, 4));
+        m_index[size_t(i)] = indexValue(grid->item(i, 4));
     ForecastTable::writeColumn(m_memory, ForecastTable::SeasonalIndex, m_index);
 }
 

@@ -30,11 +30,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace TolvaVars;
@@ -207,6 +209,11 @@ void TSalesFunnel::openTables()
     if (ShowSalesValues)
         columns.append({valueField, QStringLiteral("Value"), 80});
     columns.append({QStringLiteral("Probability"), QStringLiteral("Probability"), 70});
+    // No title cut short in the grid's font.
+    const QFontMetrics titles = Grid->horizontalHeader()->fontMetrics();
+    const int padding = 2 * Grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, Grid) + 12;
+    for (DbGridColumn &c : columns)
+        c.width = std::max(c.width, titles.horizontalAdvance(c.title) + padding);
     Grid->setDataSource(m_source.get());
     Grid->setColumns(columns);
     Comments->setDataSource(m_source.get());

@@ -21,11 +21,12 @@ FunnelChart::FunnelChart(QWidget *parent) : QWidget(parent)
     setMouseTracking(false);
 }
 
-void FunnelChart::setChart(Funnel::Chart chart, bool fixedRange)
+void FunnelChart::setChart(Funnel::Chart chart, bool events)
 {
     m_chart = std::move(chart);
     m_min = 0;
-    if (fixedRange) {
+    m_marks = events;
+    if (events) {
         m_max = 10;
     } else {
         const double top = m_chart.maxTotal();
@@ -108,7 +109,7 @@ void FunnelChart::paintEvent(QPaintEvent *)
         p.setPen(QColor(0, 0, 0, 90));
         p.drawRect(r);
         // A mark for bars that start in view and leave room for it.
-        if (markText && r.width() >= 30 && r.left() >= area.left() - 7 && r.left() <= area.right() - 45) {
+        if (m_marks && markText && r.width() >= 30 && r.left() >= area.left() - 7 && r.left() <= area.right() - 45) {
             p.setPen(Qt::black);
             p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, markText(bar));
         }

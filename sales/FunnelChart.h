@@ -16,7 +16,9 @@ class FunnelChart : public QWidget
 public:
     explicit FunnelChart(QWidget *parent = nullptr);
 
-    void setChart(Funnel::Chart chart, bool fixedRange);
+    // The count of events is drawn on a fixed range with each bar marked by
+    // its customer code; values on a range that fits them, unmarked.
+    void setChart(Funnel::Chart chart, bool events);
     const Funnel::Chart &chart() const { return m_chart; }
     // The bottom axis: from minimum to maximum.
     double axisMinimum() const { return m_min; }
@@ -44,5 +46,6 @@ protected:
 private:
     Funnel::Chart m_chart;
     double m_min = 0, m_max = 10;
+    bool m_marks = true;
     QString m_axisTitle;
 };

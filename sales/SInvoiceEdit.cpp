@@ -10,8 +10,10 @@
 #include "core/CRMData.h"
 #include "core/CRMPrjConst.h"
 #include "core/CompanyTables.h"
+#include "core/CurrencySettings.h"
 #include "core/EventsUpDate.h"
 #include "core/PickLists.h"
+#include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
 #include "engine/DataSource.h"
 #include "engine/Database.h"
@@ -24,6 +26,7 @@
 #include "engine/TableAccess.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
+#include "platform/IniFile.h"
 #include "platform/ScopedFlag.h"
 #include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
@@ -123,6 +126,10 @@ void TSalesInvoice::enterEditControls()
 
 void TSalesInvoice::readRates()
 {
+    // The home rate as the shared settings file holds it now (the currency
+    // windows and the accounting product write it there); a file without a
+    // usable rate leaves the rate in force.
+    rereadCurrencyRate(IniFile(SettingsFiles::borvaneIni()));
     LoadVATCodes();
     EuroCurr->close();
     EuroCurr->open();

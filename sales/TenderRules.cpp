@@ -1,5 +1,7 @@
 #include "sales/TenderRules.h"
 
+#include "core/MoneyText.h"
+
 #include <cmath>
 
 namespace Tender {
@@ -28,9 +30,10 @@ QString accountGroup(int type)
 
 QString formatAmount(const QString &prefix, int width, long double value, const QLocale &locale)
 {
+    // Always with thousand separators, whatever the locale's own choice.
     QLocale l(locale);
     l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    const QString number = l.toString(static_cast<double>(value), 'f', 2);
+    const QString number = moneyAmount(static_cast<double>(value), l);
     return prefix + number.rightJustified(width - int(prefix.size()) - 1, u' ');
 }
 

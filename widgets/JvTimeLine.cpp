@@ -238,6 +238,7 @@ void TJvCustomTimeLine::itemUpdated(TJvTimeItem *item)
     }
 
 TIMELINE_SETTER(Color, const QColor &, m_color)
+TIMELINE_SETTER(BorderStyle, TJvBorderStyle, m_borderStyle)
 TIMELINE_SETTER(SupportsColor, const QColor &, m_supportsColor)
 TIMELINE_SETTER(TopOffset, int, m_geometry.TopOffset)
 TIMELINE_SETTER(ItemHeight, int, m_geometry.ItemHeight)
@@ -473,10 +474,39 @@ void TJvCustomTimeLine::paintAll(QPainter &p)
                 p.drawPixmap(b->x(), b->y() - left.height() - 2, hiddenArrow(false));
     }
 
+    // The picture of a dragged item follows the pointer.
+    if (!m_dragImage.isNull() && m_dragOverSelf && p.device() == this) {
+        p.save();
+        p.setOpacity(0.6);
+        p.drawPixmap(DragImageRect().topLeft(), m_dragImage);
+        p.restore();
+    }
+    // The frame is the control's own, not part of its pictures and prints.
+    if (p.device() == this) {
+        if (m_borderStyle == bsSingle) {
+            // Sunken: the button shadow over the highlight outside, the dark
+            // shadow over the button face inside.
+            const QPalette &pal = palette();
+            auto edge = [&](const QRect &r, const QColor &topLeft, const QColor &bottomRight) {
+                p.setPen(topLeft);
+                p.drawLine(r.left(), r.bottom() - 1, r.left(), r.top());
+                p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+                p.setPen(bottomRight);
+                p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+                p.drawLine(r.right(), r.bottom(), r.right(), r.top());
+            };
+            edge(rect(), pal.color(QPalette::Dark), pal.color(QPalette::Light));
+            edge(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Shadow), pal.color(QPalette::Button));
+        } else {
+            p.setPen(QPen(m_color, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(1, 1, w - 2, h - 2));
+        }
+    }
     if (hasFocus() && p.device() == this) {
         p.setPen(QPen(QColor(0, 0, 128), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(1, 1, w - 2, h - 2));
+        p.drawRect(QRect(3, 3, w - 6, h - 6));
     }
     // The drag line over everything.
     if (m_dragLineX >= 0 && p.device() == this) {
@@ -871,6 +901,43 @@ void TJvCustomTimeLine::MoveDragLine(int x)
         m_dragLineX = -1;
 }
 
+QRect TJvCustomTimeLine::DragImageRect() const
+{
+    if (m_dragImage.isNull())
+        return {};
+    return QRect(m_dragCursor - QPoint(10, 10), m_dragImage.deviceIndependentSize().toSize());
+}
+
+void TJvCustomTimeLine::beginDragImage()
+{
+    m_dragImage = QPixmap();
+    if (!m_dropItem)
+        return;
+    const QRect r = m_dropItem->Rect();
+    const int h = MeasureItem(m_dropItem);
+    if (r.width() <= 0 || h <= 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image(QSize(r.width(), h) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(m_color);
+    QPainter p(&image);
+    p.setFont(font());
+    p.translate(-r.topLeft());
+    DrawItem(p, m_dropItem, QRect(r.topLeft(), QSize(r.width(), h)));
+    p.end();
+    m_dragImage = image;
+}
+
+void TJvCustomTimeLine::moveDragImage(const QPoint &cursor)
+{
+    if (m_dragImage.isNull())
+        return;
+    update(DragImageRect());
+    m_dragCursor = cursor;
+    update(DragImageRect());
+}
+
 void TJvCustomTimeLine::StartItemDrag(bool immediate, int threshold)
 {
     m_dragBegun = true;
@@ -880,6 +947,8 @@ void TJvCustomTimeLine::StartItemDrag(bool immediate, int threshold)
         m_dragging = true;
         m_dragOverSelf = true;
         m_itemMovable = true;
+        m_dragCursor = m_mouseDown;
+        beginDragImage();
     } else {
         m_dragPending = true;
     }
@@ -944,8 +1013,11 @@ void TJvCustomTimeLine::mouseMoveEvent(QMouseEvent *e)
             ClearSelection();
             SelectItem(m_dropItem);
         }
+        m_dragCursor = pos;
+        beginDragImage();
     }
     if (m_dragging) {
+        moveDragImage(pos);
         const bool over = rect().contains(pos);
         if (over != m_dragOverSelf) {
             m_dragOverSelf = over;
@@ -986,6 +1058,8 @@ void TJvCustomTimeLine::endDrag(const QPoint &at, bool drop)
     m_dragOverSelf = false;
     m_deselectOnRelease = false;
     MoveDragLine(-1);
+    update(DragImageRect());
+    m_dragImage = QPixmap();
     if (accept && OnDragDrop)
         OnDragDrop(this, at.x(), at.y());
     m_dropItem = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,8 @@ enum TJvScrollArrow { scrollLeft = 0x1, scrollRight = 0x2, scrollUp = 0x4, scrol
 using TJvScrollArrows = int;
 enum TJvTimeLineStyle { tlDefault, tlOwnerDrawFixed, tlOwnerDrawVariable };
 enum TJvDragMode { dmManual, dmAutomatic };
+// A sunken two-pixel frame around the control, or a flat one in its colour.
+enum TJvBorderStyle { bsNone, bsSingle };
 
 // Scroll codes of the scroll events (left/up 0, right/down 1; with Ctrl, a
 // year: 2 and 3).
@@ -95,6 +98,8 @@ public:
     void SetScrollArrows(TJvScrollArrows arrows);
     QColor Color() const { return m_color; }
     void SetColor(const QColor &c);
+    TJvBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TJvBorderStyle style);
     QColor SupportsColor() const { return m_supportsColor; }
     void SetSupportsColor(const QColor &c);
     // The colour of the year labels (invalid: the font's colour).
@@ -152,6 +157,11 @@ public:
     void ClearSelection();
     void StartItemDrag(bool immediate, int threshold = -1);
     bool Dragging() const { return m_dragging; }
+    // The picture of the dragged item that follows the pointer over the
+    // control (hot spot 10, 10), and where it is drawn; empty when no item
+    // is dragged.
+    QPixmap DragImage() const { return m_dragImage; }
+    QRect DragImageRect() const;
     TJvTLScrollBtn *ScrollButton(TJvScrollArrow direction) const;
     void ReassignLevels(bool complete, bool resetLevels);
 
@@ -216,6 +226,8 @@ private:
     void clickSelect(TJvTimeItem *item, Qt::KeyboardModifiers mods);
     void selectRange(TJvTimeItem *a, TJvTimeItem *b, bool keep);
     void endDrag(const QPoint &at, bool drop);
+    void beginDragImage();
+    void moveDragImage(const QPoint &cursor);
     QPixmap hiddenArrow(bool left) const;
 
     TimeLineGeometry m_geometry;
@@ -223,6 +235,7 @@ private:
     const TimeLineImageList *m_images = nullptr;
     QFont m_yearFont;
     QColor m_color = Qt::white;
+    TJvBorderStyle m_borderStyle = bsSingle;
     QColor m_supportsColor;
     TJvScrollArrows m_scrollArrows = scrollLeft | scrollRight | scrollUp | scrollDown;
     bool m_autoSize = false;
@@ -247,6 +260,8 @@ private:
     bool m_deselectOnRelease = false;
     int m_dragLineX = -1;
     bool m_inDblClick = false;
+    QPixmap m_dragImage;
+    QPoint m_dragCursor;
 };
 
 // The control as the windows place it (the settings published).

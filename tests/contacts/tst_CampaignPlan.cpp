@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace CampaignPlan;
 using TimeLine::fromDate;
 using TimeLine::TDateTime;
@@ -45,8 +47,15 @@ private Q_SLOTS:
         QTest::newRow("half done, past the half") << 50 << 10 << at(start.addDays(5), QTime(0, 1)) << "Behind schedule" << true << 0 << -5;
         QTest::newRow("half done, after its end") << 50 << 10 << at(start.addDays(30)) << "Behind schedule" << true << 0 << -5;
         QTest::newRow("complete, long ago") << 100 << 10 << at(start.addDays(300)) << "Complete" << false << 1 << 5;
-        QTest::newRow("above 100 is partly done") << 120 << 10 << at(start) << "On schedule" << false << 0 << 9;
-        QTest::newRow("negative is partly done") << -10 << 10 << at(start) << "Behind schedule" << true << 0 << -17;
+        // Outside 0-100 a step is partly done, with its mark and its point of schedule kept within the step.
+        QTest::newRow("above 100 is partly done") << 120 << 10 << at(start.addDays(10)) << "On schedule" << false << 0 << 5;
+        QTest::newRow("above 100, after its end") << 120 << 10 << at(start.addDays(10), QTime(0, 1)) << "Behind schedule" << true << 0 << 5;
+        QTest::newRow("negative is partly done") << -10 << 10 << at(start) << "On schedule" << false << 0 << -15;
+        QTest::newRow("negative, after its start") << -10 << 10 << at(start, QTime(0, 1)) << "Behind schedule" << true << 0 << -15;
+        // Stored values whose product leaves the range of an int.
+        QTest::newRow("huge percentage, long step") << 2000000000 << 1000000 << at(start.addDays(999999)) << "On schedule" << false << 0 << 1999985;
+        QTest::newRow("huge negative percentage") << -2000000000 << 1000000 << at(start.addDays(1)) << "Behind schedule" << true << 0 << -15;
+        QTest::newRow("complete, longest step") << 100 << std::numeric_limits<int>::max() << at(start) << "Complete" << false << 1 << (1 << 30) - 15;
     }
     void status()
     {

@@ -10,11 +10,14 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QScopeGuard>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -342,6 +345,66 @@ private Q_SLOTS:
         QCOMPARE(TimeLine::toDate((*back)[0]->Date()), QDate(2026, 4, 9));
         QCOMPARE((*back)[0]->Level(), t->TopLevel() + 1);
         QCOMPARE(TimeLine::toDate((*back)[1]->Date()), QDate(2026, 5, 2));
+        // The plan now starts with the moved step, and so does the timeline.
+        QCOMPARE(t->FirstVisibleDate(), QDate(2026, 4, 1));
+    }
+
+    void taskColumnsFitTheFont_data() { CompanyTestDb::addBackendRows(); }
+    // At 14 points the task list's dates, status and titles are not cut.
+    void taskColumnsFitTheFont()
+    {
+        CONTACTS_FIXTURE(fx);
+        settings();
+        const QFont appFont = QApplication::font();
+        QFont large = appFont;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        TJvTimeItems steps;
+        step(steps, QStringLiteral("Launch"), QDate::currentDate().addDays(30), 10, 1);
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), steps));
+        QTreeWidget *list = host->w->TaskList;
+        const QTreeWidgetItem *row = list->topLevelItem(0);
+        QVERIFY(row);
+        QCOMPARE(row->text(5), QStringLiteral("Not started yet"));
+        for (int c = 0; c < 7; ++c) {
+            QVERIFY2(list->columnWidth(c) > list->fontMetrics().horizontalAdvance(row->text(c)), qPrintable(row->text(c)));
+            const QString title = list->headerItem()->text(c);
+            QVERIFY2(list->columnWidth(c) > list->header()->fontMetrics().horizontalAdvance(title), qPrintable(title));
+        }
+    }
+
+    void frameFollowsSteps_data() { CompanyTestDb::addBackendRows(); }
+    // "Start to end" takes in a step as soon as it is added (the first one
+    // included) and lets it go as soon as it is deleted.
+    void frameFollowsSteps()
+    {
+        CONTACTS_FIXTURE(fx);
+        settings();
+        TJvTimeItems none;
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), none));
+        TCampaignForm *w = host->w;
+        TJvTimeLine *t = w->Timeline;
+        const QDate today = QDate::currentDate();
+        const auto frameOf = [t, today](int days) {
+            return CampaignPlan::frameYearWidth(CampaignPlan::StartToEnd, t->width(), fromDate(today),
+                                                fromDate(today.addDays(days)));
+        };
+        addStepByPanel(w, QStringLiteral("Kick-off"), 10, QStringLiteral("0"), QString());
+        QCOMPARE(t->FirstVisibleDate(), QDate(today.year(), today.month(), 1));
+        QCOMPARE(t->YearWidth(), *frameOf(10));
+        addStepByPanel(w, QStringLiteral("Roll-out"), 90, QStringLiteral("0"), QString());
+        QCOMPARE(t->YearWidth(), *frameOf(90));
+        t->SelectItem(t->Items()[1]);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtConfirmation, mrYes).text(QStringLiteral("Sure you want to delete this item?"));
+            click(w->DelStepButton);
+        }
+        QCOMPARE(t->Items().Count(), 1);
+        QCOMPARE(t->YearWidth(), *frameOf(10));
     }
 
     void timeFrames_data() { CompanyTestDb::addBackendRows(); }

@@ -3,6 +3,7 @@
 #include "contacts/EventHistory.h"
 #include "core/CRMData.h"
 #include "core/PickLists.h"
+#include "core/TolvaVars.h"
 #include "engine/Query.h"
 #include "tests/contacts/ActivityFixture.h"
 #include "tests/support/MdiHost.h"
@@ -12,9 +13,13 @@
 #include "widgets/DbMemo.h"
 
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -163,6 +168,34 @@ private Q_SLOTS:
         w->PageControl1->setCurrentIndex(TEventHistory::AllHistory);
         QCOMPARE(shown(), QList<int>{p.bravo});
         QCOMPARE(CRMDataModule->EventsContactsQry->fieldByName(QStringLiteral("ContactID")).asInteger(), p.cat);
+    }
+
+    void moneyCaptionsGoWithValues_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("money");
+        QTest::newRow("sqlite, money shown") << QStringLiteral("sqlite") << true;
+        QTest::newRow("sqlite, no money right") << QStringLiteral("sqlite") << false;
+        QTest::newRow("postgres, no money right") << QStringLiteral("postgres") << false;
+    }
+    // Without the right to see money the customer card hides the credit
+    // limit and the balance together with their captions.
+    void moneyCaptionsGoWithValues()
+    {
+        CONTACTS_FIXTURE(fx);
+        QFETCH(bool, money);
+        CRMDATA_GUARD(prepare(*fx));
+        TolvaVars::ShowSalesValues = money;
+        Host host(QSize(1000, 700));
+        TEventHistory *w = host.w;
+        for (const QString caption : {QStringLiteral("Credit Limit:"), QStringLiteral("A/c Balance:")}) {
+            const QList<QLabel *> labels = w->CustomerCard->findChildren<QLabel *>();
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == caption; });
+            QVERIFY2(label != labels.end(), qPrintable(caption));
+            QCOMPARE((*label)->isVisibleTo(w), money);
+        }
+        QCOMPARE(w->LimitEdit->isVisibleTo(w), money);
+        QCOMPARE(w->BalanceEdit->isVisibleTo(w), money);
     }
 
     void sorting_data() { CompanyTestDb::addBackendRows(); }

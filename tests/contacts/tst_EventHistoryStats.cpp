@@ -5,6 +5,7 @@
 #include "tests/contacts/ActivityFixture.h"
 #include "tests/support/MdiHost.h"
 #include "tests/support/TestMain.h"
+#include "core/MoneyText.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -19,9 +20,10 @@ namespace {
 
 using Host = MdiHost<TEventHistory>;
 
+// Amounts show in the program's one money format.
 QString money(double units, const QString &symbol)
 {
-    return QLocale().toCurrencyString(units, symbol, 2);
+    return moneyText(units, symbol);
 }
 
 // ACME (57): three ledger records (two sales of 200.00 and 400.00 on days

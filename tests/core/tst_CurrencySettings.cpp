@@ -64,6 +64,36 @@ private Q_SLOTS:
         QCOMPARE(TolvaVars::CurrencyRate, rate);
     }
 
+    // Read again later, a usable Conv replaces the rate in force; anything
+    // else leaves it as it was.
+    void rateReadAgain_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("rateText");
+        QTest::addColumn<double>("rate");
+        const QByteArray head = "[Currency]\r\n";
+        QTest::newRow("changed") << head + "Conv=0.8\r\n" << "0.8" << 0.8;
+        QTest::newRow("comma") << head + "Conv=1,25\r\n" << "1.25" << 1.25;
+        QTest::newRow("missing key") << head + "Base=GBP\r\n" << "0.6" << 0.6;
+        QTest::newRow("no file") << QByteArray() << "0.6" << 0.6;
+        QTest::newRow("zero") << head + "Conv=0\r\n" << "0.6" << 0.6;
+        QTest::newRow("not a number") << head + "Conv=abc\r\n" << "0.6" << 0.6;
+    }
+    void rateReadAgain()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, rateText);
+        QFETCH(double, rate);
+        CoreFixture fixture;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QVERIFY(fixture.writeIni(SettingsFiles::borvaneIni(), file));
+        TolvaVars::CurrencyRate = 0.6;
+        TolvaVars::CurrencyRateText = QStringLiteral("0.6");
+        QCOMPARE(rereadCurrencyRate(IniFile(SettingsFiles::borvaneIni())), rate != 0.6);
+        QCOMPARE(TolvaVars::CurrencyRateText, rateText);
+        QCOMPARE(TolvaVars::CurrencyRate, rate);
+    }
+
     void otherKeys_data()
     {
         QTest::addColumn<QByteArray>("file");

@@ -11,7 +11,9 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -23,6 +25,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -226,6 +231,100 @@ private Q_SLOTS:
         for (int j = 0; j < 4; ++j)
             QVERIFY2(std::abs(forecast[size_t(j)] - expected[j]) < 1e-4, qPrintable(QString::number(forecast[size_t(j)], 'g', 15)));
         QVERIFY(std::abs(ForecastTable::readColumn(memory(), QStringLiteral("De-trended"))[0] - 110) < 1e-9);
+    }
+
+    // The seasonal indices go from step to step in full; the grids only show
+    // them to four decimals. A typed index is taken as typed.
+    void indicesCarriedInFull()
+    {
+        Wizard z;
+        TForecasting &w = z.w;
+        z.next();
+        // Both years 70 100 100 100: indices 140/185 and 200/185, whose
+        // four-decimal texts add up to 4.0001.
+        z.open(savedHistory(z.dir, {{1, 70, 70.0}, {2, 100, 100.0}, {3, 100, 100.0}, {4, 100, 100.0}}));
+        z.next();
+        QCOMPARE(cell(w.IndexGrid3, 0, 4), QStringLiteral("0.7568"));
+        z.next();
+        QCOMPARE(w.Pages->currentIndex(), int(TForecasting::Step4));
+        const std::vector<double> first = ForecastTable::readColumn(memory(), ForecastTable::SeasonalIndex);
+        const double expected[] = {140.0 / 185, 200.0 / 185, 200.0 / 185, 200.0 / 185};
+        double sum = 0;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(first[size_t(i)], expected[i]);
+            QCOMPARE(*w.indices()[size_t(i)], expected[i]);
+            sum += first[size_t(i)];
+        }
+        QVERIFY2(std::abs(sum - 4) < 1e-12, qPrintable(QString::number(sum, 'g', 17)));
+
+        z.next();
+        QCOMPARE(w.Pages->currentIndex(), int(TForecasting::Step5));
+        const std::vector<Forecast::Cell> second = w.indices();
+        w.IndexGrid5->item(3, 4)->setData(Qt::EditRole, QStringLiteral("1.1"));
+        z.next();
+        const std::vector<double> taken = ForecastTable::readColumn(memory(), ForecastTable::SeasonalIndex);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(taken[size_t(i)], *second[size_t(i)]);
+        QCOMPARE(taken[3], 1.1);
+    }
+
+    // At 14 points the titles of the normalising and index grids are not cut
+    // (two years give the narrow last-year columns).
+    void gridTitlesFitTheFont()
+    {
+        const QFont appFont = QApplication::font();
+        QFont large = appFont;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        Wizard z;
+        TForecasting &w = z.w;
+        z.next();
+        z.open(quarters(z.dir));
+        auto titlesFit = [](QTableWidget *grid) {
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QString title = grid->horizontalHeaderItem(c)->text();
+                if (!grid->isColumnHidden(c)
+                    && grid->columnWidth(c) <= grid->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                    return title;
+            }
+            return QString();
+        };
+        QCOMPARE(titlesFit(w.NormGrid), QString());
+        z.next();
+        QCOMPARE(titlesFit(w.IndexGrid3), QString());
+    }
+
+    // Two years of weeks: the trend's bottom axis numbers only as many bars
+    // as its numbers have room for, from the first one.
+    void trendAxisNumbersFit()
+    {
+        Wizard z;
+        TForecasting &w = z.w;
+        z.next();
+        std::vector<std::tuple<int, double, QVariant>> rows;
+        for (int period = 1; period <= 52; ++period)
+            rows.emplace_back(period, 100.0 + period, QVariant(90.0 + period));
+        z.open(savedHistory(z.dir, rows));
+        QCOMPARE(w.grouping(), Forecast::Grouping::Week);
+        z.next();
+        z.next();
+        QCOMPARE(w.Pages->currentIndex(), int(TForecasting::Step4));
+        QChart *chart = w.TrendChart->chart();
+        QTRY_VERIFY(chart->plotArea().width() > 100);
+        const QList<QAbstractAxis *> bottom = chart->axes(Qt::Horizontal);
+        QCOMPARE(bottom.size(), 1);
+        QStringList labels;
+        QFont font = bottom[0]->labelsFont();
+        if (auto *numbered = qobject_cast<QCategoryAxis *>(bottom[0]))
+            labels = numbered->categoriesLabels();
+        else if (auto *categories = qobject_cast<QBarCategoryAxis *>(bottom[0]))
+            labels = categories->categories();
+        QVERIFY(labels.size() > 1);
+        QCOMPARE(labels.first(), QStringLiteral("1"));
+        const double room = chart->plotArea().width() / labels.size();
+        for (const QString &label : labels)
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(label) < room, qPrintable(label));
     }
 
     // The adjust dialog sets the growth per year and the baseline; a text

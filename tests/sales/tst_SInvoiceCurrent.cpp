@@ -8,6 +8,7 @@
 #include "tests/sales/InvoiceWindowWorld.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
 
 #include "core/TolvaVars.h"
@@ -18,6 +19,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -315,6 +317,31 @@ private Q_SLOTS:
         QCOMPARE(valueOf(t->db(), st, QStringLiteral("Invoice"), QStringLiteral("I000000041"),
                          QStringLiteral("ThisRate")).toDouble(),
                  1.5);
+    }
+
+    void newInvoiceReadsTheHomeRateAgain_data() { CompanyTestDb::addBackendRows(); }
+    // The home rate changed in the shared settings file while the window is
+    // open: the next invoice is converted and stored at it.
+    void newInvoiceReadsTheHomeRateAgain()
+    {
+        COMPANY_TEST_DB(t);
+        TempFolders folders;
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        QVERIFY(!w.failedToOpen());
+        QFile ini(folders.iniDir() + QStringLiteral("/Borvane.Ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Currency]\r\nConv=0.8\r\n");
+        ini.close();
+
+        startInvoice(w, QStringLiteral("USD"));
+        w.InvoiceEditEnter();
+        InvoiceWorld::typeLine(w, QStringLiteral("Door"), 1, 100, QStringLiteral("A"));
+        w.SaveButtonClick();
+        QVERIFY(!w.isEditMode());
+        QCOMPARE(valueOf(t->db(), core + QStringLiteral("ST"), QStringLiteral("Invoice"), QStringLiteral("I000000041"),
+                         QStringLiteral("BaseRate")).toDouble(),
+                 0.8);
     }
 };
 

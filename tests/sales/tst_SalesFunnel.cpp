@@ -15,12 +15,14 @@
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DbGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
@@ -259,6 +261,65 @@ private Q_SLOTS:
         QCOMPARE(describe(w.Chart->chart()), QStringLiteral("15:0@0-500 20:3@0-50 21:6@0-75"));
         QCOMPARE(w.events->recordCount(), 3);
         QVERIFY(w.isEnabled());
+    }
+
+    // At 14 points no title of the grid is cut.
+    void titlesFitTheFont_data() { CompanyTestDb::addBackendRows(); }
+    void titlesFitTheFont()
+    {
+        COMPANY_TEST_DB(t);
+        makeCompany(t->db());
+        TolvaVars::ShowSalesValues = true;
+        const QFont appFont = QApplication::font();
+        QFont large = appFont;
+        large.setPointSize(14);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        TSalesFunnel w({&t->db(), stub, &t->db(), core});
+        const QAbstractItemModel *model = w.Grid->model();
+        QVERIFY(model->columnCount() >= 7);
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString title = model->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(w.Grid->columnWidth(c) > w.Grid->horizontalHeader()->fontMetrics().horizontalAdvance(title),
+                     qPrintable(title));
+        }
+    }
+
+    // Bars carry their customer codes in "Events" only.
+    void marksInEventsOnly_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("display");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("Events") << QStringLiteral("sqlite") << 0 << true;
+        QTest::newRow("Raw Value") << QStringLiteral("sqlite") << 1 << false;
+        QTest::newRow("Fcst. Value") << QStringLiteral("postgres") << 2 << false;
+    }
+    void marksInEventsOnly()
+    {
+        COMPANY_TEST_DB(t);
+        QFETCH(int, display);
+        QFETCH(bool, marked);
+        makeCompany(t->db());
+        TolvaVars::ShowSalesValues = true;
+        TolvaVars::UseHomeCurrency = true;
+        TSalesFunnel w({&t->db(), stub, &t->db(), core});
+        w.resize(800, 600);
+        w.FromDate->setDate(day.addDays(-30));
+        w.ToDate->setDate(day);
+        w.DisplayBox->setCurrentIndex(display);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList drawn;
+        const auto codes = w.Chart->markText;
+        w.Chart->markText = [&](const Funnel::Bar &b) {
+            drawn << codes(b);
+            return drawn.last();
+        };
+        w.Chart->grab();
+        QVERIFY2(drawn.isEmpty() != marked, qPrintable(drawn.join(QLatin1Char(' '))));
+        if (marked)
+            QVERIFY(drawn.contains(QStringLiteral("BETA")));
     }
 
     // Printed: the title, the range, and a line per open activity with its

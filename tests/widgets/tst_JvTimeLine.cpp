@@ -212,6 +212,7 @@ private Q_SLOTS:
     {
         Shown s;
         TJvTimeItem *a = s.add(QStringLiteral("A"), QDate(2024, 3, 1), 20, 0);
+        a->SetColor(Qt::red);
         s.paint();
         s.t.OnMouseDown = [&](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
             if (button == Qt::LeftButton)
@@ -229,8 +230,15 @@ private Q_SLOTS:
         QVERIFY(s.t.Dragging());
         const QPoint to(275, s.t.HeaderHeight() + 45);   // 15 June, level 2
         QTest::mouseMove(&s.t, to);
+        // The item's picture follows the pointer, its hot spot at (10, 10).
+        const QRect image = s.t.DragImageRect();
+        QCOMPARE(image.topLeft(), to - QPoint(10, 10));
+        QCOMPARE(image.width(), a->Rect().width());
+        const QColor drawn = s.t.grab().toImage().pixelColor(image.left() + image.width() * 3 / 4, image.center().y());
+        QVERIFY2(drawn.red() > 200 && drawn.green() < 200, qPrintable(drawn.name()));
         QTest::mouseRelease(&s.t, Qt::LeftButton, {}, to);
         QVERIFY(!s.t.Dragging());
+        QVERIFY(s.t.DragImage().isNull());
         QCOMPARE(toDate(a->Date()), QDate(2024, 6, 15));
         QCOMPARE(a->Level(), 2);
 
@@ -259,6 +267,32 @@ private Q_SLOTS:
         QTest::mouseRelease(&s.t, Qt::LeftButton, {}, at);
         QCOMPARE(toDate(a->Date()), toDate(s.t.DateAt(at.x())).addDays(1));
         QCOMPARE(a->Level(), 3);
+    }
+
+    // The frame: sunken by default (the button shadow outside the dark
+    // shadow), flat in the control's colour without a border style.
+    void border_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("single") << int(bsSingle);
+        QTest::newRow("none") << int(bsNone);
+    }
+    void border()
+    {
+        QFETCH(int, style);
+        Shown s;
+        QCOMPARE(s.t.BorderStyle(), bsSingle);
+        s.t.SetColor(QColor(255, 255, 215));
+        s.t.SetBorderStyle(TJvBorderStyle(style));
+        const QImage shot = s.t.grab().toImage();
+        const QPalette &pal = s.t.palette();
+        const int y = s.t.height() / 2;
+        const bool single = style == bsSingle;
+        const auto at = [&](int x) { return shot.pixel(x, y); };
+        QCOMPARE(at(0), (single ? pal.color(QPalette::Dark) : s.t.Color()).rgb());
+        QCOMPARE(at(1), (single ? pal.color(QPalette::Shadow) : s.t.Color()).rgb());
+        QCOMPARE(at(s.t.width() - 1), (single ? pal.color(QPalette::Light) : s.t.Color()).rgb());
+        QCOMPARE(at(s.t.width() - 2), (single ? pal.color(QPalette::Button) : s.t.Color()).rgb());
     }
 
     // Items out of view left or right show the arrows above the buttons.

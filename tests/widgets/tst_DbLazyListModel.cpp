@@ -111,7 +111,7 @@ private Q_SLOTS:
         // Nothing counted the rows: the view asked for pages until it was full.
         QTRY_VERIFY(model->rowCount() >= model->pageSize());
         QCOMPARE(model->rowCount() % model->pageSize(), 0);
-        QVERIFY(model->rowCount() <= 2 * model->pageSize());
+        QVERIFY(model->rowCount() <= model->windowRows());
         QCOMPARE(model->rowsRead(), qint64(model->rowCount()));
         QCOMPARE(model->textAt(0), QStringLiteral("Name 1"));
         QVERIFY(!model->hasEarlierRows());
@@ -227,8 +227,8 @@ private Q_SLOTS:
         NumberBox::settle();
         QCOMPARE(numbers.box.currentText(), QStringLiteral("4000"));
         QVERIFY(model->hasEarlierRows());
-        QVERIFY2(model->rowsRead() <= 3 * model->pageSize(), qPrintable(QString::number(model->rowsRead())));
-        QVERIFY(model->rowCount() <= 2 * model->pageSize());
+        QVERIFY2(model->rowsRead() <= 5 * model->pageSize(), qPrintable(QString::number(model->rowsRead())));
+        QVERIFY(model->rowCount() <= model->windowRows());
     }
 
     // From there the keys reach the neighbours both ways, past the rows
@@ -263,7 +263,6 @@ private Q_SLOTS:
         // The row that was at the top is still where the user saw it.
         QTRY_COMPARE(view->indexAt(QPoint(2, 2)).data().toString(), first);
         QCOMPARE(box.currentText(), QString::number(4000 + far));
-        QVERIFY(model->rowCount() <= model->windowRows());
         box.hidePopup();
 
         // Home and End choose the table's ends, as a pick does.

@@ -48,3 +48,26 @@ private:
     std::unique_ptr<engine::Session> m_otherSession;
     std::unique_ptr<engine::Database> m_otherDb;
 };
+
+// A database of the back end, or why the test cannot run there.
+inline std::unique_ptr<DbFixture> fixtureOn(const QString &backend, QString *why)
+{
+    try {
+        return std::make_unique<DbFixture>(backend);
+    } catch (const std::exception &e) {
+        *why = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
+// `var`, a DbFixture of the back end; the test is skipped where the back end
+// is not configured.
+#define DB_FIXTURE_ON(var, backend)                                                                                    \
+    QString why_;                                                                                                      \
+    std::unique_ptr<DbFixture> var##_ = fixtureOn(backend, &why_);                                                     \
+    if (!var##_) {                                                                                                     \
+        if (why_.startsWith(QLatin1String("skip:")))                                                                   \
+            QSKIP(qPrintable(why_));                                                                                   \
+        QFAIL(qPrintable(why_));                                                                                       \
+    }                                                                                                                  \
+    DbFixture &var = *var##_

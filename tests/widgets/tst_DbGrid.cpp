@@ -94,28 +94,7 @@ void createPeopleWithAGap(DbFixture &fx)
     t.close();
 }
 
-// A database of the back end, or why the test cannot run there.
-std::unique_ptr<DbFixture> fixtureOn(const QString &backend, QString *why)
-{
-    try {
-        return std::make_unique<DbFixture>(backend);
-    } catch (const std::exception &e) {
-        *why = QString::fromUtf8(e.what());
-        return nullptr;
-    }
 }
-
-}
-
-#define DB_FIXTURE_ON(var, backend)                                                                                    \
-    QString why_;                                                                                                      \
-    std::unique_ptr<DbFixture> var##_ = fixtureOn(backend, &why_);                                                     \
-    if (!var##_) {                                                                                                     \
-        if (why_.startsWith(QLatin1String("skip:")))                                                                   \
-            QSKIP(qPrintable(why_));                                                                                   \
-        QFAIL(qPrintable(why_));                                                                                       \
-    }                                                                                                                  \
-    DbFixture &var = *var##_
 
 class TestDbGrid : public QObject
 {

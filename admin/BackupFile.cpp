@@ -6,6 +6,7 @@
 #include "engine/EngineError.h"
 #include "engine/FolderUse.h"
 #include "engine/Session.h"
+#include "platform/HeldFiles.h"
 #include "platform/Paths.h"
 
 #include <QBuffer>
@@ -153,7 +154,10 @@ public:
         setInt32(b, v);
         return write(b, 4);
     }
-    bool writeName(const QByteArray &name) { return writeInt32(qint32(name.size())) && write(name); }
+    bool writeName(const QByteArray &name)
+    {
+        return name.size() <= std::numeric_limits<qint32>::max() && writeInt32(qint32(name.size())) && write(name);
+    }
 
     // Closes the volume file, checking that everything written is on disk.
     bool closeVolume()
@@ -423,10 +427,22 @@ public:
         v = int32At(b);
         return true;
     }
+    // A length read from the archive is believed only as far as the archive
+    // holds bytes: a damaged one never makes room for more than is there.
     bool readBytes(QByteArray &out, qint64 n)
     {
-        out.resize(n);
-        return read(out.data(), n);
+        out.clear();
+        if (n < 0 || !m_dev || (!m_dev->isSequential() && n > m_dev->size() - m_dev->pos()))
+            return false;
+        constexpr qint64 chunk = qint64(1) << 20;
+        while (out.size() < n) {
+            const qint64 at = out.size();
+            const qint64 step = std::min(chunk, n - at);
+            out.resize(at + step);
+            if (!read(out.data() + at, step))
+                return false;
+        }
+        return true;
     }
     bool skip(qint64 n)
     {
@@ -456,6 +472,7 @@ private:
 // A company database is put in place through the engine, which holds the
 // company for this user alone from the moment the file is chosen.
 struct RestoredFile {
+    std::unique_ptr<HeldFiles::HeldFile> hold;   // from its creation until it is in place or removed
     std::unique_ptr<QTemporaryFile> temp;
     bool company = false;   // replaces an existing company's database
     QString target;
@@ -465,6 +482,7 @@ struct RestoredFile {
     void discard()
     {
         temp.reset();
+        hold.reset();
         company = false;
         target.clear();
     }
@@ -604,6 +622,7 @@ bool TBackupFile::Backup(const QStringList &Sources, const QString &ArchiveName)
 
     const bool toStream = ArchiveName == streamName;
     m_error = 0;
+    m_missing.clear();
     m_busy = true;
     const QString archivePath = toStream ? ArchiveName : QFileInfo(ArchiveName).absoluteFilePath();
 
@@ -651,7 +670,7 @@ bool TBackupFile::Backup(const QStringList &Sources, const QString &ArchiveName)
         total32 += quint32(size);
         total64 += size;
         if (m_saveFileId)
-            details += detailsLine(encodeName(path), dosDateTime(fi.lastModified()), size);
+            details += detailsLine(encodeName(trimmedName(path)), dosDateTime(fi.lastModified()), size);
         entries.push_back(e);
     }
 
@@ -690,8 +709,16 @@ bool TBackupFile::Backup(const QStringList &Sources, const QString &ArchiveName)
         for (const Entry &e : entries) {
             if (!m_running)
                 break;
-            if (!QFileInfo::exists(e.readPath)) {
-                fail(1, e.listed + QStringLiteral(" vanished before it was archived"));
+            // A listed file that is gone when its turn comes is left out (it
+            // still counts in the header's file count); the caller names it.
+            SourceFile src(compressors);
+            if (!src.open(e.readPath)) {
+                if (!QFileInfo::exists(e.readPath)) {
+                    qCInfo(lcAdmin) << e.listed << "vanished before it was archived";
+                    m_missing << trimmedName(e.listed);
+                    continue;
+                }
+                fail(1, e.readPath + QStringLiteral(": cannot be opened"));
                 break;
             }
             const QByteArray name = e.details ? fileListName : encodeName(trimmedName(e.listed));
@@ -700,11 +727,6 @@ bool TBackupFile::Backup(const QStringList &Sources, const QString &ArchiveName)
                 break;
             }
             m_currentName = e.details ? e.readPath : trimmedName(e.listed);
-            SourceFile src(compressors);
-            if (!src.open(e.readPath)) {
-                fail(1, e.readPath + QStringLiteral(": cannot be opened"));
-                break;
-            }
             const QFileInfo dated(e.details ? e.readPath : e.listed);
             if (src.size() > std::numeric_limits<qint32>::max()) {
                 fail(1, e.listed + QStringLiteral(" is larger than an archive's 32-bit sizes hold"));
@@ -873,7 +895,7 @@ bool TBackupFile::Restore(const QString &ArchiveName, const QString &RestorePath
         qint32 titleLength = 0, total = 0, count = 0;
         QByteArray title;
         if (!in.open(ArchiveName, RestoreStream) || !in.readInt32(titleLength) || titleLength < 0
-            || titleLength > maxNameLength || !in.readBytes(title, titleLength) || !in.readInt32(total)
+            || !in.readBytes(title, titleLength) || !in.readInt32(total)
             || !in.readInt32(count)) {
             in.close();
             m_busy = false;
@@ -1035,9 +1057,17 @@ bool TBackupFile::Restore(const QString &ArchiveName, const QString &RestorePath
                     break;
                 }
                 cur.company = company;
-                cur.temp = std::make_unique<QTemporaryFile>(ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
-                                                            + QStringLiteral(".restore-XXXXXX"));
-                if (!cur.temp->open()) {
+                // The copy is held while it is in use: one that a killed
+                // restore leaves behind goes when its folder is next opened.
+                bool held = false;
+                for (int attempt = 0; attempt < 8 && !held; ++attempt) {
+                    cur.temp = std::make_unique<QTemporaryFile>(ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
+                                                                + QStringLiteral(".restore-XXXXXX"));
+                    held = cur.temp->open();
+                    cur.hold = std::make_unique<HeldFiles::HeldFile>(cur.temp->fileName());
+                    held = held && cur.hold->held();
+                }
+                if (!held) {
                     fail(1, target + QStringLiteral(": cannot be created: ") + cur.temp->errorString());
                     cur.discard();
                     break;
@@ -1080,8 +1110,8 @@ void TBackupFile::GetArchiveInfo(const QString &ArchiveName, QStringList *Detail
     const bool wasRunning = m_running;
     qint32 titleLength = 0, total = 0, count = 0, length = 0;
     QByteArray title;
-    bool ok = in.readInt32(titleLength) && titleLength >= 0 && titleLength <= maxNameLength
-              && in.readBytes(title, titleLength);
+    // A title is as long as its writer made it (any length fits the file).
+    bool ok = in.readInt32(titleLength) && titleLength >= 0 && in.readBytes(title, titleLength);
     if (ok)
         Title = QString::fromUtf8(title);
     ok = ok && in.readInt32(total);

@@ -102,6 +102,9 @@ public:
     qint32 TotalSize() const { return m_totalSize; }
     qint32 FileCount() const { return m_fileCount; }
     qint32 FilesDone() const { return m_filesDone; }
+    // The listed files that the last Backup left out of the archive because
+    // they no longer existed when their turn came (counted in FileCount).
+    QStringList MissingFiles() const { return m_missing; }
     QIODevice *BackupStream = nullptr;    // for the archive name ":STREAM"; not owned
     QIODevice *RestoreStream = nullptr;   // for the archive name ":STREAM"; not owned
 
@@ -141,6 +144,7 @@ private:
     qint32 m_totalSize = 0;
     qint32 m_fileCount = 0;
     qint32 m_filesDone = 0;
+    QStringList m_missing;
     bool m_running = false;
     bool m_busy = false;
     int m_error = 0;

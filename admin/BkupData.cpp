@@ -269,19 +269,36 @@ void TBackup::BitBtn2Click()
     BackupFile1->setSetArchiveFlag(CheckBox2->isChecked());
     Status->setText(QStringLiteral("Backing up data files for ") + TolvaVars::CompanyName);
 
-    QStringList sources;
-    for (int i = 0; i < FileListBox1->count(); ++i)
+    QStringList sources, missing;
+    const QDir folder(TolvaVars::CompanyDatabase);
+    for (int i = 0; i < FileListBox1->count(); ++i) {
         sources << FileListBox1->item(i)->text();
+        // Listed when the window opened but gone since: never in the archive.
+        if (!QFileInfo::exists(folder.absoluteFilePath(sources.last())))
+            missing << folder.absoluteFilePath(sources.last());
+    }
     const QString archive = archivePath(destination);
     if (!QFileInfo(archive).absoluteDir().exists())
         QDir().mkpath(QFileInfo(archive).absolutePath());
     QString message;
-    if (BackupFile1->Backup(sources, archive))
+    const bool ok = BackupFile1->Backup(sources, archive);
+    if (ok)
         message = QStringLiteral("Backup successful. Compression rate = %1 %").arg(BackupFile1->CompressionRate());
     else
         message = QStringLiteral("Backup failed or aborted");
+    // Files that were gone when their turn came are not in the archive: the
+    // user is told which, also when the rest of the backup succeeded.
+    missing += BackupFile1->MissingFiles();
+    QString status = message;
+    if (!missing.isEmpty()) {
+        qCInfo(lcAdmin) << "backup left out files that no longer existed:" << missing;
+        const QString note = QStringLiteral("%1 listed file(s) no longer existed and are not in the archive")
+                                 .arg(missing.size());
+        message += u'\r' + note + u':' + u'\r' + missing.join(u'\r');
+        status += QStringLiteral("; ") + note;
+    }
     Dialogs::showMessage(message);
-    Status->setText(message);
+    Status->setText(status);
 }
 
 void TBackup::BackupFile1Progress(const QString &Filename, int Percent, bool &)

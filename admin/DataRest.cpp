@@ -171,6 +171,11 @@ void TRestoreDlg::build()
     ProgressBar1 = new QProgressBar(status);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
+    // Hidden between restores but its place kept, so that showing it moves
+    // nothing (the window would grow and every control below shift).
+    QSizePolicy barPolicy = ProgressBar1->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    ProgressBar1->setSizePolicy(barPolicy);
     ProgressBar1->hide();
     Help::setWhatsThisContext(ProgressBar1, 10495);
     stl->addWidget(Label1, 0, 0);
@@ -240,6 +245,21 @@ void TRestoreDlg::setDirectory(const QString &folder)
     QDir::setCurrent(m_directory);
     m_folderLabel->setText(QFontMetrics(m_folderLabel->font()).elidedText(m_directory, Qt::ElideMiddle, 240));
     m_folderLabel->setToolTip(m_directory);
+    // The drive box shows the drive the folder lies on: the longest of its
+    // places that holds the folder.
+    int drive = -1;
+    qsizetype longest = -1;
+    for (int i = 0; i < DriveComboBox1->count(); ++i) {
+        const QVariant data = DriveComboBox1->itemData(i);
+        const QString root = QDir::cleanPath(data.isValid() ? data.toString() : DriveComboBox1->itemText(i));
+        const bool holds = m_directory == root || root == QLatin1String("/")
+                           || m_directory.startsWith(root + u'/');
+        if (holds && root.size() > longest) {
+            longest = root.size();
+            drive = i;
+        }
+    }
+    DriveComboBox1->setCurrentIndex(drive);
     DirectoryListBox1->clear();
     if (m_directory != QLatin1String("/"))
         DirectoryListBox1->addItem(QStringLiteral(".."));
@@ -285,11 +305,13 @@ void TRestoreDlg::FileListBox1Click()
         return;   // reported by the component
     }
     ArchiveTitleEdit->setText(title);
+    ArchiveTitleEdit->setCursorPosition(0);   // shown from its start
     if (title.isEmpty()) {
         ArchiveContentEdit->clear();
     } else {
         const double kb = std::nearbyint(double(Backupfile1->TotalSize()) / 1024.0);
         ArchiveContentEdit->setText(QStringLiteral("%1 files, %2 KB total").arg(Backupfile1->FileCount()).arg(qint64(kb)));
+        ArchiveContentEdit->setCursorPosition(0);
         QStringList lines;
         for (const QString &line : std::as_const(details)) {
             const qsizetype tab = line.indexOf(u'\t');

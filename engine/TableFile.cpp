@@ -4,18 +4,23 @@
 #include "engine/Table.h"
 #include "engine/TableSchema.h"
 #include "engine/sqlite/SqliteConnection.h"
+#include "platform/HeldFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <memory>
 
 // A table saved to a file of its own: a SQLite database file holding the
 // engine's catalog with that one table (fields, indexes, description, user
 // version, last AutoInc value) and its rows. It is built in a folder of its
-// own and moved into place when complete, so a failed save leaves any older
-// file whole; loading reads a copy, so the file is never changed by a load.
+// own (held while it is in use, see HeldFiles) and, once complete and on the
+// disk, renamed over any older file in one step, so a failed or killed save
+// leaves the older file whole; what a killed save leaves beside it is removed
+// by the next save into that folder. Loading reads a copy, so the file is
+// never changed by a load.
 namespace engine {
 
 namespace {
@@ -39,16 +44,20 @@ void Table::saveToFile(const QString &fileName)
     Database &db = resolveDatabase();
     const StoredTable t = db.table(m_tableName);
     const QFileInfo target(fileName);
-    QTemporaryDir dir(QDir(target.absolutePath()).filePath(QStringLiteral(".vantorell-save-XXXXXX")));
-    const QString folder = workFolder(dir);
+    const QString place = target.absolutePath();
+    HeldFiles::removeLeftovers(place, {QLatin1String(sqlite::SqliteConnection::saveFolderPattern)});
+    HeldFiles::HeldFolder dir(QDir(place).filePath(QStringLiteral(".vantorell-save-XXXXXX")));
+    if (dir.path().isEmpty())
+        raise(InvalidOperation, QStringLiteral("Cannot write the file %1: %2").arg(fileName, dir.errorString()));
+    const QString folder = dir.path();
     {
         sqlite::SqliteConnection file(folder);
         schema::copyTable(db.connection(), t, file, t.info.logicalName);
         file.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));   // one file, nothing beside it
     }
-    QFile::remove(target.absoluteFilePath());
-    if (!QFile::rename(databaseFile(folder), target.absoluteFilePath()))
-        raise(InvalidOperation, QStringLiteral("Cannot write the file %1").arg(fileName));
+    if (const int error = HeldFiles::replaceFile(databaseFile(folder), target.absoluteFilePath()))
+        raise(InvalidOperation, QStringLiteral("Cannot write the file %1: %2")
+                                    .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void Table::loadFromFile(const QString &fileName)

@@ -458,6 +458,8 @@ std::unique_ptr<Report> Parser::parse(const QByteArray &bytes)
                 fail(QStringLiteral("the layout must start with a report line"));
             Component &c = componentLine(*current, tokens);
             if (c.kind == ComponentKind::SubReport) {
+                if (int(m_stack.size()) >= maxSubReportDepth)
+                    fail(QStringLiteral("subreports are nested more than %1 deep").arg(maxSubReportDepth));
                 c.subReport = std::make_unique<Report>();
                 c.subReport->name = c.name;
                 c.subReport->pipeline = c.pipeline;

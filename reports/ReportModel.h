@@ -34,6 +34,10 @@ public:
 };
 
 constexpr double UnitsPerInch = 96.0;
+// How deep sub-reports may nest inside one another: layouts go no deeper than
+// a few levels, and every walk through them (reading, printing, freeing) goes
+// one call deeper per level.
+constexpr int maxSubReportDepth = 32;
 inline double mmToUnits(double mm) { return mm / 25.4 * UnitsPerInch; }
 
 enum class ComponentKind { Label, DBText, DBCalc, Memo, Image, Line, Box, SubReport };

@@ -48,8 +48,11 @@ Pipeline *pipelineOf(const Component &c, const Band &band, const Report &owner)
     return owner.pipelineNamed(name);
 }
 
-void checkPipelines(const Report &report)
+void checkPipelines(const Report &report, int depth = 0)
 {
+    // A report built in code is held to the depth a layout file is.
+    if (depth > maxSubReportDepth)
+        throw ReportError(QStringLiteral("The report's sub-reports are nested more than %1 deep").arg(maxSubReportDepth));
     auto check = [&](const QString &name) {
         if (!name.isEmpty() && !report.pipelineNamed(name))
             throw ReportError(QStringLiteral("The report has no data pipeline named %1").arg(name));
@@ -61,7 +64,7 @@ void checkPipelines(const Report &report)
             if (c->kind == ComponentKind::DBText || c->kind == ComponentKind::DBCalc)
                 check(c->pipeline);
             if (c->subReport)
-                checkPipelines(*c->subReport);
+                checkPipelines(*c->subReport, depth + 1);
         }
     }
 }

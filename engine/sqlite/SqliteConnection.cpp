@@ -4,9 +4,11 @@
 #include "engine/sqlite/FileLocks.h"
 #include "engine/sqlite/SqliteStatement.h"
 #include "engine/sqlite/WalCheck.h"
+#include "platform/HeldFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace engine {
@@ -51,6 +53,9 @@ SqliteConnection::SqliteConnection(const QString &folder)
         if (!info.isDir())
             raise(ConnectionFailed, QStringLiteral("The database folder %1 does not exist").arg(folder));
         const QDir dir(info.absoluteFilePath());
+        // What a killed restore or table save left here (work files that no
+        // live process holds) goes as the folder is opened.
+        HeldFiles::removeLeftovers(dir.path(), {QLatin1String(restoreCopyPattern), QLatin1String(saveFolderPattern)});
         path = dir.filePath(QLatin1String(databaseFileName));
         locks = std::make_unique<FileLocks>(path, exclusiveWaitMs);
         // The first user in has the folder to itself until the log is read.
@@ -256,9 +261,11 @@ void SqliteConnection::backupTo(const QString &file)
                 raise(InvalidOperation, QStringLiteral("Cannot finish the backup %1: %2").arg(part, detail));
             }
         }
-        QFile::remove(file);
-        if (!QFile::rename(part, file))
-            raise(InvalidOperation, QStringLiteral("Cannot put the backup in place as %1").arg(file));
+        // Synced and renamed over any older backup in one step: a failure
+        // or a kill leaves the older one whole.
+        if (const int error = HeldFiles::replaceFile(part, file))
+            raise(InvalidOperation, QStringLiteral("Cannot put the backup in place as %1: %2")
+                                        .arg(file, QString::fromLocal8Bit(std::strerror(error))));
     } catch (...) {
         QFile::remove(part);
         throw;

@@ -21,6 +21,12 @@ class SqliteConnection : public Connection
 {
 public:
     static constexpr const char *databaseFileName = "vantorell.db";
+    // Work files made beside a folder's files, held while in use (see
+    // HeldFiles): the copy of a file being restored (".<name>.restore-" and
+    // six characters) and the folder a table is saved in before its file is
+    // put in place. Those that nobody holds go when the folder is opened.
+    static constexpr const char *restoreCopyPattern = ".*.restore-??????";
+    static constexpr const char *saveFolderPattern = ".vantorell-save-??????";
 
     // folder: an existing folder; empty for the in-memory database.
     explicit SqliteConnection(const QString &folder);

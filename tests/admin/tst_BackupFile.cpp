@@ -331,6 +331,7 @@ private Q_SLOTS:
         for (const char *d : {"flipped compressed byte", "block one byte longer", "inflates past 16384"})
             QTest::newRow(d) << QString::fromLatin1(d) << 6;
         QTest::newRow("title length negative") << QStringLiteral("title length negative") << -1;
+        QTest::newRow("title length past the end") << QStringLiteral("title length past the end") << -1;
     }
     void damagedArchives()
     {
@@ -407,6 +408,8 @@ private Q_SLOTS:
             a.replace(block1, 4 + n1, i32(qint32(len)) + z.left(qsizetype(len)));
         } else if (damage == "title length negative")
             a.replace(0, 4, i32(-1));
+        else if (damage == "title length past the end")
+            a.replace(0, 4, i32(INT_MAX));
         QVERIFY(write(archive, a));
 
         const QByteArray precious = "the good copy that must stay";
@@ -555,12 +558,58 @@ private Q_SLOTS:
         QVERIFY(ArchiveMark::isSet(files[2]));
     }
 
-    // A file that goes, shrinks or is too large for the format is reported,
-    // never archived short.
+    // A listed file that is gone when its turn comes is left out, counted in
+    // the header and named afterwards; the rest of the backup is whole.
+    void vanishedFileIsLeftOut_data()
+    {
+        QTest::addColumn<bool>("beforeSizing");
+        QTest::newRow("gone before the sizing pass") << true;
+        QTest::newRow("gone after the sizing pass") << false;
+    }
+    void vanishedFileIsLeftOut()
+    {
+        QFETCH(bool, beforeSizing);
+        const TempFolders folders;
+        QTemporaryDir dir, target;
+        const QStringList files{dir.filePath(QStringLiteral("a.dat")), dir.filePath(QStringLiteral("b.dat")),
+                                dir.filePath(QStringLiteral("c.dat"))};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(write(files[i], text(20000, i)));
+        TBackupFile b;
+        b.OnProgress = [&](TBackupFile *, const QString &name, int percent, bool &) {
+            if (beforeSizing ? (name.isEmpty() && percent == 0) : name == files[0])
+                QFile::remove(files[1]);
+        };
+        Errors errors;
+        errors.attach(b);
+        const QString archive = dir.filePath(QStringLiteral("v.bck"));
+        QVERIFY(backup(b, files, archive));
+        QVERIFY(errors.codes.isEmpty());
+        QCOMPARE(b.MissingFiles(), QStringList{files[1]});
+        QCOMPARE(b.FileCount(), 3);
+        QCOMPARE(b.FilesDone(), 2);
+        const Walk w = walk(read(archive));
+        QVERIFY(w.ok);
+        QCOMPARE(w.count, 3);
+        QCOMPARE(w.entries.size(), size_t(2));
+        QCOMPARE(w.entries[0].name, files[0].toUtf8());
+        QCOMPARE(w.entries[1].name, files[2].toUtf8());
+        QCOMPARE(restore(b, archive, target.path()), 1);
+        QCOMPARE(read(target.filePath(QStringLiteral("c.dat"))), text(20000, 2));
+        QVERIFY(!QFile::exists(target.filePath(QStringLiteral("b.dat"))));
+
+        // The next backup starts with nothing missing.
+        QVERIFY(write(files[1], text(10)));
+        b.OnProgress = nullptr;
+        QVERIFY(backup(b, files, archive));
+        QVERIFY(b.MissingFiles().isEmpty());
+    }
+
+    // A file that shrinks or is too large for the format is reported, never
+    // archived short.
     void filesThatChange_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("vanished") << QStringLiteral("vanished");
         QTest::newRow("shrank") << QStringLiteral("shrank");
         QTest::newRow("2 GB") << QStringLiteral("2 GB");
     }
@@ -575,9 +624,7 @@ private Q_SLOTS:
             QVERIFY(::truncate(QFile::encodeName(file).constData(), 0x80000000LL) == 0);
         TBackupFile b;
         b.setSetArchiveFlag(true);
-        b.OnProgress = [&](TBackupFile *, const QString &name, int percent, bool &) {
-            if (change == "vanished" && name.isEmpty() && percent == 0)
-                QFile::remove(file);
+        b.OnProgress = [&](TBackupFile *, const QString &name, int, bool &) {
             if (change == "shrank" && name == file)
                 QFile::resize(file, 100);
         };
@@ -651,6 +698,33 @@ private Q_SLOTS:
         QCOMPARE(reader.TotalSize(), total);
         QCOMPARE(reader.FileCount(), 1);
         QVERIFY(errors.codes.isEmpty());
+
+        // A title of any length is read back as it was written, by the
+        // summary and by a restore.
+        const QString longTitle = QStringLiteral("Grüße ").repeated(1500);
+        QVERIFY(longTitle.toUtf8().size() > 4096);
+        b.setBackupTitle(longTitle);
+        QVERIFY(backup(b, {file}, archive));
+        reader.GetArchiveInfo(archive, &details, title);
+        QCOMPARE(title, longTitle);
+        QCOMPARE(reader.FileCount(), 1);
+        QVERIFY(errors.codes.isEmpty());
+        QTemporaryDir target;
+        QCOMPARE(restore(reader, archive, target.path()), 1);
+        QCOMPARE(read(target.filePath(QStringLiteral("info.dat"))), text(5000));
+
+        // A listed name with a trailing blank: its details line holds the
+        // stored name exactly as its entry does.
+        const QString blank = file + u' ';
+        QVERIFY(QFile::rename(file, blank));
+        QVERIFY(backup(b, {file + u'*'}, archive));   // a mask finds it with its blank
+        reader.GetArchiveInfo(archive, &details, title);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details[0].section(u'\t', 0, 0).toUtf8(), walk(read(archive)).entries.at(1).name);
+        QCOMPARE(details[0].section(u'\t', 0, 0), file);
+        QVERIFY(QFile::rename(blank, file));
+        b.setBackupTitle(QStringLiteral("Acme"));
+        QVERIFY(backup(b, {file}, archive));
 
         // A header that breaks off: error 5, what was read is kept.
         QVERIFY(write(archive, read(archive).left(10)));

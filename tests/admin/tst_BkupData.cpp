@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -84,6 +85,53 @@ private Q_SLOTS:
         QCOMPARE(w.entries[0].name, QByteArray("FILE:LIST"));
         QCOMPARE(w.entries[1].name, company.dir.filePath(QStringLiteral("A.ini")).toUtf8());
         QCOMPARE(w.entries[2].data(), text(70000));
+    }
+
+    // A listed file that is gone by the time it is archived: the rest is
+    // archived, and the user is told which file is not in the archive.
+    void vanishedFileIsNamed_data()
+    {
+        QTest::addColumn<bool>("whileRunning");
+        QTest::newRow("gone before Backup is clicked") << false;
+        QTest::newRow("gone while the backup runs") << true;
+    }
+    void vanishedFileIsNamed()
+    {
+        QFETCH(bool, whileRunning);
+        const TempFolders folders;
+        CompanyFolder company({{QStringLiteral("a.dat"), text(3000)}, {QStringLiteral("b.dat"), text(4000)}});
+        QTemporaryDir out;
+        TBackup dlg;
+        dlg.Destination->setText(out.path() + QStringLiteral("/acme.bck"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString gone = company.dir.filePath(QStringLiteral("b.dat"));
+        if (whileRunning) {
+            const auto shows = dlg.BackupFile1->OnProgress;
+            dlg.BackupFile1->OnProgress = [&, shows](TBackupFile *b, const QString &name, int percent, bool &go) {
+                if (name.isEmpty() && percent == 0)
+                    QFile::remove(gone);   // after the files were listed, before their turn
+                shows(b, name, percent, go);
+            };
+        } else {
+            QVERIFY(QFile::remove(gone));
+        }
+        QString shown;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtCustom, mrOk).textContains(QStringLiteral("Backup successful. Compression rate = "));
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            QCOMPARE(dialogs.shown().size(), 1);
+            shown = dialogs.shown().at(0).text;
+        }
+        const QString success = QStringLiteral("Backup successful. Compression rate = %1 %").arg(dlg.BackupFile1->CompressionRate());
+        const QString note = QStringLiteral("1 listed file(s) no longer existed and are not in the archive");
+        QCOMPARE(shown, success + u'\r' + note + QStringLiteral(":\r") + gone);
+        QCOMPARE(dlg.Status->text(), success + QStringLiteral("; ") + note);
+        const Walk w = walk(read(out.path() + QStringLiteral("/acme.bck")));
+        QVERIFY(w.ok);
+        QCOMPARE(w.count, whileRunning ? 2 : 1);
+        QCOMPARE(w.entries.back().name, company.dir.filePath(QStringLiteral("a.dat")).toUtf8());
     }
 
     // Drive A: is the floppy: asked first, then split into disks of 1400000

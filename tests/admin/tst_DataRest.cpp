@@ -11,6 +11,10 @@
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -133,6 +137,71 @@ private Q_SLOTS:
         QCOMPARE(dlg.FileInProgress->text(), QStringLiteral("Restore successfully finished"));
         QCOMPARE(dlg.Label6->text(), QStringLiteral("1 Restored"));
         QVERIFY(dlg.SpeedButton1->isEnabled() && !dlg.CancelBtn->isEnabled() && dlg.RestoreBitBtn->isEnabled());
+    }
+
+    // A restore moves no control (a click aimed at a mode after one restore
+    // lands where it was aimed), and the title is shown from its start.
+    void controlsStayWhereTheyAre()
+    {
+        const TempFolders folders;
+        QTemporaryDir dir, target;
+        const QString file = dir.filePath(QStringLiteral("ledger.dat"));
+        QVERIFY(write(file, text(3000)));
+        const QString title = QStringLiteral("Northwind Trading Company of the Seven Seas 14/12/2026");
+        QVERIFY(!archiveOf({file}, dir.filePath(QStringLiteral("n.bck")), true, title).isEmpty());
+        TRestoreDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.setDirectory(dir.path());
+        select(dlg, QStringLiteral("n.bck"));
+        QCOMPARE(dlg.ArchiveTitleEdit->text(), title);
+        QCOMPARE(dlg.ArchiveTitleEdit->cursorPosition(), 0);
+        QCOMPARE(dlg.ArchiveContentEdit->cursorPosition(), 0);
+
+        const auto place = [&](QWidget *w) { return QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size()); };
+        QList<QRadioButton *> modes;
+        for (int i = 0; i < 5; ++i)
+            modes << dlg.rgRestoreMode->button(i);
+        QList<QRect> before;
+        for (QRadioButton *m : modes)
+            before << place(m);
+        const QSize size = dlg.size();
+        QTest::mouseClick(dlg.rbOtherPath, Qt::LeftButton);
+        dlg.EdPath->setText(target.path());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.message(mtCustom, mrOk).text(QStringLiteral("Restore successfully finished, 1 files of 1 restored"));
+            QTest::mouseClick(dlg.RestoreBitBtn, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.size(), size);
+        for (int i = 0; i < modes.size(); ++i)
+            QCOMPARE(place(modes[i]), before[i]);
+        QTest::mouseClick(modes[4], Qt::LeftButton, {}, QPoint(5, modes[4]->height() / 2));
+        QCOMPARE(dlg.rgRestoreMode->itemIndex(), 4);   // "Existing Newer"
+    }
+
+    // The drive box names the place the folder list shows.
+    void driveBoxFollowsTheFolder()
+    {
+        const TempFolders folders;
+        QTemporaryDir floppy;
+        qputenv("VANTORELL_FLOPPY_DIR", QFile::encodeName(floppy.path()));
+        const auto restoreFloppy = qScopeGuard([] { qunsetenv("VANTORELL_FLOPPY_DIR"); });
+        QVERIFY(QDir(floppy.path()).mkpath(QStringLiteral("sub")));
+        TRestoreDlg dlg;
+        dlg.show();
+        QCOMPARE(dlg.DriveComboBox1->count(), 3);
+        const auto driveFor = [&](const QString &folder) {
+            dlg.setDirectory(folder);
+            return dlg.DriveComboBox1->currentIndex();
+        };
+        QCOMPARE(driveFor(floppy.filePath(QStringLiteral("sub"))), 2);
+        QCOMPARE(driveFor(floppy.path()), 2);
+        QCOMPARE(driveFor(QStringLiteral("/")), 0);
+        if (QDir::homePath() != QLatin1String("/") && !floppy.path().startsWith(QDir::homePath() + u'/'))
+            QCOMPARE(driveFor(QDir::homePath()), 1);
+        QCOMPARE(driveFor(folders.root()), folders.root().startsWith(QDir::homePath() + u'/') ? 1 : 0);
     }
 
     // A damaged archive: the component's box, then the dialog's; a header

@@ -6,14 +6,21 @@
 // With "write" for the ID it is another user writing instead: it appends
 // rows to the table (which has the fields ID and Name), ID 100000 on, one
 // commit each, and after every 50 says the last ID committed, until killed.
+//
+// With "save:<file>" for the ID it is a program saving the table to a file
+// that is killed in the middle: it builds the new file, brings it to the
+// disk, says "saving" just before putting it in place and waits there to be
+// killed.
 #include "engine/Database.h"
 #include "engine/EngineError.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
+#include "platform/HeldFiles.h"
 #include "tests/engine/EngineFixture.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -33,6 +40,19 @@ int main(int argc, char *argv[])
         else
             db.setDirectory(args.at(2));
         engine::Table t(db, args.at(3));
+        if (args.at(4).startsWith(QLatin1String("save:"))) {
+            HeldFiles::setStepFault([](const char *step) {
+                if (std::strcmp(step, "rename") == 0) {
+                    std::printf("saving\n");
+                    std::fflush(stdout);
+                    for (;;)
+                        pause();
+                }
+                return 0;
+            });
+            t.saveToFile(args.at(4).mid(5));
+            return 0;
+        }
         t.open();
         if (args.at(4) == QLatin1String("write")) {
             for (int id = 100000;; ++id) {

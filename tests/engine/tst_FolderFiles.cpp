@@ -1,6 +1,7 @@
 #include "engine/EngineError.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
+#include "platform/HeldFiles.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TestTables.h"
 #include "tests/support/TestMain.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 
 using namespace engine;
@@ -77,6 +79,27 @@ private:
         t.open();
         return column(t, QStringLiteral("ID"));
     }
+
+    // The names in a folder, hidden ones too.
+    static QStringList entries(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Fails the given step of a file replacement while it lives.
+    struct FailedStep {
+        explicit FailedStep(const QString &step)
+        {
+            failing() = step.toLatin1();
+            HeldFiles::setStepFault([](const char *s) { return failing() == s ? EIO : 0; });
+        }
+        ~FailedStep() { HeldFiles::setStepFault(nullptr); }
+        static QByteArray &failing()
+        {
+            static QByteArray name;
+            return name;
+        }
+    };
 
     static qint64 fileSize(const QString &path) { return QFileInfo(path).exists() ? QFileInfo(path).size() : -1; }
 
@@ -236,6 +259,123 @@ private Q_SLOTS:
         other.db.close();
         QCOMPARE(errorCode([&] { mine.db.restoreFrom(junk); }), int(ConnectionFailed));
         QCOMPARE(ids(mine.db).size(), qsizetype(2000 + written));
+    }
+
+    // A backup that fails on its way into place leaves the older backup
+    // whole and nothing of its own beside it.
+    void failedBackupKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("sync") << QStringLiteral("sync");
+        QTest::newRow("rename") << QStringLiteral("rename");
+    }
+    void failedBackupKeepsTheOlderOne()
+    {
+        QFETCH(QString, step);
+        QTemporaryDir dir, copies, elsewhere;
+        Folder mine(dir.path());
+        addPeople(mine.db, {{1, "a", {}}, {2, "b", {}}});
+        const QString backup = copies.filePath(QStringLiteral("company.bak"));
+        mine.db.backupTo(backup);
+        addPeople(mine.db, {{3, "c", {}}});
+        {
+            const FailedStep failing(step);
+            QCOMPARE(errorCode([&] { mine.db.backupTo(backup); }), int(InvalidOperation));
+        }
+        QCOMPARE(entries(copies.path()), QStringList{QStringLiteral("company.bak")});
+        Folder restored(elsewhere.path());
+        restored.db.restoreFrom(backup);
+        QCOMPARE(ids(restored.db), (QStringList{"1", "2"}));
+        // The same step, not failing, puts the new one in place.
+        mine.db.backupTo(backup);
+        restored.db.restoreFrom(backup);
+        QCOMPARE(ids(restored.db), (QStringList{"1", "2", "3"}));
+    }
+
+    // A save killed just before its file goes into place: the older file is
+    // whole, and the save's work folder, left alone while its process lives,
+    // goes with the next save into that folder.
+    void killedSaveKeepsTheOlderFile()
+    {
+        QTemporaryDir dir, out, elsewhere;
+        Folder mine(dir.path());
+        addPeople(mine.db, {{1, "a", {}}, {2, "b", {}}});
+        const QString file = out.filePath(QStringLiteral("people.tbl"));
+        Table(mine.db, QStringLiteral("People")).saveToFile(file);
+        addPeople(mine.db, {{3, "c", {}}});
+
+        QProcess saver;
+        QVERIFY(start(saver, dir.path(), QStringLiteral("save:") + file));
+        bool saving = false;
+        while (!saving && (saver.canReadLine() || saver.waitForReadyRead(20000)))
+            saving = saver.readLine().trimmed() == "saving";
+        QVERIFY2(saving, saver.readAllStandardError().constData());
+        const QStringList during = entries(out.path());
+        QCOMPARE(during.size(), 2);
+        QVERIFY(during.contains(QStringLiteral("people.tbl")));
+        const QString work = during.at(during.indexOf(QStringLiteral("people.tbl")) == 0 ? 1 : 0);
+        QVERIFY(work.startsWith(QStringLiteral(".vantorell-save-")));
+
+        // Another save into the folder while the saver lives leaves its work alone.
+        Table(mine.db, QStringLiteral("People")).saveToFile(out.filePath(QStringLiteral("other.tbl")));
+        QVERIFY(entries(out.path()).contains(work));
+        kill(saver);
+
+        Folder loaded(elsewhere.path());
+        Table older(loaded.db, QStringLiteral("People"));
+        older.loadFromFile(file);
+        QCOMPARE(ids(loaded.db), (QStringList{"1", "2"}));
+        QVERIFY(entries(out.path()).contains(work));
+
+        Table(mine.db, QStringLiteral("People")).saveToFile(file);
+        QCOMPARE(entries(out.path()), (QStringList{QStringLiteral("other.tbl"), QStringLiteral("people.tbl")}));
+        older.loadFromFile(file);
+        QCOMPARE(ids(loaded.db), (QStringList{"1", "2", "3"}));
+    }
+
+    // Work files of a restore or a save that nobody holds any longer go when
+    // the company is opened; those of a live process, and everything else,
+    // stay.
+    void leftoversGoWhenTheFolderIsOpened()
+    {
+        QTemporaryDir dir, outside;
+        {
+            Folder f(dir.path());
+            addPeople(f.db, {{1, "a", {}}});
+        }
+        const auto put = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("copy") == 4;
+        };
+        QVERIFY(put(dir.filePath(QStringLiteral(".vantorell.db.restore-Ab12Cd"))));   // a killed restore's copy
+        QVERIFY(put(dir.filePath(QStringLiteral(".notes.txt.restore-Zz9Yy8"))));      // of another file
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".vantorell-save-Qw3Er4/inner")));
+        QVERIFY(put(dir.filePath(QStringLiteral(".vantorell-save-Qw3Er4/vantorell.db"))));
+        // A restore that is still running holds its copy; a save its folder.
+        QVERIFY(put(dir.filePath(QStringLiteral(".vantorell.db.restore-Live01"))));
+        HeldFiles::HeldFile restoring(dir.filePath(QStringLiteral(".vantorell.db.restore-Live01")));
+        QVERIFY(restoring.held());
+        HeldFiles::HeldFolder saving(dir.filePath(QStringLiteral(".vantorell-save-XXXXXX")));
+        QVERIFY(!saving.path().isEmpty());
+        // Not work files: the user's own, a name that only looks alike, a link.
+        QVERIFY(put(dir.filePath(QStringLiteral("notes.restore-Ab12Cd"))));
+        QVERIFY(put(dir.filePath(QStringLiteral(".vantorell.db.restore-short"))));
+        QVERIFY(put(outside.filePath(QStringLiteral("target"))));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral(".vantorell.db.restore-Link01"))));
+        // The database's own files (its log, its lock file) are not looked at.
+        const auto others = [&] {
+            QStringList names = entries(dir.path());
+            names.removeIf([](const QString &n) { return n.startsWith(QLatin1String("vantorell.")); });
+            return names;
+        };
+        QStringList expected = others();
+
+        Folder f(dir.path());
+        QCOMPARE(ids(f.db), QStringList{"1"});
+        for (const char *gone : {".vantorell.db.restore-Ab12Cd", ".notes.txt.restore-Zz9Yy8", ".vantorell-save-Qw3Er4"})
+            QVERIFY(expected.removeOne(QLatin1String(gone)));
+        QCOMPARE(others(), expected);
+        QVERIFY(QFile::exists(outside.filePath(QStringLiteral("target"))));
     }
 
     // Backup and exclusive use are the folder's: the memory database (on the

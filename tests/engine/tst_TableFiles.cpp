@@ -1,10 +1,13 @@
 #include "engine/EngineError.h"
 #include "engine/Query.h"
 #include "engine/Table.h"
+#include "platform/HeldFiles.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TestTables.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +169,49 @@ private Q_SLOTS:
         QCOMPARE(errorCode([&] { loaded.loadFromFile(junk.fileName()); }), int(InvalidOperation));
         loaded.open();
         QCOMPARE(loaded.recordCount(), 4);
+    }
+
+    // A save that fails after its file was built (bringing it to the disk,
+    // or putting it in place) leaves the older file as it was and nothing
+    // of its own beside it.
+    void failedSaveKeepsTheOlderFile_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("step");
+        for (const char *backend : {"sqlite", "postgres"})
+            for (const char *step : {"sync", "rename"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 fails").arg(QLatin1String(backend), QLatin1String(step))))
+                    << QString::fromLatin1(backend) << QString::fromLatin1(step);
+    }
+    void failedSaveKeepsTheOlderFile()
+    {
+        ENGINE_FIXTURE(fx);
+        QFETCH(QString, step);
+        create(fx->db(), forecast());
+        addWeeks(fx->db(), {1, 2});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("forecast.tbl"));
+        Table source(fx->db(), QStringLiteral("Forecast"));
+        source.saveToFile(file);
+        addWeeks(fx->db(), {3});
+
+        static QByteArray failing;
+        failing = step.toLatin1();
+        HeldFiles::setStepFault([](const char *s) { return failing == s ? EIO : 0; });
+        const int code = errorCode([&] { source.saveToFile(file); });
+        HeldFiles::setStepFault(nullptr);
+        QCOMPARE(code, int(InvalidOperation));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"forecast.tbl"});
+
+        TableDef plan;
+        plan.name = QStringLiteral("Plan");
+        plan.fields = {fixture::field(QStringLiteral("X"), FieldType::Integer)};
+        create(fx->db(), plan);
+        Table loaded(fx->db(), QStringLiteral("Plan"));
+        loaded.loadFromFile(file);
+        loaded.open();
+        QCOMPARE(column(loaded, QStringLiteral("Week")), (QStringList{"1", "2"}));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "reports/LayoutFormat.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +171,41 @@ band pagefooter height=60
             QCOMPARE(e.line(), line);
             if (line > 0)
                 QCOMPARE(e.message(), QStringLiteral("test.vrl, line %1: %2").arg(line).arg(problem));
+        }
+    }
+
+    // Sub-reports nest as deep as layouts need; a file nested deeper than
+    // that is refused, with its name and line, before it can exhaust the
+    // stack of whatever walks it.
+    void deepNesting()
+    {
+        const auto nested = [](int depth) {
+            QByteArray t = "report name=top\nband detail height=10\n";
+            for (int i = 0; i < depth; ++i)
+                t += "subreport s" + QByteArray::number(i) + " at=0,0,10,10\nband detail height=10\n";
+            for (int i = 0; i < depth; ++i)
+                t += "end\n";
+            return t;
+        };
+        auto report = parseLayout(nested(maxSubReportDepth));
+        QVERIFY(report->find(QStringLiteral("s%1").arg(maxSubReportDepth - 1)));
+
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("deep.vrl"));
+        {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(nested(50000));
+        }
+        try {
+            loadLayoutFile(name);
+            QFAIL("the layout was accepted");
+        } catch (const LayoutError &e) {
+            const int line = 2 + 2 * maxSubReportDepth + 1;
+            QCOMPARE(e.line(), line);
+            QCOMPARE(e.message(), QStringLiteral("deep.vrl, line %1: subreports are nested more than %2 deep")
+                                      .arg(line)
+                                      .arg(maxSubReportDepth));
         }
     }
 

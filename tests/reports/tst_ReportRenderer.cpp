@@ -173,6 +173,38 @@ band summary height=40
         QVERIFY(!printed);
     }
 
+    // A report built in code is held to the nesting a layout file may have.
+    void nestingTooDeep()
+    {
+        QByteArray layout = "report\nband detail height=10\n";
+        for (int i = 0; i < maxSubReportDepth; ++i)
+            layout += "subreport s" + QByteArray::number(i) + " at=0,0,10,10\nband detail height=10\n";
+        for (int i = 0; i < maxSubReportDepth; ++i)
+            layout += "end\n";
+        auto report = parseLayout(layout);
+        Report *inner = report.get();
+        while (Component *c = inner->band(BandKind::Detail)->components.empty()
+                                  ? nullptr
+                                  : inner->band(BandKind::Detail)->components.front().get())
+            inner = c->subReport.get();
+        auto deeper = std::make_unique<Component>();
+        deeper->kind = ComponentKind::SubReport;
+        deeper->name = QStringLiteral("deeper");
+        deeper->subReport = std::make_unique<Report>();
+        deeper->subReport->addBand(BandKind::Detail);
+        deeper->subReport->setParent(inner);
+        inner->band(BandKind::Detail)->components.push_back(std::move(deeper));
+
+        bool printed = false;
+        try {
+            ReportRenderer(*report).run([&](const Page &) { printed = true; });
+            QFAIL("the report was printed");
+        } catch (const ReportError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("nested more than 32 deep")), e.what());
+        }
+        QVERIFY(!printed);
+    }
+
     void callbackPipelinePositions()
     {
         Rows data(3);

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>

@@ -7,6 +7,7 @@
 #include "tests/app/tst_LogonFixture.h"
 #include "tests/support/TabRoad.h"
 #include "tests/support/TestMain.h"
+#include "widgets/OutlookBar.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QAbstractButton>

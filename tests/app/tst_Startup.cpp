@@ -406,7 +406,7 @@ private Q_SLOTS:
                              + StartupIni::client(1, TestServer::host(), TestServer::port(), closedLoopbackPort(),
                                                   TestServer::user(), "0"));
         ScriptedDialogs dialogs;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Logging on for administration failed: Cannot connect"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Logging on for administration failed: .*Cannot connect"));
         ProgramEntry program;
         QVERIFY(!program.endRequested());
         QCOMPARE(toolButtons(),

@@ -23,6 +23,8 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -510,6 +512,11 @@ private Q_SLOTS:
         USE_BACKEND();
         const QString user = newUser();
         addPerson(user, QStringLiteral("Born Person"));
+        // The date box follows the machine's order of day, month and year:
+        // here the day comes first.
+        const QLocale machine;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(machine); });
         TUserMaintenance w;
         present(w);
         goTo(w, user);
@@ -599,8 +606,11 @@ private Q_SLOTS:
         if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
             clickAt = area->viewport();
         QTest::mouseClick(clickAt, Qt::LeftButton, {}, QPoint(clickAt->width() - 4, clickAt->height() / 2));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, box == u"DBMemo1" ? Qt::ControlModifier
-                                                                                      : Qt::NoModifier);
+        // To the end of the text (Ctrl+End in a memo is the record bar's Last).
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(target))
+            memo->moveCursor(QTextCursor::End);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Extra"));
         QVERIFY(w.editing());
         QVERIFY(w.Buttons->editing());

@@ -2,6 +2,7 @@
 #include "contacts/Campaigns.h"
 #include "engine/Values.h"
 #include "reports/ReportModel.h"
+#include "tests/support/AppFontSize.h"
 #include "tests/contacts/ContactsFixture.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/MdiHost.h"
@@ -355,11 +356,7 @@ private Q_SLOTS:
     {
         CONTACTS_FIXTURE(fx);
         settings();
-        const QFont appFont = QApplication::font();
-        QFont large = appFont;
-        large.setPointSize(14);
-        QApplication::setFont(large);
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        const AppFontSize font(14);
         TJvTimeItems steps;
         step(steps, QStringLiteral("Launch"), QDate::currentDate().addDays(30), 10, 1);
         std::unique_ptr<Host> host;

@@ -2,6 +2,7 @@
 // reads, what OK writes, and how Qt then lays the text out.
 #include "messaging/ParagraphFormatForm.h"
 
+#include "tests/support/AppFontSize.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -48,13 +49,7 @@ private Q_SLOTS:
     void captionsFit()
     {
         QFETCH(int, points);
-        const QFont appFont = QApplication::font();
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
-        if (points > 0) {
-            QFont large = appFont;
-            large.setPointSize(points);
-            QApplication::setFont(large);
-        }
+        const AppFontSize font(points);
         TParagraphFormatForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

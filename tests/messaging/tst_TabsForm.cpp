@@ -3,6 +3,7 @@
 #include "messaging/TabStopUnits.h"
 #include "messaging/TabsForm.h"
 
+#include "tests/support/AppFontSize.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -78,13 +79,7 @@ private Q_SLOTS:
     void captionsFit()
     {
         QFETCH(int, points);
-        const QFont appFont = QApplication::font();
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
-        if (points > 0) {
-            QFont large = appFont;
-            large.setPointSize(points);
-            QApplication::setFont(large);
-        }
+        const AppFontSize font(points);
         TTabsForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -8,6 +8,7 @@
 #include "reports/Pipeline.h"
 #include "reports/ReportModel.h"
 #include "reports/ReportOutput.h"
+#include "tests/support/AppFontSize.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
 
@@ -272,11 +273,7 @@ private Q_SLOTS:
     // (two years give the narrow last-year columns).
     void gridTitlesFitTheFont()
     {
-        const QFont appFont = QApplication::font();
-        QFont large = appFont;
-        large.setPointSize(14);
-        QApplication::setFont(large);
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        const AppFontSize font(14);
         Wizard z;
         TForecasting &w = z.w;
         z.next();

@@ -12,6 +12,7 @@
 #include "reports/Pipeline.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportModel.h"
+#include "tests/support/AppFontSize.h"
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
@@ -214,11 +215,7 @@ private Q_SLOTS:
             }
         };
         // A font larger than the window's own measure was made for.
-        const QFont appFont = QApplication::font();
-        QFont large = appFont;
-        large.setPointSize(16);
-        QApplication::setFont(large);
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        const AppFontSize font(16);
         clickBar(15);
         QList<TJvDesktopAlert *> open = w.openAlerts();
         QCOMPARE(open.size(), 1);
@@ -270,11 +267,7 @@ private Q_SLOTS:
         COMPANY_TEST_DB(t);
         makeCompany(t->db());
         TolvaVars::ShowSalesValues = true;
-        const QFont appFont = QApplication::font();
-        QFont large = appFont;
-        large.setPointSize(14);
-        QApplication::setFont(large);
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
+        const AppFontSize font(14);
         TSalesFunnel w({&t->db(), stub, &t->db(), core});
         const QAbstractItemModel *model = w.Grid->model();
         QVERIFY(model->columnCount() >= 7);

@@ -237,16 +237,9 @@ private Q_SLOTS:
     // grid, and Down typed while a price is open in its cell keeps the price
     // (the line is worked out and posted before the next one starts); what
     // is typed next goes whole into the new line's description.
-    void downStartsALineInAnEdit_data()
+    // A saved invoice taken into an edit, with Tab on into its lines grid.
+    static void tabIntoTheLinesOfASavedInvoice(TSalesInvoice &w)
     {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    }
-    void downStartsALineInAnEdit()
-    {
-        COMPANY_TEST_DB(t);
-        InvoiceWorld world(*t);
-        TSalesInvoice &w = world.open();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         enterInvoice(w);
@@ -257,6 +250,21 @@ private Q_SLOTS:
         for (int tab = 0; tab < 12 && QApplication::focusWidget() != w.DBGrid1; ++tab)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+    }
+
+    void downStartsALineInAnEdit_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void downStartsALineInAnEdit()
+    {
+        COMPANY_TEST_DB(t);
+        InvoiceWorld world(*t);
+        TSalesInvoice &w = world.open();
+        tabIntoTheLinesOfASavedInvoice(w);
+        if (QTest::currentTestFailed())
+            return;
         const auto type = [](const QString &text, Qt::Key end) {
             for (const QChar c : text)   // each key to whatever has the focus then
                 QTest::keyClicks(QApplication::focusWidget(), QString(c));
@@ -323,16 +331,9 @@ private Q_SLOTS:
         COMPANY_TEST_DB(t);
         InvoiceWorld world(*t);
         TSalesInvoice &w = world.open();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        enterInvoice(w);
-        w.SaveButtonClick();
-        QVERIFY(!w.isEditMode());
-        w.EditButtonClick();
-        QVERIFY(w.isEditing());
-        for (int tab = 0; tab < 12 && QApplication::focusWidget() != w.DBGrid1; ++tab)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.DBGrid1));
+        tabIntoTheLinesOfASavedInvoice(w);
+        if (QTest::currentTestFailed())
+            return;
         // The shown line is the buffer's line, and its cell is highlighted.
         const auto shownLine = [&w] {
             const QModelIndex at = w.DBGrid1->currentIndex();

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -282,35 +283,37 @@ private Q_SLOTS:
         auto *bar = working->findChild<RecordButtonBar *>();
         QVERIFY(bar);
         // The buttons' work is the windows' own (tested with each window):
-        // here only whether the key reaches the button.
+        // here only whether the key reaches the button. The keys are those
+        // of the buttons the window shows: Events and Notes open adding a
+        // record (Save and Cancel in place of Add, Delete and Edit), the
+        // payments show Edit and Delete only over their list of payments.
         const std::pair<RecordButtonBar::Button, Qt::Key> keys[] = {
-            {RecordButtonBar::Edit, Qt::Key_E}, {RecordButtonBar::Delete, Qt::Key_D}, {RecordButtonBar::Add, Qt::Key_N}};
+            {RecordButtonBar::Edit, Qt::Key_E}, {RecordButtonBar::Delete, Qt::Key_D},
+            {RecordButtonBar::Add, Qt::Key_N},  {RecordButtonBar::Cancel, Qt::Key_Period},
+            {RecordButtonBar::Save, Qt::Key_S}};
         QMap<int, int> presses;
+        QList<std::pair<RecordButtonBar::Button, Qt::Key>> shown;
         for (const auto &[button, key] : keys) {
             const RecordButtonBar::Button which = button;
             bar->setAction(which, [&presses, which] { ++presses[which]; });
             bar->setButtonEnabled(which, true);
+            if (bar->button(which)->isVisibleTo(bar))
+                shown.append({button, key});
         }
+        QVERIFY(!shown.isEmpty());
         const QList<QWidget *> boxes = textBoxes(working);
         QVERIFY(!boxes.isEmpty());
-        // Still open: in these windows a drop-down box keeps the record keys
-        // from the bar (and after it the other boxes too).
-        const bool knownOpen = menuItem == QLatin1String("EventEntry1") || menuItem == QLatin1String("NotesEntry1")
-                               || menuItem == QLatin1String("PaymentEntry1");
         for (QWidget *box : boxes) {
             QVERIFY(focusInto(w, working));
             box->setFocus(Qt::TabFocusReason);
             QWidget *focus = QApplication::focusWidget();
             QVERIFY2(working->isAncestorOf(focus), qPrintable(TabRoad::nameOf(box, working)));
-            for (const auto &[button, key] : keys) {
+            for (const auto &[button, key] : std::as_const(shown)) {
                 const int before = presses.value(button);
                 QTest::keyClick(focus, key, Qt::ControlModifier);
-                const bool reached = presses.value(button) == before + 1;
-                if (!reached && knownOpen)
-                    QEXPECT_FAIL("", "a drop-down box still keeps the record keys from the bar", Abort);
-                QVERIFY2(reached, qPrintable(QStringLiteral("Ctrl+%1 in %2")
-                                                 .arg(QChar(key))
-                                                 .arg(TabRoad::nameOf(box, working))));
+                QVERIFY2(presses.value(button) == before + 1, qPrintable(QStringLiteral("Ctrl+%1 in %2")
+                                                                             .arg(QChar(key))
+                                                                             .arg(TabRoad::nameOf(box, working))));
             }
         }
     }

@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -328,7 +331,8 @@ private Q_SLOTS:
 
     // A key acts from every box of the window, also one that a text box
     // takes for itself (Ctrl+E "end of line", Ctrl+D "delete", Ctrl+Home
-    // "start of text").
+    // "start of text"), and from a drop-down box, typed into or not, with
+    // its completion list open.
     void keysActFromTheWindowsBoxes_data()
     {
         QTest::addColumn<int>("key");
@@ -353,23 +357,43 @@ private Q_SLOTS:
         auto *bar = new Bar(&window);
         auto *line = new QLineEdit(QStringLiteral("abc"), &window);
         auto *memo = new QPlainTextEdit(QStringLiteral("one\ntwo"), &window);
+        const QStringList items{QStringLiteral("dale"), QStringLiteral("east"), QStringLiteral("end"),
+                                QStringLiteral("north"), QStringLiteral("south")};
+        auto *list = new QComboBox(&window);
+        list->addItems(items);
+        auto *typed = new QComboBox(&window);
+        typed->setEditable(true);
+        typed->addItems(items);
+        typed->completer()->setCompletionMode(QCompleter::PopupCompletion);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(bar);
         layout->addWidget(line);
         layout->addWidget(memo);
+        layout->addWidget(list);
+        layout->addWidget(typed);
         bar->setEditing(editing);
         int calls = 0;
         bar->setAction(button, [&] { ++calls; });
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        for (QWidget *box : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo)}) {
+        for (QWidget *box : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo), static_cast<QWidget *>(list)}) {
             box->setFocus();
             QTRY_VERIFY(box->hasFocus());
             QTest::keyClick(box, Qt::Key(key), Qt::ControlModifier);
         }
-        QCOMPARE(calls, 2);
+        // The completion list has the keys while it is open.
+        typed->setFocus();
+        QTRY_VERIFY(typed->hasFocus());
+        typed->lineEdit()->clear();
+        QTest::keyClick(typed, Qt::Key_E);
+        typed->completer()->complete();
+        QTRY_VERIFY(typed->completer()->popup()->isVisible());
+        QTest::keyClick(typed->completer()->popup(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(calls, 4);
         QCOMPARE(line->text(), QStringLiteral("abc"));
         QCOMPARE(memo->toPlainText(), QStringLiteral("one\ntwo"));
+        QCOMPARE(list->currentText(), QStringLiteral("dale"));
+        QCOMPARE(typed->currentText(), QStringLiteral("e"));
     }
 
     // While its button cannot act the key does nothing to the record; the

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -254,12 +255,15 @@ void TCustomerEntry::build()
     body->addStretch();
 
     // Tab follows the layout, top to bottom and left to right: the name
-    // boxes before the customer type and sales tax groups beside them.
+    // boxes before the customer type and sales tax groups beside them, the
+    // address pages' tabs before the boxes of the page shown (Shift+Tab
+    // takes the same road back).
     QList<QWidget *> order;
     for (QWidget *w : std::initializer_list<QWidget *>{
              EditCust, EditVendor, DBEdit1, CurrencyEdit, CompanyEdit, TitleEdit, FNameEdit, SNameEdit,
-             BusinessButton, PersonalButton, T1Box, T2Box, AddressEdit, CityEdit, ZipEdit, CountryEdit, Ship1Edit, Ship2Edit,
-             Ship3Edit, PhoneEdit, FaxEdit, EmailEdit, CommentsEdit, LimitEdit, DueDaysEdit, BalanceEdit})
+             BusinessButton, PersonalButton, T1Box, T2Box, AddressPages->tabBar(), AddressEdit, CityEdit, ZipEdit,
+             CountryEdit, Ship1Edit, Ship2Edit, Ship3Edit, PhoneEdit, FaxEdit, EmailEdit, CommentsEdit, LimitEdit,
+             DueDaysEdit, BalanceEdit})
         order << w;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));

@@ -319,7 +319,8 @@ private Q_SLOTS:
     }
 
     // Tab goes through a record window as it is laid out: top to bottom,
-    // left to right (the invoice up to its lines grid).
+    // left to right (the invoice up to its lines grid); Shift+Tab goes the
+    // same road back.
     void tabRoadFollowsTheLayout_data()
     {
         QTest::addColumn<QString>("menuItem");
@@ -337,9 +338,22 @@ private Q_SLOTS:
         TForm1 &w = window();
         QList<QWidget *> road;
         QStringList wrong;
+        QStringList stops;       // the road's stops, last to first
+        QStringList backwards;   // where Shift+Tab goes from the last stop
         const auto walk = [&](QWidget *working) {
             road = TabRoad::walk(working, TabRoad::firstStop(working));
             wrong = TabRoad::wrongSteps(working, road);
+            if (road.size() < 2)
+                return;
+            // At the last stop as Tab leaves it.
+            road.at(road.size() - 2)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            for (qsizetype i = road.size() - 1; i > 0; --i) {
+                stops << TabRoad::nameOf(road.at(i - 1), working);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                QWidget *at = QApplication::focusWidget();
+                backwards << (at ? TabRoad::nameOf(at, working) : QStringLiteral("nothing"));
+            }
         };
         if (menuItem == QLatin1String("Personnel1")) {
             ScriptedDialogs dialogs;
@@ -358,8 +372,8 @@ private Q_SLOTS:
             walk(working);
         }
         QVERIFY2(road.size() > 3, qPrintable(QString::number(road.size())));
-        QEXPECT_FAIL("Customers", "Tab still goes from the balance back up to the page tabs", Continue);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QCOMPARE(backwards, stops);
     }
 
     // Ctrl+F4 closes the active working window, one after another; a window

@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace ContactsTest;
@@ -220,7 +222,8 @@ private Q_SLOTS:
     }
 
     // Tab walks the boxes in reading order: the name boxes top to bottom,
-    // then the customer type beside them; the zip code before the country.
+    // then the customer type beside them, the address pages' tabs, the zip
+    // code before the country; Shift+Tab walks the same road back.
     void tabFollowsTheLayout()
     {
         CRMDATA_SQLITE_FIXTURE(fx);
@@ -230,17 +233,25 @@ private Q_SLOTS:
         w->Buttons->click(RecordButtonBar::Add);
         typeInto(w->EditVendor, QStringLiteral("NEW"));
         w->CompanyEdit->setFocus();
-        const std::initializer_list<QWidget *> expected{
-            w->TitleEdit, w->FNameEdit, w->SNameEdit, w->BusinessButton,  w->AddressEdit, w->CityEdit,
-            w->ZipEdit,   w->CountryEdit,    w->PhoneEdit, w->FaxEdit,    w->EmailEdit,   w->CommentsEdit,
-            w->LimitEdit, w->DueDaysEdit,    w->BalanceEdit};
+        const QList<QWidget *> expected{
+            w->TitleEdit,   w->FNameEdit, w->SNameEdit, w->BusinessButton, w->AddressPages->tabBar(),
+            w->AddressEdit, w->CityEdit,  w->ZipEdit,   w->CountryEdit,    w->PhoneEdit,
+            w->FaxEdit,     w->EmailEdit, w->CommentsEdit, w->LimitEdit,   w->DueDaysEdit,
+            w->BalanceEdit};
+        const auto step = [](Qt::Key key, QWidget *next) {
+            QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *at = QApplication::focusWidget();
+            return at == next ? QString()
+                              : QStringLiteral("expected %1, got %2")
+                                    .arg(next->objectName(), at ? at->objectName() : QStringLiteral("nothing"));
+        };
         for (QWidget *next : expected) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY2(QApplication::focusWidget() == next,
-                     qPrintable(QStringLiteral("expected %1, got %2")
-                                    .arg(next->objectName(),
-                                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                                     : QStringLiteral("nothing"))));
+            const QString wrong = step(Qt::Key_Tab, next);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        for (qsizetype i = expected.size() - 2; i >= 0; --i) {
+            const QString wrong = step(Qt::Key_Backtab, expected.at(i));
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("Shift+Tab: ") + wrong));
         }
         w->Buttons->click(RecordButtonBar::Cancel);
     }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -186,6 +187,21 @@ DateBox::Typed DateBox::readTyped(const QString &text, const QString &format, QD
     return Typed::Date;
 }
 
+bool DateBox::startsAName(const QString &word) const
+{
+    const QLocale locale = this->locale();
+    const auto starts = [&word](const QString &name) { return name.startsWith(word, Qt::CaseInsensitive); };
+    for (int i = 1; i <= 12; ++i)
+        for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat})
+            if (starts(locale.monthName(i, type)) || starts(locale.standaloneMonthName(i, type)))
+                return true;
+    for (int i = 1; i <= 7; ++i)
+        for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat})
+            if (starts(locale.dayName(i, type)) || starts(locale.standaloneDayName(i, type)))
+                return true;
+    return false;
+}
+
 bool DateBox::numericFormat() const
 {
     return formatParts(displayFormat()).numeric;
@@ -193,8 +209,16 @@ bool DateBox::numericFormat() const
 
 QValidator::State DateBox::validate(QString &input, int &pos) const
 {
-    if (!numericFormat())
+    if (!numericFormat()) {
+        // A format with month or day names: every word typed must be the
+        // start of one of those names (the date edit would let any word
+        // stand in a box that shows no date).
+        const QStringList words = input.split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts);
+        for (const QString &word : words)
+            if (!startsAName(word))
+                return QValidator::Invalid;
         return QDateEdit::validate(input, pos);
+    }
     QDate d;
     int yearDigits = 0;
     switch (readTyped(input, displayFormat(), &d, &yearDigits)) {

@@ -73,5 +73,7 @@ private:
     void setUp();
     void selectPart(int part);
     bool numericFormat() const;
+    // Whether word starts a month's or a day's name in the box's language.
+    bool startsAName(const QString &word) const;
     void refuse(const QString &text, bool later);
 };

@@ -1,5 +1,7 @@
 #include "widgets/DayView.h"
 
+#include <QFocusEvent>
+
 #include "engine/Logging.h"
 #include "platform/Guarded.h"
 #include "widgets/Logging.h"
@@ -790,6 +792,19 @@ void TJvTFDays::keyPressEvent(QKeyEvent *event)
         SetSelectedAppt(apptInSlot(col, row));
     }
     ScrollToRow(row);
+}
+
+void TJvTFDays::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // Reached by Tab, the view shows where the keys act: the first slot in
+    // view is selected, as the first arrow would select it.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed && !HasSelection() && !m_columns.isEmpty() && RowCount() > 0) {
+        const int row = FirstVisibleRow();
+        SetSelection(0, row, 0, row);
+        SetSelectedAppt(apptInSlot(0, row));
+    }
 }
 
 TJvTFAppt *TJvTFDays::apptInSlot(int col, int row) const

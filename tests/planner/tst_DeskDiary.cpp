@@ -603,6 +603,17 @@ private Q_SLOTS:
         QTest::keyClick(days, Qt::Key_Return);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.last(), nullptr);   // an empty slot: a new appointment
+
+        // Reached by Tab, the view selects the first slot in view at once:
+        // the user sees where Return and Add act.
+        days->ClearSelection();
+        QVERIFY(!days->HasSelection());
+        days->ScrollToTime(QTime(9, 0));
+        d.window->findChild<QTabWidget *>()->setFocus(Qt::OtherFocusReason);
+        days->setFocus(Qt::TabFocusReason);
+        QVERIFY(days->HasSelection());
+        QCOMPARE(days->SelStart(), at(9));
+        QCOMPARE(days->SelectedAppt(), d.manager.FindAppt("A1"));
     }
 
     // The week view shows each appointment's time whole and its text over

@@ -519,6 +519,46 @@ private Q_SLOTS:
         QCOMPARE(t.fieldByName(QStringLiteral("Seen")).asDate(), QDate(2025, 4, 3));
     }
 
+    // Letters are no part of a date, but for the start of a month's or a
+    // day's name where the box shows names: typed into a blank box (the
+    // next box's text, when Tab took the user one box further than meant)
+    // they are refused as in a box holding a date.
+    void dateEditWithMonthNamesRefusesOtherWords()
+    {
+        DbFixture fx;
+        fx.createPeople(1);
+        fx.open(QStringLiteral("People"));
+        Window w;
+        DbDateEdit *born = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Born"));
+        DbDateEdit *seen = w.bound(new DbDateEdit, fx.source(), QStringLiteral("Seen"));
+        for (DbDateEdit *box : {born, seen}) {
+            box->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+            box->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+        }
+        QVERIFY(w.show());
+        QVERIFY(seen->isBlank());
+        const QString bornText = born->text();
+        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+        // What stays of the words: letters on the way to a month's name.
+        const auto onTheWayToAMonth = [&english](const QString &text) {
+            const QString letters = text.trimmed();
+            for (int m = 1; m <= 12; ++m)
+                if (english.monthName(m).startsWith(letters, Qt::CaseInsensitive))
+                    return true;
+            return false;
+        };
+        QVERIFY(focus(seen));
+        QTest::keyClicks(seen, QStringLiteral("Reach every customer"));
+        QVERIFY2(onTheWayToAMonth(seen->text()), qPrintable(seen->text()));
+        QVERIFY(focus(born));
+        QTest::keyClicks(born, QStringLiteral("Reach every customer"));
+        QCOMPARE(born->text(), bornText);
+        QVERIFY(focus(w.elsewhere));
+        QVERIFY(seen->isBlank());
+        QCOMPARE(born->text(), bornText);
+        QVERIFY(fx.source().dataset()->fieldByName(QStringLiteral("Seen")).isNull());
+    }
+
     void dateEditStepsOnlyWhenItMayEdit()
     {
         DbFixture fx;

@@ -20,13 +20,13 @@
 #include "sales/SalesLayouts.h"
 #include "sales/FunnelChart.h"
 #include "sales/Logging.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -78,8 +78,8 @@ TSalesFunnel::TSalesFunnel(const Tables &tables, QWidget *parent) : QWidget(pare
         openTables();
         Draw();
     });
-    connect(FromDate, &QDateEdit::dateChanged, this, guard([this] { DatesChanged(); }));
-    connect(ToDate, &QDateEdit::dateChanged, this, guard([this] { DatesChanged(); }));
+    connect(FromDate, &DateBox::dateChanged, this, guard([this] { DatesChanged(); }));
+    connect(ToDate, &DateBox::dateChanged, this, guard([this] { DatesChanged(); }));
     connect(DisplayBox, &QComboBox::currentIndexChanged, this, guard([this] { Draw(); }));
 }
 
@@ -101,9 +101,9 @@ void TSalesFunnel::build()
     auto *v = new QVBoxLayout(panel);
 
     auto *top = new QHBoxLayout;
-    FromDate = new QDateEdit(panel);
-    ToDate = new QDateEdit(panel);
-    for (QDateEdit *d : {FromDate, ToDate})
+    FromDate = new DateBox(panel);
+    ToDate = new DateBox(panel);
+    for (DateBox *d : {FromDate, ToDate})
         d->setCalendarPopup(true);
     DisplayBox = new QComboBox(panel);
     DisplayBox->addItems({QStringLiteral("Events"), QStringLiteral("Raw Value"), QStringLiteral("Fcst. Value")});
@@ -364,6 +364,10 @@ std::unique_ptr<reports::Report> TSalesFunnel::funnelReport()
 void TSalesFunnel::PrintClick()
 {
     if (!events)
+        return;
+    // A date still being typed is taken (the funnel drawn for it) or
+    // refused before anything is printed.
+    if (!FromDate->acceptTyped() || !ToDate->acceptTyped())
         return;
     LeftButton->hide();
     RightButton->hide();

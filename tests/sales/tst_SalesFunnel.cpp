@@ -16,10 +16,10 @@
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QApplication>

@@ -358,6 +358,7 @@ private Q_SLOTS:
         CRMDATA_GUARD(d = std::make_unique<Diary>(*fx));
         d->select(QTime(10, 0), QTime(11, 30));
         QString id;
+        bool stayedOpen = false;
         {
             ScriptedDialogs dialogs;
             dialogs.modal<TApptEdit>([&](TApptEdit &e) {
@@ -372,7 +373,8 @@ private Q_SLOTS:
                         QTest::keyClicks(QApplication::focusWidget(), QString(c));
                 }();
                 clickOk(e);   // the focus still in the box
-                if (!e.isVisible())
+                stayedOpen = e.isVisible();
+                if (!stayedOpen)
                     return mrNone;
                 [&] {
                     QCOMPARE(box->date(), Day);
@@ -385,6 +387,7 @@ private Q_SLOTS:
             CRMDATA_GUARD(d->window->JvTransparentButton1Click());
         }
         QVERIFY(!id.isEmpty());
+        QCOMPARE(stayedOpen, !booked.isValid());
         engine::Database &db = fx->db();
         if (!booked.isValid()) {
             QVERIFY(!apptField(db, id, "ApptID").isValid());

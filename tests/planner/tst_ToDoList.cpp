@@ -306,6 +306,7 @@ private Q_SLOTS:
         TToDoList w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(selectRow(w, QStringLiteral("Ring the bank")), id);
+        bool stayedOpen = false;
         {
             ScriptedDialogs dialogs;
             dialogs.modal<TTaskEditForm>([&](TTaskEditForm &d) {
@@ -318,7 +319,8 @@ private Q_SLOTS:
                         QTest::keyClicks(QApplication::focusWidget(), QString(c));
                 }();
                 clickOk(d);   // the focus still in the box
-                if (!d.isVisible())
+                stayedOpen = d.isVisible();
+                if (!stayedOpen)
                     return mrNone;
                 [&] {
                     QCOMPARE(box->date(), before);
@@ -330,6 +332,7 @@ private Q_SLOTS:
                 dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
             w.EditButton->click();
         }
+        QCOMPARE(stayedOpen, !due.isValid());
         QCOMPARE(taskField(m_fx->db(), id, "DueDate").toDateTime().date(), due.isValid() ? due : before);
     }
 

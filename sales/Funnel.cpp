@@ -25,6 +25,7 @@
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -224,11 +226,24 @@ void TSalesFunnel::DatesChanged()
 {
     if (!events)
         return;
+    // The controls are disabled while the table refreshes. The box being
+    // typed in gets the focus back (as from another window: caret and
+    // typing where they were), so a date complete on the way ("6/1/20" of
+    // "6/1/2026") does not send the rest of the keys elsewhere.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        focused = nullptr;
     setEnabled(false);
     struct Enable {
         QWidget *w;
-        ~Enable() { w->setEnabled(true); }
-    } enable{this};
+        QPointer<QWidget> &focused;
+        ~Enable()
+        {
+            w->setEnabled(true);
+            if (focused && !focused->hasFocus())
+                focused->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    } enable{this, focused};
     events->setFilter(Funnel::rangeFilter(FromDate->date(), ToDate->date()));
     Draw();
 }

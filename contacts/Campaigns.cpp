@@ -223,16 +223,18 @@ void TCampaignForm::buildSummaryPage(QWidget *page)
     TypeCombo = new DbComboBox(page);
     TypeCombo->setObjectName(QStringLiteral("TypeCombo"));
     TypeCombo->setEditable(true);
+    // The dates come before the memos below them: Tab goes through the page
+    // as it is laid out.
+    StartDateEdit = new DbDateEdit(page);
+    StartDateEdit->setObjectName(QStringLiteral("StartDateEdit"));
+    EndDateEdit = new DbDateEdit(page);
+    EndDateEdit->setObjectName(QStringLiteral("EndDateEdit"));
     ObjectiveMemo = new DbMemo(page);
     ObjectiveMemo->setObjectName(QStringLiteral("ObjectiveMemo"));
     DescriptionMemo = new DbMemo(page);
     DescriptionMemo->setObjectName(QStringLiteral("DescriptionMemo"));
     DurationLabel = new QLabel(page);
     DurationLabel->setObjectName(QStringLiteral("DurationLabel"));
-    StartDateEdit = new DbDateEdit(page);
-    StartDateEdit->setObjectName(QStringLiteral("StartDateEdit"));
-    EndDateEdit = new DbDateEdit(page);
-    EndDateEdit->setObjectName(QStringLiteral("EndDateEdit"));
     BudgetEdit = new DbEdit(page);
     BudgetEdit->setObjectName(QStringLiteral("BudgetEdit"));
     DocList = new QComboBox(page);

@@ -96,6 +96,10 @@ CompanyTable ledgerCustomers(const QString &core)
         {"ThisRate", Float},
     });
     setPrimary(t.definition, primaryIndex("Customer", false, FullCompression));
+    // Activities name their customer by its Status (the customer's number
+    // among the CRM's records): the funnel's and the activity lists' customer
+    // columns find it by this index, not by reading every customer.
+    t.definition.indexes.push_back(secondaryIndex("Status", "Status"));
     return t;
 }
 

@@ -197,6 +197,10 @@ void TSalesFunnel::openTables()
     };
     events->setFilter(Funnel::rangeFilter(FromDate->date(), ToDate->date()));
     events->setFiltered(true);
+    // In date order, as the chart reads them: the dates' range is then one
+    // stretch of the index, and a page of the grid is read without sorting
+    // every activity of the range first.
+    events->setIndexName(QStringLiteral("AllSorts"));
     events->open();
     m_source = std::make_unique<engine::DataSource>();
     m_source->setDataset(events.get());

@@ -327,6 +327,7 @@ private Q_SLOTS:
         QTest::newRow("Payments") << "PaymentEntry1";
         QTest::newRow("Invoice") << "InvoiceEntry1";
         QTest::newRow("User maintenance") << "Personnel1";
+        QTest::newRow("Campaigns") << "CampaignsProjects1";
     }
     void tabRoadFollowsTheLayout()
     {

@@ -16,6 +16,7 @@
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbBinding.h"
 #include "widgets/DbComboBox.h"
 #include "widgets/DbDateEdit.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -441,10 +441,10 @@ void TCampaignForm::buildStepPanel()
     StepCaption->setObjectName(QStringLiteral("StepCaption"));
     OwnerCombo = new QComboBox(StepGroup);
     OwnerCombo->setObjectName(QStringLiteral("OwnerCombo"));
-    StepStart = new QDateEdit(StepGroup);
+    StepStart = new DateBox(StepGroup);
     StepStart->setObjectName(QStringLiteral("StepStart"));
     StepStart->setCalendarPopup(true);
-    StepEnd = new QDateEdit(StepGroup);
+    StepEnd = new DateBox(StepGroup);
     StepEnd->setObjectName(QStringLiteral("StepEnd"));
     StepEnd->setCalendarPopup(true);
     DaysEdit = new QLineEdit(StepGroup);
@@ -494,8 +494,8 @@ void TCampaignForm::buildStepPanel()
         if (days > 0)
             DaysEdit->setText(QString::number(days));
     };
-    connect(StepStart, &QDateEdit::dateChanged, this, datesChanged);
-    connect(StepEnd, &QDateEdit::dateChanged, this, datesChanged);
+    connect(StepStart, &DateBox::dateChanged, this, datesChanged);
+    connect(StepEnd, &DateBox::dateChanged, this, datesChanged);
     connect(DaysEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         bool ok = false;
         const int days = text.toInt(&ok);
@@ -956,6 +956,10 @@ void TCampaignForm::OpenEditStep()
 
 bool TCampaignForm::readStepPanel(TJvTimeItem &item, bool adding)
 {
+    // A date still being typed is taken as typed (the days follow it), or
+    // refused (said once) and the step is left as it was.
+    if (!StepStart->acceptTyped() || !StepEnd->acceptTyped())
+        return false;
     const QString problem = CampaignPlan::checkStep(DaysEdit->text(), adding ? QStringLiteral("0") : PercentEdit->text());
     std::optional<engine::Currency> cost = engine::Currency();
     if (TolvaVars::ShowSalesValues) {

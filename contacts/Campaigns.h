@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DateBox;
 class DbComboBox;
 class DbDateEdit;
 class DbEdit;
@@ -13,7 +14,6 @@ class DbMemo;
 class GradientPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -130,8 +130,8 @@ public:
     QSpinBox *SequenceEdit = nullptr;
     QLineEdit *StepCaption = nullptr;
     QComboBox *OwnerCombo = nullptr;
-    QDateEdit *StepStart = nullptr;
-    QDateEdit *StepEnd = nullptr;
+    DateBox *StepStart = nullptr;
+    DateBox *StepEnd = nullptr;
     QLineEdit *DaysEdit = nullptr;
     QLineEdit *CostEdit = nullptr;
     QLineEdit *PercentEdit = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/Table.h"
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbBinding.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
@@ -24,7 +25,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimeEdit>
@@ -100,7 +100,7 @@ void TEventEntry::build()
     JvImageComboBox2 = new QComboBox(Body);
     JvImageComboBox2->setObjectName(QStringLiteral("JvImageComboBox2"));
     ActivityImages::fillStages(JvImageComboBox2);
-    DateTimePicker1 = new QDateEdit(Body);
+    DateTimePicker1 = new DateBox(Body);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker2 = new QTimeEdit(Body);
     DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -318,6 +318,10 @@ void TEventEntry::DelButtonClick()
 
 void TEventEntry::SaveButtonClick()
 {
+    // A date still being typed is taken as typed, or refused (said once)
+    // and nothing is saved.
+    if (!DateTimePicker1->acceptTyped())
+        return;
     engine::Table &t = *Events;
     const std::optional<int> customer = ActivityParts::chosenCustomer(ComboBox1);
     if (!customer) {

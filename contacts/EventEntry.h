@@ -2,11 +2,11 @@
 #include <QWidget>
 #include <memory>
 
+class DateBox;
 class DbEdit;
 class DbMemo;
 class GradientPanel;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QTimeEdit;
 class RecordButtonBar;
@@ -57,7 +57,7 @@ public:
     PickLists::PickListComboBox *LMDComboBox3 = nullptr;  // sales persons
     QComboBox *JvImageComboBox1 = nullptr;                // type
     QComboBox *JvImageComboBox2 = nullptr;                // stage
-    QDateEdit *DateTimePicker1 = nullptr;
+    DateBox *DateTimePicker1 = nullptr;
     QTimeEdit *DateTimePicker2 = nullptr;
     DbEdit *DescriptionEdit = nullptr;
     DbMemo *FollowupMemo = nullptr;

@@ -1,13 +1,13 @@
 #pragma once
 #include <QWidget>
 
+class DateBox;
 class DbEdit;
 class DbGrid;
 class DbMemo;
 class GradientPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -90,8 +90,8 @@ public:
     DbGrid *SalesGrid = nullptr;
     DbGrid *OpportunityGrid = nullptr;
     QCheckBox *DateFilter = nullptr;
-    QDateEdit *FromDate = nullptr;
-    QDateEdit *ToDate = nullptr;
+    DateBox *FromDate = nullptr;
+    DateBox *ToDate = nullptr;
     QComboBox *DisplayCurrency = nullptr;
     DbMemo *FollowupMemo = nullptr;
     DbMemo *NoteMemo = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/Query.h"
 #include "engine/Table.h"
 #include "platform/Guarded.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -152,8 +152,8 @@ void TEventHistory::buildTabs()
     SalesGrid->setItemDelegateForColumn(2, blank);
     SalesGrid->setItemDelegateForColumn(3, blank);
     DateFilter = new QCheckBox(QStringLiteral("Filter by Date Range"), sales);
-    FromDate = new QDateEdit(QDate::currentDate().addMonths(-1), sales);
-    ToDate = new QDateEdit(QDate::currentDate(), sales);
+    FromDate = new DateBox(QDate::currentDate().addMonths(-1), sales);
+    ToDate = new DateBox(QDate::currentDate(), sales);
     FromDate->setCalendarPopup(true);
     ToDate->setCalendarPopup(true);
     DisplayCurrency = new QComboBox(sales);
@@ -335,6 +335,13 @@ void TEventHistory::DateFilterClick(bool on)
     engine::Query &q = *CRMDataModule->SalesHistoryQry;
     if (!on) {
         q.setFiltered(false);
+        return;
+    }
+    // A date still being typed is taken as typed, or refused (said once)
+    // and the sales stay unfiltered.
+    if (!FromDate->acceptTyped() || !ToDate->acceptTyped()) {
+        const QSignalBlocker block(DateFilter);
+        DateFilter->setChecked(false);
         return;
     }
     q.setFilter(QStringLiteral("(Date >= %1) and (Date <= %2)").arg(ledgerDay(FromDate->date())).arg(ledgerDay(ToDate->date())));

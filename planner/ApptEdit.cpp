@@ -9,13 +9,13 @@
 #include "platform/DialogService.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
+#include "widgets/DateBox.h"
 #include "widgets/DayView.h"
 #include "widgets/ScheduleManager.h"
 #include "widgets/WinColor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -65,9 +65,9 @@ void TApptEdit::build()
     setObjectName(QStringLiteral("ApptEdit"));
     setWindowFlag(Qt::FramelessWindowHint);
     auto *form = new QFormLayout;
-    auto dateTime = [this](QDateEdit *&date, QTimeEdit *&time) {
+    auto dateTime = [this](DateBox *&date, QTimeEdit *&time) {
         auto *row = new QHBoxLayout;
-        date = new QDateEdit(this);
+        date = new DateBox(this);
         date->setCalendarPopup(true);
         time = new QTimeEdit(this);
         time->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -303,6 +303,10 @@ void TApptEdit::done(int result)
         return;
     }
     if (result == QDialog::Accepted) {
+        // A date still being typed is taken as typed, or refused (said
+        // once) and nothing is written.
+        if (!StartDate->acceptTyped() || !EndDate->acceptTyped())
+            return;
         if (!valid())
             return;
         bool written = false;

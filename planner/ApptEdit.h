@@ -1,9 +1,9 @@
 #pragma once
 #include <QDialog>
 
+class DateBox;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -32,9 +32,9 @@ public:
     // The colour of private appointments (red 166, green 202, blue 240).
     static constexpr quint32 PrivateColour = 15780518;
 
-    QDateEdit *StartDate = nullptr;
+    DateBox *StartDate = nullptr;
     QTimeEdit *StartTime = nullptr;
-    QDateEdit *EndDate = nullptr;
+    DateBox *EndDate = nullptr;
     QTimeEdit *EndTime = nullptr;
     QCheckBox *AlarmEnabledCheck = nullptr;
     QLineEdit *AlarmAdvanceEdit = nullptr;

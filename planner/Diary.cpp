@@ -15,6 +15,7 @@
 #include "platform/Guarded.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
+#include "widgets/DateBox.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 #include "widgets/GradientPanel.h"
@@ -24,7 +25,6 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -87,7 +87,7 @@ void TDeskDiary::build()
     ExplainButton = button(Panel1, QStringLiteral("E&xplain"), QString());
     PriorButton = button(Panel1, QStringLiteral("< &Prior"), QStringLiteral(" Go to previous period"));
     NextButton = button(Panel1, QStringLiteral("&Next >"), QStringLiteral(" Go to next period"));
-    GotoDatePicker = new QDateEdit(Panel1);
+    GotoDatePicker = new DateBox(Panel1);
     GotoDatePicker->setObjectName(QStringLiteral("GotoDatePicker"));
     GotoDatePicker->setCalendarPopup(true);
     GotoDatePicker->setToolTip(QStringLiteral("Use cursor keys to change"));
@@ -169,7 +169,7 @@ void TDeskDiary::build()
     Panel1->installEventFilter(this);
     connect(PriorButton, &QToolButton::clicked, this, safe([this] { PriorButtonClick(); }));
     connect(NextButton, &QToolButton::clicked, this, safe([this] { NextButtonClick(); }));
-    connect(GotoDatePicker, &QDateEdit::dateChanged, this, safe([this] { GotoDatePickerChange(); }));
+    connect(GotoDatePicker, &DateBox::dateChanged, this, safe([this] { GotoDatePickerChange(); }));
     connect(ResourceCombo, &QComboBox::currentTextChanged, this, safe([this] { ResourceComboChange(); }));
     connect(MonthCalendar1, &QCalendarWidget::clicked, this, safe([this] { MonthCalendar1SelChange(); }));
     connect(PageControl1, &QTabWidget::currentChanged, this, safe([this] { PageControl1Change(); }));
@@ -432,6 +432,9 @@ QDate TDeskDiary::StepDate(const QDate &date, int page, int direction)
 
 void TDeskDiary::PriorButtonClick()
 {
+    // From the date typed in the picker, if one is being typed.
+    if (!GotoDatePicker->acceptTyped())
+        return;
     if (Manager)
         Manager->PostAppointments();
     JvTFDays1->SetSelectedAppt(nullptr);
@@ -440,6 +443,9 @@ void TDeskDiary::PriorButtonClick()
 
 void TDeskDiary::NextButtonClick()
 {
+    // From the date typed in the picker, if one is being typed.
+    if (!GotoDatePicker->acceptTyped())
+        return;
     if (Manager)
         Manager->PostAppointments();
     JvTFDays1->SetSelectedAppt(nullptr);

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
+class DateBox;
 class GradientPanel;
 class QCalendarWidget;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPrinter;
 class QTabWidget;
@@ -93,7 +93,7 @@ public:
     TJvTFScheduleManager *Manager = nullptr;
     GradientPanel *Panel1 = nullptr;
     GradientPanel *Panel4 = nullptr;
-    QDateEdit *GotoDatePicker = nullptr;
+    DateBox *GotoDatePicker = nullptr;
     QComboBox *ResourceCombo = nullptr;
     QLabel *JvClock1 = nullptr;
     QTabWidget *PageControl1 = nullptr;

@@ -6,11 +6,11 @@
 #include "planner/TaskKeys.h"
 #include "platform/DialogService.h"
 #include "platform/Help.h"
+#include "widgets/DateBox.h"
 #include "widgets/GradientPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -66,7 +66,7 @@ void TTaskEditForm::build()
     DescriptionEdit = new QLineEdit(JvGradient4);
     DescriptionEdit->setMaxLength(MaxText);
     DescriptionEdit->setToolTip(QStringLiteral("What is to be done"));
-    DueDateEdit = new QDateEdit(JvGradient4);
+    DueDateEdit = new DateBox(JvGradient4);
     DueDateEdit->setCalendarPopup(true);
     DueDateEdit->setDisplayFormat(DateFormat);
     DueDateEdit->setToolTip(QStringLiteral("The day the task is due"));
@@ -173,6 +173,10 @@ void TTaskEditForm::readControls()
 void TTaskEditForm::done(int result)
 {
     if (result == QDialog::Accepted) {
+        // A due date still being typed is taken as typed, or refused (said
+        // once) and nothing is written.
+        if (!DueDateEdit->acceptTyped())
+            return;
         if (!valid())
             return;
         const TaskRecord before = m_task;

@@ -3,10 +3,10 @@
 
 #include <QDialog>
 
+class DateBox;
 class GradientPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,7 +31,7 @@ public:
 
     GradientPanel *JvGradient4 = nullptr;
     QLineEdit *DescriptionEdit = nullptr;
-    QDateEdit *DueDateEdit = nullptr;
+    DateBox *DueDateEdit = nullptr;
     QCheckBox *CompleteCheck = nullptr;
     QComboBox *PriorityCombo = nullptr;
     QComboBox *CategoryCombo = nullptr;

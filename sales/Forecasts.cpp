@@ -21,6 +21,7 @@
 #include "sales/ForecastTable.h"
 #include "sales/Logging.h"
 #include "sales/TrendMod.h"
+#include "widgets/DateBox.h"
 #include "widgets/GradientPanel.h"
 
 #include <QCategoryAxis>
@@ -30,7 +31,6 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -302,9 +302,9 @@ QWidget *TForecasting::makeStep1()
     LedgerGroup = new QGroupBox(QStringLiteral("Import data from Borvane Accounts:"), page);
     auto *g = new QGridLayout(LedgerGroup);
     CompanyBox = new QComboBox(LedgerGroup);
-    FromDate = new QDateEdit(QDate::currentDate().addYears(-1), LedgerGroup);
-    ToDate = new QDateEdit(QDate::currentDate(), LedgerGroup);
-    for (QDateEdit *d : {FromDate, ToDate})
+    FromDate = new DateBox(QDate::currentDate().addYears(-1), LedgerGroup);
+    ToDate = new DateBox(QDate::currentDate(), LedgerGroup);
+    for (DateBox *d : {FromDate, ToDate})
         d->setCalendarPopup(true);
     SalesOrdersButton = new QRadioButton(QStringLiteral("Sales Orders"), LedgerGroup);
     SalesInvoicesButton = new QRadioButton(QStringLiteral("Sales Invoices"), LedgerGroup);
@@ -486,6 +486,10 @@ void TForecasting::fillCompanies()
 
 bool TForecasting::ContinueClick(int source)
 {
+    // Dates still being typed are taken as typed, or refused (said once) and
+    // nothing is imported.
+    if (source == LedgerSource && !(FromDate->acceptTyped() && ToDate->acceptTyped()))
+        return false;
     ForecastTable::recreate(m_memory);
     bool loaded = false;
     try {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+class DateBox;
 class QCheckBox;
 class QChartView;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -51,7 +51,7 @@ public:
     // Step 1.
     QGroupBox *LedgerGroup;
     QComboBox *CompanyBox;
-    QDateEdit *FromDate, *ToDate;
+    DateBox *FromDate, *ToDate;
     QRadioButton *SalesOrdersButton, *SalesInvoicesButton;
     QComboBox *GroupBy, *CurrencyBox;
     QPushButton *LedgerContinue;

@@ -20,13 +20,14 @@
 #include "sales/SalesLayouts.h"
 #include "sales/FunnelChart.h"
 #include "sales/Logging.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
 #include "widgets/GradientPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -78,8 +80,8 @@ TSalesFunnel::TSalesFunnel(const Tables &tables, QWidget *parent) : QWidget(pare
         openTables();
         Draw();
     });
-    connect(FromDate, &QDateEdit::dateChanged, this, guard([this] { DatesChanged(); }));
-    connect(ToDate, &QDateEdit::dateChanged, this, guard([this] { DatesChanged(); }));
+    connect(FromDate, &DateBox::dateChanged, this, guard([this] { DatesChanged(); }));
+    connect(ToDate, &DateBox::dateChanged, this, guard([this] { DatesChanged(); }));
     connect(DisplayBox, &QComboBox::currentIndexChanged, this, guard([this] { Draw(); }));
 }
 
@@ -101,9 +103,9 @@ void TSalesFunnel::build()
     auto *v = new QVBoxLayout(panel);
 
     auto *top = new QHBoxLayout;
-    FromDate = new QDateEdit(panel);
-    ToDate = new QDateEdit(panel);
-    for (QDateEdit *d : {FromDate, ToDate})
+    FromDate = new DateBox(panel);
+    ToDate = new DateBox(panel);
+    for (DateBox *d : {FromDate, ToDate})
         d->setCalendarPopup(true);
     DisplayBox = new QComboBox(panel);
     DisplayBox->addItems({QStringLiteral("Events"), QStringLiteral("Raw Value"), QStringLiteral("Fcst. Value")});
@@ -228,11 +230,24 @@ void TSalesFunnel::DatesChanged()
 {
     if (!events)
         return;
+    // The controls are disabled while the table refreshes. The box being
+    // typed in gets the focus back (as from another window: caret and
+    // typing where they were), so a date complete on the way ("6/1/20" of
+    // "6/1/2026") does not send the rest of the keys elsewhere.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        focused = nullptr;
     setEnabled(false);
     struct Enable {
         QWidget *w;
-        ~Enable() { w->setEnabled(true); }
-    } enable{this};
+        QPointer<QWidget> &focused;
+        ~Enable()
+        {
+            w->setEnabled(true);
+            if (focused && !focused->hasFocus())
+                focused->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    } enable{this, focused};
     events->setFilter(Funnel::rangeFilter(FromDate->date(), ToDate->date()));
     Draw();
 }
@@ -368,6 +383,10 @@ std::unique_ptr<reports::Report> TSalesFunnel::funnelReport()
 void TSalesFunnel::PrintClick()
 {
     if (!events)
+        return;
+    // A date still being typed is taken (the funnel drawn for it) or
+    // refused before anything is printed.
+    if (!FromDate->acceptTyped() || !ToDate->acceptTyped())
         return;
     LeftButton->hide();
     RightButton->hide();

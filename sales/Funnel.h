@@ -6,11 +6,11 @@
 
 #include <memory>
 
+class DateBox;
 class DbGrid;
 class DbMemo;
 class FunnelChart;
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 class TJvDesktopAlert;
 
@@ -45,7 +45,7 @@ public:
 
     QSize sizeHint() const override { return QSize(760, 560); }
 
-    QDateEdit *FromDate, *ToDate;
+    DateBox *FromDate, *ToDate;
     QComboBox *DisplayBox;   // "Events", "Raw Value", "Fcst. Value"
     QPushButton *CloseButton, *PrintButton, *HelpButton, *ExplainButton;
     QPushButton *LeftButton, *RightButton;   // "<" and ">"

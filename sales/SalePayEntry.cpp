@@ -20,10 +20,10 @@
 #include "platform/Guarded.h"
 #include "platform/IniFile.h"
 #include "sales/AccountsCompany.h"
+#include "widgets/DateBox.h"
 #include "widgets/RecordButtonBar.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>

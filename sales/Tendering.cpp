@@ -12,10 +12,10 @@
 #include "sales/AccountsCompany.h"
 #include "sales/AccountsSettings.h"
 #include "sales/TempPay.h"
+#include "widgets/DateBox.h"
 #include "widgets/LeavingCheck.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -62,7 +62,7 @@ void TTendering::build()
     setWindowTitle(QStringLiteral("Tendering"));
     setMinimumWidth(440);   // the six page tabs side by side
 
-    DateCtlS = new QDateEdit(QDate::currentDate(), this);
+    DateCtlS = new DateBox(QDate::currentDate(), this);
     DateCtlS->setObjectName(QStringLiteral("DateCtlS"));
     DateCtlS->setCalendarPopup(true);
     CurrencyCombo = new QComboBox(this);
@@ -280,6 +280,10 @@ Tender::TenderRow TTendering::enteredTender(int page) const
 
 void TTendering::Confirm(int page)
 {
+    // A date of payment still being typed is taken as typed, or refused
+    // (said once) and nothing is tendered.
+    if (!DateCtlS->acceptTyped())
+        return;
     QLineEdit *box = AmountBoxes[page];
     engine::Currency typed;
     try {

@@ -10,8 +10,8 @@ namespace engine {
 class Database;
 class Table;
 }
+class DateBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,7 +58,7 @@ public:
     void CardTypeComboDExit();
     void FormClose();
 
-    QDateEdit *DateCtlS = nullptr;
+    DateBox *DateCtlS = nullptr;
     QComboBox *CurrencyCombo = nullptr;
     QLineEdit *BalanceEdit = nullptr;
     QTabWidget *PageControl1 = nullptr;

@@ -8,12 +8,12 @@
 #include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -308,6 +308,72 @@ private Q_SLOTS:
         QCOMPARE((*back)[0]->Complete(), 100);
         QCOMPARE((*back)[0]->TaskCost(), money("120.5"));
         QCOMPARE((*back)[0]->TaskCostE(), money("98.75"));
+    }
+
+    // A step's dates are kept only as typed: an impossible one ("31/02/2026")
+    // still being typed at Save is refused once, the panel stays open with
+    // the dates as they were and the step is stored as it was; a possible
+    // one moves the step (the start) or its length (the end).
+    void typedStepDateIsKeptOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("end");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<int>("days");
+        const QDate start(2026, 3, 2);
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QString::fromLatin1(backend);
+            QTest::addRow("%s, start 31 February", backend) << b << false << "31/02/2026" << true << start << 10;
+            QTest::addRow("%s, end 31 February", backend) << b << true << "31/02/2026" << true << start << 10;
+            QTest::addRow("%s, start 28 February", backend)
+                << b << false << "28/02/2026" << false << QDate(2026, 2, 28) << 12;
+            QTest::addRow("%s, end 20 March", backend) << b << true << "20/03/2026" << false << start << 18;
+        }
+    }
+    void typedStepDateIsKeptOnlyAsTyped()
+    {
+        QFETCH(bool, end);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QFETCH(QDate, start);
+        QFETCH(int, days);
+        CONTACTS_FIXTURE(fx);
+        settings();
+        const QLocale machine;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(machine); });
+        TJvTimeItems steps;
+        step(steps, QStringLiteral("Launch"), QDate(2026, 3, 2), 10, 1);
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(host = openCampaign(*fx, QStringLiteral("Spring"), steps));
+        TCampaignForm *w = host->w;
+        w->Timeline->SelectItem(w->Timeline->Items()[0]);
+        click(w->EditStepButton);
+        QVERIFY(w->stepPanelShown());
+        DateBox *box = end ? w->StepEnd : w->StepStart;
+        QCOMPARE(box->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+        const QString shown = box->findChild<QLineEdit *>()->text();
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        for (const QChar c : typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        {
+            ScriptedDialogs dialogs;
+            if (refused)
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
+            w->StepSaveButton->click();   // the focus still in the box
+        }
+        QCOMPARE(w->stepPanelShown(), refused);
+        if (refused) {
+            QCOMPARE(box->findChild<QLineEdit *>()->text(), shown);
+            QCOMPARE(w->DaysEdit->text(), QStringLiteral("10"));
+        }
+        const auto back = storedSteps(*fx);
+        QCOMPARE(back->Count(), 1);
+        QCOMPARE(TimeLine::toDate((*back)[0]->Date()), start);
+        QCOMPARE((*back)[0]->Width(), days);
     }
 
     void dragMovesStep_data() { CompanyTestDb::addBackendRows(); }

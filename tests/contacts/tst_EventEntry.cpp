@@ -5,13 +5,15 @@
 #include "tests/support/MdiHost.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -186,6 +188,60 @@ private Q_SLOTS:
         QCOMPARE(activityValue(*fx, other, "ContactID").toInt(), -1);
         QCOMPARE(activityValue(*fx, other, "Sales Person").toInt(), 8);
         QCOMPARE(activityValue(*fx, other, "Date").toDate(), QDate(2025, 1, 2));
+    }
+
+    // The activity's date is kept only as typed: an impossible one
+    // ("31/02/2026") still being typed at Save (Ctrl+S) is refused once, the
+    // edit stays open with the date as it was and nothing is stored; a
+    // possible one is the date stored.
+    void typedDateIsKeptOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored");   // none: refused
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QString::fromLatin1(backend);
+            QTest::addRow("%s, 31 February", backend) << b << "31/02/2026" << QDate();
+            QTest::addRow("%s, 28 February", backend) << b << "28/02/2026" << QDate(2026, 2, 28);
+        }
+    }
+    void typedDateIsKeptOnlyAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        CONTACTS_FIXTURE(fx);
+        CRMDATA_GUARD(prepare(*fx));
+        const QLocale machine;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(machine); });
+        const QDate before(2025, 1, 2);
+        int id = 0;
+        CRMDATA_GUARD(id = addActivity(*fx, {{"CustomerID", 57}, {"EventType", 1}, {"Sales Person", 7},
+                                              {"Date", before}, {"Description", QStringLiteral("Call back")}}));
+        std::unique_ptr<Host> host;
+        CRMDATA_GUARD(openEvent(host, id));
+        TEventEntry *w = host->w;
+        host->click(RecordButtonBar::Edit);
+        QVERIFY(w->editing());
+        DateBox *box = w->DateTimePicker1;
+        QCOMPARE(box->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        for (const QChar c : typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        {
+            ScriptedDialogs dialogs;
+            if (!stored.isValid())
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        }
+        QCOMPARE(w->editing(), !stored.isValid());
+        QCOMPARE(activityValue(*fx, id, "Date").toDate(), stored.isValid() ? stored : before);
+        if (!stored.isValid()) {
+            QCOMPARE(box->date(), before);
+            QCOMPARE(box->findChild<QLineEdit *>()->text(), QStringLiteral("02/01/2025"));
+            host->click(RecordButtonBar::Cancel);
+        }
     }
 
     void contactMode_data() { CompanyTestDb::addBackendRows(); }

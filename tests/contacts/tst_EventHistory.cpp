@@ -8,6 +8,7 @@
 #include "tests/contacts/ActivityFixture.h"
 #include "tests/support/MdiHost.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>

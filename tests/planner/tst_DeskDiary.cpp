@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
-#include <QDateEdit>
 #include <QFile>
 #include <QHash>
 #include <QLocale>

@@ -9,13 +9,13 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 #include "widgets/WinColor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -322,6 +322,81 @@ private Q_SLOTS:
         QCOMPARE(links(db, id), (QStringList{"ANN", "BOB"}));
         QCOMPARE(apptField(db, id, "Private").toBool(), false);
         QCOMPARE(seenBy(db, "BOB", id), QStringList{"Planning"});
+    }
+
+    // A date typed into the appointment is kept only as typed: an impossible
+    // one ("31/02/2026") still being typed at OK is refused once, the editor
+    // stays open with the date as it was and nothing is booked; a possible
+    // one is the date booked.
+    void typedDateIsKeptOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("end");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("booked");   // none: refused
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QString::fromLatin1(backend);
+            QTest::addRow("%s, start 31 February", backend) << b << false << "31/02/2026" << QDate();
+            QTest::addRow("%s, end 31 February", backend) << b << true << "31/02/2026" << QDate();
+            QTest::addRow("%s, end the next day", backend) << b << true << "11/03/2026" << QDate(2026, 3, 11);
+            QTest::addRow("%s, start the day before", backend) << b << false << "09/03/2026" << QDate(2026, 3, 9);
+        }
+    }
+    void typedDateIsKeptOnlyAsTyped()
+    {
+        QFETCH(bool, end);
+        QFETCH(QString, typed);
+        QFETCH(QDate, booked);
+        DIARY_FIXTURE(fx);
+        const auto reset = qScopeGuard([] { CRMDataModule = nullptr; });
+        const QLocale machine;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(machine); });
+        TempFolders folders;
+        writeColourKeys();
+        std::unique_ptr<Diary> d;
+        CRMDATA_GUARD(d = std::make_unique<Diary>(*fx));
+        d->select(QTime(10, 0), QTime(11, 30));
+        QString id;
+        bool stayedOpen = false;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TApptEdit>([&](TApptEdit &e) {
+                id = e.Appt->ID();
+                DateBox *box = end ? e.EndDate : e.StartDate;
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowActive(&e));
+                    QCOMPARE(box->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+                    box->setFocus(Qt::TabFocusReason);
+                    QTRY_VERIFY(box->hasFocus());
+                    for (const QChar c : typed)
+                        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                }();
+                clickOk(e);   // the focus still in the box
+                stayedOpen = e.isVisible();
+                if (!stayedOpen)
+                    return mrNone;
+                [&] {
+                    QCOMPARE(box->date(), Day);
+                    QCOMPARE(box->findChild<QLineEdit *>()->text(), QStringLiteral("10/03/2026"));
+                }();
+                return mrCancel;
+            });
+            if (!booked.isValid())
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
+            CRMDATA_GUARD(d->window->JvTransparentButton1Click());
+        }
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(stayedOpen, !booked.isValid());
+        engine::Database &db = fx->db();
+        if (!booked.isValid()) {
+            QVERIFY(!apptField(db, id, "ApptID").isValid());
+            return;
+        }
+        QCOMPARE(apptField(db, id, "StartDate").toDate(), end ? Day : booked);
+        QCOMPARE(apptField(db, id, "EndDate").toDate(), end ? booked : Day);
+        QCOMPARE(apptField(db, id, "StartTime").toTime(), QTime(10, 0));
+        QCOMPARE(apptField(db, id, "EndTime").toTime(), QTime(11, 30));
     }
 
     void visibleResources_data() { CompanyTestDb::addBackendRows(); }

@@ -4,10 +4,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DayView.h"
 #include "widgets/GlanceView.h"
 
-#include <QDateEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>

@@ -10,12 +10,12 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/GradientPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -109,14 +109,18 @@ private:
     QString m_backend;
     int m_functions = 0;
 
-    // Back-end rows, in the order that keeps the company of the case before.
-    void backendRows()
+    // The back ends, in the order that keeps the company of the case before.
+    QStringList backendOrder()
     {
-        QTest::addColumn<QString>("backend");
         QStringList order{QStringLiteral("sqlite"), QStringLiteral("postgres")};
         if (m_functions++ % 2)
             std::reverse(order.begin(), order.end());
-        for (const QString &b : order)
+        return order;
+    }
+    void backendRows()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const QString &b : backendOrder())
             QTest::newRow(qPrintable(b)) << b;
     }
 
@@ -275,6 +279,61 @@ private Q_SLOTS:
         }
         QVERIFY(!taskField(m_fx->db(), id, "TaskID").isValid());
         QVERIFY(listed(w).isEmpty());
+    }
+
+    // A due date is kept only as typed: an impossible one ("31/02/2026")
+    // still being typed at OK is refused once, the dialog stays open with
+    // the date as it was and the task keeps its due date; a possible one is
+    // the due date stored.
+    void typedDueDateIsKeptOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("due");   // none: refused
+        for (const QString &b : backendOrder()) {
+            QTest::addRow("%s, 31 February", qPrintable(b)) << b << "31/02/2026" << QDate();
+            QTest::addRow("%s, 28 February", qPrintable(b)) << b << "28/02/2026" << QDate(2026, 2, 28);
+        }
+    }
+    void typedDueDateIsKeptOnlyAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, due);
+        TODO_COMPANY();
+        TempFolders folders;
+        const QDate before(2026, 3, 10);
+        const int id = addTask(QStringLiteral("Ring the bank"), QDateTime(before, QTime(0, 0)));
+        TToDoList w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(selectRow(w, QStringLiteral("Ring the bank")), id);
+        bool stayedOpen = false;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.modal<TTaskEditForm>([&](TTaskEditForm &d) {
+                DateBox *box = d.DueDateEdit;
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowActive(&d));
+                    box->setFocus(Qt::TabFocusReason);
+                    QTRY_VERIFY(box->hasFocus());
+                    for (const QChar c : typed)
+                        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                }();
+                clickOk(d);   // the focus still in the box
+                stayedOpen = d.isVisible();
+                if (!stayedOpen)
+                    return mrNone;
+                [&] {
+                    QCOMPARE(box->date(), before);
+                    QCOMPARE(box->findChild<QLineEdit *>()->text(), QStringLiteral("10/03/2026"));
+                }();
+                return mrCancel;
+            });
+            if (!due.isValid())
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
+            w.EditButton->click();
+        }
+        QCOMPARE(stayedOpen, !due.isValid());
+        QCOMPARE(taskField(m_fx->db(), id, "DueDate").toDateTime().date(), due.isValid() ? due : before);
     }
 
     void editWithoutSelection_data() { backendRows(); }

@@ -6,6 +6,7 @@
 #include "sales/Forecasts.h"
 #include "sales/Funnel.h"
 #include "sales/FunnelChart.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 #include "sales/ForecastTable.h"
 
@@ -29,7 +30,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>

@@ -16,10 +16,10 @@
 #include "tests/support/CompanyTestDb.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 #include "widgets/DbGrid.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -258,6 +258,37 @@ private Q_SLOTS:
         QCOMPARE(describe(w.Chart->chart()), QStringLiteral("15:0@0-500 20:3@0-50 21:6@0-75"));
         QCOMPARE(w.events->recordCount(), 3);
         QVERIFY(w.isEnabled());
+    }
+
+    // A date typed into the range by the keyboard is the range drawn: the
+    // window redrawing for a date complete on the way ("6/1/20" of
+    // "6/1/2026") leaves the focus in the box, so the rest of the date goes
+    // there too.
+    void typedRangeKeepsTheFocus_data() { CompanyTestDb::addBackendRows(); }
+    void typedRangeKeepsTheFocus()
+    {
+        COMPANY_TEST_DB(t);
+        makeCompany(t->db());
+        const QLocale machine;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(machine); });
+        TSalesFunnel w({&t->db(), stub, &t->db(), core});
+        w.resize(800, 600);
+        w.ToDate->setDate(day);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.FromDate->displayFormat(), QStringLiteral("M/d/yy"));
+        w.DisplayBox->setFocus(Qt::OtherFocusReason);
+        w.FromDate->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w.FromDate->hasFocus());
+        // Typed as the user types, to whatever has the focus.
+        for (const char c : QByteArrayLiteral("6/1/2026"))
+            QTest::keyClick(w.windowHandle(), c);
+        QVERIFY(w.FromDate->hasFocus());
+        QCOMPARE(w.FromDate->date(), QDate(2026, 6, 1));
+        QVERIFY(w.isEnabled());
+        QCOMPARE(w.events->recordCount(), 5);   // the open ones from the first of June to the fifteenth
     }
 
     // At 14 points no title of the grid is cut.

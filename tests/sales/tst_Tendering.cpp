@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
 
 #include "core/SettingsFiles.h"
 #include "core/TolvaVars.h"
@@ -282,6 +283,63 @@ private Q_SLOTS:
         QVERIFY(w->tenders().empty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!d->isVisible());
+    }
+
+    // A date of payment is kept only as typed: an impossible one ("31/02/2026"
+    // in the box's own format) still being typed when Confirm is pressed is
+    // refused once, nothing is tendered, the box shows its date as it was and
+    // the amount stays for another try; a possible one is the date tendered.
+    void typedDateOfPaymentIsKeptOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("tendered");   // none: refused
+        QTest::newRow("31 February") << "2/31/26" << QDate();
+        QTest::newRow("28 February") << "2/28/26" << QDate(2026, 2, 28);
+    }
+    void typedDateOfPaymentIsKeptOnlyAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, tendered);
+        std::unique_ptr<CompanyTestDb> db;
+        {
+            QString why;
+            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
+            QVERIFY2(db, qPrintable(why));
+        }
+        auto w = world(std::move(db), false);
+        auto d = w->prepare("100", QStringLiteral("EUR"));
+        d->show();
+        QApplication::setActiveWindow(d.get());
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        const QString format = QStringLiteral("M/d/yy");   // the machine's short date format
+        QCOMPARE(d->DateCtlS->displayFormat(), format);
+        const QDate today = QDate::currentDate();
+        d->CashTendered->setText(QStringLiteral("60"));
+        // Entered as by Shift+Tab from the currency box: the whole date selected.
+        d->CurrencyCombo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(d->CurrencyCombo->hasFocus());
+        d->DateCtlS->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(d->DateCtlS->hasFocus());
+        for (const QChar c : typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        {
+            ScriptedDialogs dialogs;
+            if (!tendered.isValid())
+                dialogs.message(mtError, mrOk).text(QStringLiteral("'%1' is not a valid date").arg(typed));
+            d->ConfirmButtons[Tender::Cash]->click();
+        }
+        const std::vector<Tender::TenderRow> rows = w->tenders();
+        if (tendered.isValid()) {
+            QCOMPARE(rows.size(), 1u);
+            QCOMPARE(rows[0].date, tendered);
+            QCOMPARE(rows[0].amount, money("60"));
+            return;
+        }
+        QVERIFY(rows.empty());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->DateCtlS->date(), today);
+        QCOMPARE(d->DateCtlS->findChild<QLineEdit *>()->text(), today.toString(format));
+        QCOMPARE(d->CashTendered->text(), QStringLiteral("60"));
     }
 
     // On entering, an amount box shows the plain number; on leaving, money.

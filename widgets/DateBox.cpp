@@ -265,11 +265,14 @@ bool DateBox::acceptTyped()
     if (!numericFormat())
         return true;
     const QString text = lineEdit()->text();
-    if (text == textFromDateTime(dateTime()) || (mayBeBlank() && date() == minimumDate() && text.trimmed().isEmpty()))
+    if (text == textFromDateTime(dateTime()) || (mayBeBlank() && date() == minimumDate() && text.trimmed().isEmpty())) {
+        stopTyping();
         return true;
+    }
     QDate d;
     switch (readTyped(text, displayFormat(), &d)) {
     case Typed::Blank:
+        stopTyping();
         if (mayBeBlank()) {
             setDate(minimumDate());
             return true;
@@ -279,6 +282,7 @@ bool DateBox::acceptTyped()
         return true;
     case Typed::Date:
         if (d >= minimumDate() && d <= maximumDate()) {
+            stopTyping();
             setDate(d);
             setDate(d);   // shown in the box's format, also when it was the date already
             return true;
@@ -291,11 +295,22 @@ bool DateBox::acceptTyped()
     return false;
 }
 
+void DateBox::startTyping()
+{
+    if (m_typing)
+        return;
+    m_beforeTyping = date();
+    m_typing = true;
+}
+
 void DateBox::refuse(const QString &text, bool later)
 {
-    // The box shows its date again at once: whatever happens next (the
-    // message, a click on Cancel, the window closing) finds it as it was.
-    setDate(date());
+    // The box shows its date again at once, as it was before the typing:
+    // whatever happens next (the message, a click on Cancel, the window
+    // closing) finds it so.
+    const QDate before = m_typing ? m_beforeTyping : date();
+    stopTyping();
+    setDate(before);
     qCInfo(lcWidgets).noquote() << objectName() << "refused the typed date" << text;
     const QString message = QStringLiteral("'%1' is not a valid date").arg(text.trimmed());
     if (!later) {
@@ -326,6 +341,7 @@ void DateBox::keyPressEvent(QKeyEvent *event)
             return;
         }
     } else if (plain && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        startTyping();
         // Where the caret is, as typed; a character no date has is refused.
         const FormatParts p = formatParts(displayFormat());
         const QString text = lineEdit()->text();
@@ -350,6 +366,8 @@ void DateBox::keyPressEvent(QKeyEvent *event)
     } else if (plain
                && (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
                    || key == Qt::Key_Home || key == Qt::Key_End)) {
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+            startTyping();
         QCoreApplication::sendEvent(lineEdit(), event);
         return;
     }
@@ -382,6 +400,7 @@ void DateBox::focusOutEvent(QFocusEvent *event)
             setDate(mayBeBlank() ? minimumDate() : date());
         else if (!unchanged)
             refuse(text, true);
+        stopTyping();
     }
     QDateEdit::focusOutEvent(event);
 }

@@ -76,4 +76,11 @@ private:
     // Whether word starts a month's or a day's name in the box's language.
     bool startsAName(const QString &word) const;
     void refuse(const QString &text, bool later);
+    // Typing started: the date the box had then, which a refusal brings
+    // back (the parts typed one by one may pass through other dates).
+    void startTyping();
+    void stopTyping() { m_typing = false; }
+
+    QDate m_beforeTyping;
+    bool m_typing = false;
 };

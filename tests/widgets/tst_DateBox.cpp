@@ -151,6 +151,31 @@ private Q_SLOTS:
         QCOMPARE(w.date->date(), QDate(2026, 12, 14));
     }
 
+    // Parts retyped one at a time pass through real dates on the way
+    // ("14/02/2026" on the way to "31/02/2026"): the refusal brings back the
+    // date the box had before the typing, and the window hears of it.
+    void refusalBringsBackTheDateBeforeTheTyping()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.widget));
+        ScriptedDialogs dialogs;
+        dialogs.message(mtError, mrOk).text(QStringLiteral("'31/02/2026' is not a valid date"));
+        QList<QDate> heard;
+        connect(w.date, &QDateEdit::dateChanged, w.date, [&heard](const QDate &d) { heard << d; });
+        QLineEdit *edit = w.date->findChild<QLineEdit *>();
+        w.typeIntoDate(QString());
+        edit->setSelection(3, 2);   // the month
+        QTest::keyClicks(w.date, QStringLiteral("02"));
+        QCOMPARE(w.date->date(), QDate(2026, 2, 14));
+        edit->setSelection(0, 2);   // the day
+        QTest::keyClicks(w.date, QStringLiteral("31"));
+        QTest::keyClick(w.date, Qt::Key_Tab);
+        QTRY_COMPARE(dialogs.remaining(), 0);
+        QCOMPARE(w.date->date(), QDate(2026, 12, 14));
+        QCOMPARE(w.shown(), QStringLiteral("14/12/2026"));
+        QCOMPARE(heard.value(heard.size() - 1), QDate(2026, 12, 14));
+    }
+
     // A click on a part selects it: digits typed there replace it, and the
     // arrows step that part.
     void clickedPartTakesDigitsAndSteps()

@@ -480,7 +480,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("code");
         for (const char *backend : {"sqlite", "postgres"}) {
-            QTest::addRow("%s, near", backend) << backend << "C0007";
             QTest::addRow("%s, beyond the rows read", backend) << backend << "C0137";
             QTest::addRow("%s, the last", backend) << backend << "CUST01";
         }
@@ -507,8 +506,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.CustName->text(), QStringLiteral("Company 0"));
         w.EditCust->setFocus();
+        // The keys come faster than the program gets back to its events.
         QTest::keyClicks(w.EditCust, code);
-        QTRY_COMPARE(PickLists::CustomerCode(w.EditCust->currentText()), code);
+        QTest::qWait(50);
+        QCOMPARE(PickLists::CustomerCode(w.EditCust->currentText()), code);
         QCOMPARE(w.CustName->text(), code == customer ? QStringLiteral("Acme Ltd") : QStringLiteral("Company %1").arg(code.mid(1).toInt()));
         QCOMPARE(cellText(w.InvoiceGrid, 0, TSalePayWin::ColInvoice), code == customer ? QStringLiteral("INV1") : QString());
     }

@@ -104,6 +104,34 @@ QString matchCondition(const QString &col, bool text, const QVariant &v, bool ca
     return left + QStringLiteral(" = ") + right;
 }
 
+QString prefixRange(const QString &column, bool folded, const QString &prefix, bool caseInsensitive, SqlParams &p)
+{
+    if (prefix.isEmpty())
+        return {};
+    for (const QChar ch : prefix)
+        if (ch.unicode() >= 0x7f)
+            return {};
+    // Texts starting with a prefix lie from it up to (not including) the
+    // prefix with its last character raised by one. Without case, every
+    // spelling of an ASCII prefix lies between its capitals and its small
+    // letters.
+    QString low = prefix;
+    QString high = prefix;
+    if (folded) {
+        low = high = prefix.toLower();
+    } else if (caseInsensitive) {
+        // The folding makes small "i" and "k" of two signs beyond ASCII (the
+        // dotted capital I, the Kelvin sign), which lie outside the range.
+        for (const QChar ch : prefix)
+            if (ch.toLower() == u'i' || ch.toLower() == u'k')
+                return {};
+        low = prefix.toUpper();
+        high = prefix.toLower();
+    }
+    high.back() = QChar(high.back().unicode() + 1);
+    return QStringLiteral("%1 >= %2 AND %1 < %3").arg(column, p.add(low), p.add(high));
+}
+
 std::vector<Row> rowsBeside(const std::vector<KeyColumn> &key, const QVariantList &keys, bool after, int n,
                             const QString &base, const SqlParams &baseParams, const KeyedFetch &fetch)
 {

@@ -46,6 +46,13 @@ QString keyCondition(const std::vector<KeyColumn> &key, int count, const QVarian
 QString matchCondition(const QString &column, bool text, const QVariant &value, bool caseInsensitive, bool partialKey,
                        BackendKind kind, SqlParams &params);
 
+// For a search of texts starting with `prefix`: a range of `column` (a text
+// column compared by character codes; `folded`: the engine's folded case of
+// one) that holds every text the search can find, so that an index on the
+// column is sought to the prefix rather than read from its start. Empty when
+// no such range is known (an empty prefix, or one beyond plain ASCII).
+QString prefixRange(const QString &column, bool folded, const QString &prefix, bool caseInsensitive, SqlParams &params);
+
 // Reads up to `limit` rows meeting `condition` in the key's order (reverse:
 // the other way), the condition's values in `params`.
 using KeyedFetch = std::function<std::vector<Row>(const QString &condition, const SqlParams &params, bool reverse, int limit)>;

@@ -486,8 +486,23 @@ bool Table::doLocate(const QStringList &fields, const QVariantList &values, Loca
         const FieldDef *def = m_table.info.field(fields.at(i));
         if (!def)
             raise(InvalidOperation, QStringLiteral("Cannot search on the calculated field '%1'").arg(fields.at(i)));
-        conds << matchCondition(sqlName(def->name), isTextType(def->type), toFieldValue(values.at(i), def->type),
-                                options.caseInsensitive, options.partialKey, m_target.db->connection().kind(), p);
+        const QVariant value = toFieldValue(values.at(i), def->type);
+        const BackendKind kind = m_target.db->connection().kind();
+        conds << matchCondition(sqlName(def->name), isTextType(def->type), value, options.caseInsensitive,
+                                options.partialKey, kind, p);
+        // A search for the start of a text seeks the index over the column
+        // (typing into a pick list finds a code at the end of a large table
+        // by one seek, not by reading every code before it).
+        if (options.partialKey && isTextType(def->type) && !isNullValue(value)) {
+            const QString folded = schema::keyExpression(def, true, kind);
+            const bool byFolded = std::any_of(m_key.begin(), m_key.end(), [&](const KeyColumn &k) {
+                return k.caseInsensitive && k.expr == folded;
+            });
+            const QString range = prefixRange(byFolded ? folded : sqlName(def->name), byFolded, value.toString(),
+                                              options.caseInsensitive, p);
+            if (!range.isEmpty())
+                conds << range;
+        }
     }
     std::vector<Row> rows = fetch(conds.join(QStringLiteral(" AND ")), p, false, 1);
     if (rows.empty())

@@ -471,12 +471,13 @@ void DbLazyListModel::attach(DbLazyListModel *model, QComboBox *box)
             QMetaObject::invokeMethod(model, [model] { model->fetchMore(QModelIndex()); }, Qt::QueuedConnection);
     });
     // A keyboard search runs inside the box: its outcome is settled once it
-    // has returned.
+    // has returned, unless a later search (keys typed before the program
+    // got back to its events) has moved on from it.
     QObject::connect(model, &DbLazyListModel::searchedTo, box, [model, box](int row) {
         // Rows put before it meanwhile move it: followed by a persistent index.
         const QPersistentModelIndex found(model->index(row, 0));
         QMetaObject::invokeMethod(box, [box, found] {
-            if (found.isValid() && box->currentIndex() != found.row()) {
+            if (found.isValid() && box->view()->currentIndex() == found && box->currentIndex() != found.row()) {
                 box->setCurrentIndex(found.row());
                 Q_EMIT box->activated(found.row());
             }

@@ -14,6 +14,7 @@
 #include "tests/sales/InvoiceLedger.h"
 #include "tests/support/CompanyTestDb.h"
 
+#include <QDate>
 #include <QFile>
 #include <memory>
 
@@ -102,6 +103,31 @@ struct WindowCompany {
                              .arg(t)
                              .arg(line));
         }
+        guard.commit();
+        c.exec(QStringLiteral("ANALYZE"));
+    }
+
+    // `count` open activities of the last 30 days (today back to 29 days
+    // ago, in turn) in the activities table, spread over the customers
+    // C00000, C00001, ... (their numbers 1000, 1001, ...) and the funnel's
+    // stages, as the funnel meets them.
+    void addActivities(int count, int customers)
+    {
+        engine::Connection &c = place->db().connection();
+        const bool pg = c.kind() == engine::BackendKind::Postgres;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString day = pg ? QStringLiteral("DATE '%1' - (i %% 30)").arg(today)
+                               : QStringLiteral("date('%1', '-' || (i %% 30) || ' days')").arg(today);
+        engine::TransactionGuard guard(place->db());
+        c.exec(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                              "INSERT INTO \"%2ev\" (\"eventid\", \"customerid\", \"resourceid\", \"eventtype\", "
+                              "\"date\", \"status\", \"probability\", \"value\", \"evalue\") SELECT 100 + i, "
+                              "1000 + i %% %3, 1, 5, %4, i %% 8, 50, (1000 + i %% 97) * 10000, (900 + i %% 97) * 10000 FROM s")
+                   .arg(count - 1)
+                   .arg(InvoiceLedger::core.toLower())
+                   .arg(std::max(1, customers))
+                   .arg(day)
+                   .replace(QLatin1String("%%"), QLatin1String("%")));
         guard.commit();
         c.exec(QStringLiteral("ANALYZE"));
     }

@@ -14,6 +14,9 @@
 //                               customer list (its invoices found)
 //   BM_PaymentsPick             typing a customer's code into the payments
 //                               window's customer list (its account shown)
+//   BM_FunnelOpens              the sales funnel opening over as many open
+//                               activities of the last 30 days as there are
+//                               customers (100,000 at ten times the base)
 // Each action is timed from the keys or the button to the program having
 // nothing left to do; "rss_growth_MB" is what the process grew by over the
 // iterations (after one action untimed), "rows_read" the rows the window's
@@ -25,6 +28,8 @@
 #include "contacts/Customers.h"
 #include "core/PickLists.h"
 #include "engine/Session.h"
+#include "sales/Funnel.h"
+#include "sales/FunnelChart.h"
 #include "sales/SInvoice.h"
 #include "sales/SalePay.h"
 #include "widgets/DbLazyListModel.h"
@@ -67,6 +72,7 @@ bench::WindowCompany *company(benchmark::State &state)
             state.SkipWithError(qPrintable(why));
             return nullptr;
         }
+        made->addActivities(customers, customers);
         c = std::move(made);
     }
     return c.get();
@@ -259,6 +265,38 @@ void BM_PaymentsPick(benchmark::State &state)
                        });
 }
 
+// The funnel opening (its query, the bars and the first picture) over the
+// open activities of the last 30 days, as many as the company's customers.
+void BM_FunnelOpens(benchmark::State &state)
+{
+    bench::WindowCompany *c = company(state);
+    if (!c)
+        return;
+    c->open();
+    const int activities = customersAt(int(state.range(1)));
+    const TSalesFunnel::Tables tables{&c->place->db(), InvoiceLedger::core, &c->place->db(), InvoiceLedger::core};
+    const auto opens = [&]() -> QString {
+        TSalesFunnel w(tables);
+        w.resize(800, 600);
+        w.show();
+        benchmark::DoNotOptimize(w.grab());
+        const int drawn = int(w.Chart->chart().bars.size());
+        settle();
+        return drawn == activities ? QString() : QStringLiteral("%1 of %2 activities drawn").arg(drawn).arg(activities);
+    };
+    if (const QString wrong = opens(); !wrong.isEmpty()) {   // once untimed
+        state.SkipWithError(qPrintable(wrong));
+    } else {
+        const double before = bench::residentMegabytes();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(opens());
+        state.counters["rss_growth_MB"] = bench::residentMegabytes() - before;
+        state.counters["activities"] = activities;
+    }
+    settle();
+    c->close();
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     const bool pg = !qEnvironmentVariableIsEmpty("VANTORELL_PG_PORT");
@@ -275,6 +313,7 @@ BENCHMARK(BM_CustomersTypeLast)->Apply(sizes);
 BENCHMARK(BM_InvoiceLast)->Apply(sizes);
 BENCHMARK(BM_InvoiceCustomer)->Apply(sizes);
 BENCHMARK(BM_PaymentsPick)->Apply(sizes);
+BENCHMARK(BM_FunnelOpens)->Apply(sizes);
 
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -493,6 +494,87 @@ private Q_SLOTS:
                 c.exec(QStringLiteral("RESET enable_seqscan"));
                 c.exec(QStringLiteral("RESET enable_sort"));
             }
+        }
+    }
+
+    // A table's search for the start of a text (a pick list's type-ahead)
+    // seeks the index to the text: a code at the end of a large table is
+    // found by one seek, not by reading every row before it.
+    void startOfATextIsSoughtInTheIndex_data() { EngineFixture::addBackendRows(); }
+    void startOfATextIsSoughtInTheIndex()
+    {
+        ENGINE_FIXTURE(fx);
+        std::map<int, Item> items;
+        addItems(fx->db(), items);
+        {
+            Table t(fx->db(), QStringLiteral("Items"));
+            IndexDef folded;
+            folded.name = QStringLiteral("ByFoldedName");
+            folded.fields = QStringLiteral("Name");
+            folded.caseInsensitive = true;
+            t.addIndex(folded);
+        }
+        Connection &c = fx->db().connection();
+        const bool pg = c.kind() == BackendKind::Postgres;
+        struct Case {
+            const char *what;
+            QString index;
+            QString prefix;
+            bool nocase;
+        };
+        const std::vector<Case> cases = {
+            {"with case", QStringLiteral("ByName"), QStringLiteral("nA01"), false},
+            {"without case", QStringLiteral("ByName"), QStringLiteral("NA02"), true},
+            {"folded index, without case", QStringLiteral("ByFoldedName"), QStringLiteral("nA03"), true},
+            {"folded index, with case", QStringLiteral("ByFoldedName"), QStringLiteral("nA04"), false},
+            {"none", QStringLiteral("ByName"), QStringLiteral("Nb"), true},
+        };
+        if (pg)
+            c.exec(QStringLiteral("SET enable_seqscan = off"));
+        const auto reset = qScopeGuard([&] {
+            if (pg)
+                c.exec(QStringLiteral("RESET enable_seqscan"));
+        });
+        const QRegularExpression seek(pg ? QStringLiteral("Index Cond: ") : QStringLiteral("SEARCH .*USING (COVERING )?INDEX"));
+        for (const Case &k : cases) {
+            // The first row in the index's order (a folded index orders by
+            // the folded name, then by row) whose name starts with the prefix.
+            const bool byFolded = k.index == QLatin1String("ByFoldedName");
+            std::vector<Item> order;
+            for (const auto &[id, item] : items)
+                if (item.name.isValid())
+                    order.push_back(item);
+            std::stable_sort(order.begin(), order.end(), [byFolded](const Item &a, const Item &b) {
+                const QString x = a.name.toString();
+                const QString y = b.name.toString();
+                return byFolded ? x.toLower() < y.toLower() : x < y;
+            });
+            QString want;
+            for (const Item &i : order)
+                if (i.name.toString().startsWith(k.prefix, k.nocase ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
+                    want = QString::number(i.id);
+                    break;
+                }
+            Table t(fx->db(), QStringLiteral("Items"));
+            t.setIndexName(k.index);
+            t.open();
+            LocateOptions o;
+            o.partialKey = true;
+            o.caseInsensitive = k.nocase;
+            bool found = false;
+            const auto statements = statementsOf(c, [&] { found = t.locate(QStringLiteral("Name"), k.prefix, o); });
+            QVERIFY2(found == !want.isEmpty(), k.what);
+            if (found)
+                QVERIFY2(t.fieldByName(QStringLiteral("ID")).asString() == want, k.what);
+            int searches = 0;
+            for (const auto &[sql, params] : statements) {
+                if (!sql.startsWith(QLatin1String("SELECT")) || !sql.contains(QLatin1String("\"items\"")))
+                    continue;
+                const QString plan = planOf(c, sql, params);
+                QVERIFY2(seek.match(plan).hasMatch(), qPrintable(QLatin1String(k.what) + u'\n' + sql + u'\n' + plan));
+                ++searches;
+            }
+            QVERIFY2(searches == 1, k.what);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include "core/CRMData.h"
+#include "core/PickLists.h"
 #include "core/TolvaVars.h"
 #include "engine/Table.h"
 #include "widgets/RecordButtonBar.h"
@@ -470,6 +471,47 @@ private Q_SLOTS:
         // below it are reached by keyboard.
         QTest::keyClick(w.InvoiceGrid, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != w.InvoiceGrid);
+    }
+
+    // Typing a customer's code into the closed customer list chooses that
+    // customer and shows its account, wherever the code lies in the list.
+    void typingACodeChoosesTheCustomer_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("code");
+        for (const char *backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, beyond the rows read", backend) << backend << "C0137";
+            QTest::addRow("%s, the last", backend) << backend << "CUST01";
+        }
+    }
+    void typingACodeChoosesTheCustomer()
+    {
+        QFETCH(QString, code);
+        COMPANY_TEST_DB(t);
+        PayWorld world(*t, false);
+        {
+            engine::Table ra(t->db(), stub + QStringLiteral("RA"));
+            ra.open();
+            for (int i = 0; i < 150; ++i) {
+                ra.append();
+                ra.fieldByName(QStringLiteral("Customer")).setAsString(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
+                ra.fieldByName(QStringLiteral("Company")).setAsString(QStringLiteral("Company %1").arg(i));
+                ra.fieldByName(QStringLiteral("Currency")).setAsString(EUR);
+                ra.fieldByName(QStringLiteral("Status")).setAsFloat(1000 + i);
+                ra.post();
+            }
+        }
+        TSalePayWin &w = world.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.CustName->text(), QStringLiteral("Company 0"));
+        w.EditCust->setFocus();
+        // The keys come faster than the program gets back to its events.
+        QTest::keyClicks(w.EditCust, code);
+        QTest::qWait(50);
+        QCOMPARE(PickLists::CustomerCode(w.EditCust->currentText()), code);
+        QCOMPARE(w.CustName->text(), code == customer ? QStringLiteral("Acme Ltd") : QStringLiteral("Company %1").arg(code.mid(1).toInt()));
+        QCOMPARE(cellText(w.InvoiceGrid, 0, TSalePayWin::ColInvoice), code == customer ? QStringLiteral("INV1") : QString());
     }
 
     // The balance shows its symbol where the locale puts it, and before the

@@ -7,11 +7,8 @@
 #include "core/FormLook.h"
 #include "core/TolvaVars.h"
 #include "engine/DataSource.h"
-#include "engine/CatalogStore.h"
 #include "engine/Database.h"
-#include "engine/EngineError.h"
 #include "engine/Field.h"
-#include "engine/Logging.h"
 #include "engine/Table.h"
 #include "platform/Guarded.h"
 #include "platform/Help.h"
@@ -171,31 +168,6 @@ void TSalesFunnel::build()
             guard([this](int id, const QPoint &at) { BarClicked(id, at); }));
 }
 
-namespace {
-
-// Bars and grid rows name their customer by number (the customers' Status):
-// looked up through an index, not by reading the customer table for each.
-// Another user holding the table open keeps a missing index from being
-// added; the lookups then read the table.
-void indexCustomerNumbers(engine::Database &db, const QString &table)
-{
-    try {
-        const engine::StoredTable stored = db.table(table);
-        for (const engine::IndexDef &index : stored.info.indexes)
-            if (index.fields.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0)
-                return;
-        engine::Table t(db, table);
-        engine::IndexDef index;
-        index.name = QStringLiteral("Status");
-        index.fields = QStringLiteral("Status");
-        t.addIndex(index);
-    } catch (const EDBISAMEngineError &) {
-        engine::logCaughtFailure(lcSales(), "Indexing the customers by number for the sales funnel");
-    }
-}
-
-}
-
 void TSalesFunnel::openTables()
 {
     if (!m_tables.crm)
@@ -203,7 +175,6 @@ void TSalesFunnel::openTables()
     m_resources = std::make_unique<engine::Table>(*m_tables.crm, m_tables.stub + QStringLiteral("VR"));
     m_resources->open();
     if (m_tables.accounts) {
-        indexCustomerNumbers(*m_tables.accounts, m_tables.core + QStringLiteral("RA"));
         m_customers = std::make_unique<engine::Table>(*m_tables.accounts, m_tables.core + QStringLiteral("RA"));
         m_customers->open();
     }

@@ -7,7 +7,6 @@
 #include "core/DesktopAlertStyles.h"
 #include "core/DesktopAlertWindow.h"
 #include "core/TolvaVars.h"
-#include "engine/CatalogStore.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 #include "reports/Pipeline.h"
@@ -28,8 +27,6 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
-
-#include <algorithm>
 
 namespace {
 
@@ -210,10 +207,6 @@ private Q_SLOTS:
         // Each bar is marked with its activity's customer code.
         for (const Funnel::Bar &b : w.Chart->chart().bars)
             QCOMPARE(w.Chart->markText(b), QString::fromLatin1(activities[b.eventId - 14].customer == 1 ? "ACME" : "BETA"));
-        // Looked up by number through an index, not by reading the customers.
-        const engine::StoredTable customers = t->db().table(core + QStringLiteral("RA"));
-        QVERIFY(std::any_of(customers.info.indexes.begin(), customers.info.indexes.end(),
-                            [](const engine::IndexDef &i) { return i.fields == QLatin1String("Status"); }));
 
         auto clickBar = [&](int eventId) {
             for (const Funnel::Bar &b : w.Chart->chart().bars) {

@@ -80,6 +80,14 @@ std::unique_ptr<TenderWorld> world(std::unique_ptr<CompanyTestDb> db, bool linke
     return std::make_unique<TenderWorld>(std::move(db), linked);
 }
 
+// A world over a fresh folder company, unlinked (null, and why, when none
+// can be made).
+std::unique_ptr<TenderWorld> folderWorld(QString *why)
+{
+    std::unique_ptr<CompanyTestDb> db = CompanyTestDb::create(QStringLiteral("sqlite"), why);
+    return db ? world(std::move(db), false) : nullptr;
+}
+
 }
 
 class TestTendering : public QObject
@@ -183,13 +191,9 @@ private Q_SLOTS:
     // cannot be left with an amount typed. Known card types are not rewritten.
     void closingAndLeavingAPage()
     {
-        std::unique_ptr<CompanyTestDb> db;
-        {
-            QString why;
-            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
-            QVERIFY2(db, qPrintable(why));
-        }
-        auto w = world(std::move(db), false);
+        QString why;
+        auto w = folderWorld(&why);
+        QVERIFY2(w, qPrintable(why));
         IniFile ini(SettingsFiles::borvaneIni());
         ini.writeInteger(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex"), 0);
         const QString before = ini.readString(QStringLiteral("CREDIT CARDS"), QStringLiteral("Amex"));
@@ -242,13 +246,9 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, refused);
-        std::unique_ptr<CompanyTestDb> db;
-        {
-            QString why;
-            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
-            QVERIFY2(db, qPrintable(why));
-        }
-        auto w = world(std::move(db), false);
+        QString why;
+        auto w = folderWorld(&why);
+        QVERIFY2(w, qPrintable(why));
         auto d = w->prepare("100", QStringLiteral("EUR"));
         d->PageControl1->setCurrentIndex(Tender::Cheque);
         d->show();
@@ -300,13 +300,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QDate, tendered);
-        std::unique_ptr<CompanyTestDb> db;
-        {
-            QString why;
-            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
-            QVERIFY2(db, qPrintable(why));
-        }
-        auto w = world(std::move(db), false);
+        QString why;
+        auto w = folderWorld(&why);
+        QVERIFY2(w, qPrintable(why));
         auto d = w->prepare("100", QStringLiteral("EUR"));
         d->show();
         QApplication::setActiveWindow(d.get());
@@ -345,13 +341,9 @@ private Q_SLOTS:
     // On entering, an amount box shows the plain number; on leaving, money.
     void amountBoxesOnEnteringAndLeaving()
     {
-        std::unique_ptr<CompanyTestDb> db;
-        {
-            QString why;
-            db = CompanyTestDb::create(QStringLiteral("sqlite"), &why);
-            QVERIFY2(db, qPrintable(why));
-        }
-        auto w = world(std::move(db), false);
+        QString why;
+        auto w = folderWorld(&why);
+        QVERIFY2(w, qPrintable(why));
         auto d = w->prepare("100", QStringLiteral("USD"));
         d->ChequeTendered->setText(QStringLiteral("1234.5"));
         d->AmountExit(Tender::Cheque);

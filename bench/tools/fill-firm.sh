@@ -31,30 +31,20 @@ BEGIN;
 $(series "$customers")
 INSERT INTO "${t}ra" ("customer", "company", "name", "status", "state", "currency", "due days", "active")
   SELECT $code, 'Company ' || i, 'Company ' || i, 1000 + i, 'B', 'EUR', 30, 'Y' FROM s;
-$(series "$invoices")
+# Each invoice: three ledger records (the sale, its tax line, its payment),
+# a header and two lines.
+$(series "$invoices"), r(seq) AS (VALUES (1), (2), (3))
 INSERT INTO "${t}rt" ("date", "transaction", "customer", "customer/invoice", "invoice", "status",
   "transaction type", "void posted", "currency", "amount1", "due date")
-  SELECT $today - 400 + i / 1000, (1000 + i) * 100 + 1, $owner, $owner || 'N' || i, 'N' || i, 0, 'I', 'S',
-    'EUR', 1050 * (i % 1000 + 1), $today - 370 + i / 1000 FROM s;
-$(series "$invoices")
-INSERT INTO "${t}rt" ("date", "transaction", "customer", "customer/invoice", "invoice", "status",
-  "transaction type", "void posted", "currency", "amount1", "due date")
-  SELECT $today - 400 + i / 1000, (1000 + i) * 100 + 2, $owner, $owner || 'N' || i, 'N' || i, 0, 'I', 'S',
-    'EUR', 0, $today - 370 + i / 1000 FROM s;
-$(series "$invoices")
-INSERT INTO "${t}rt" ("date", "transaction", "customer", "customer/invoice", "invoice", "status",
-  "transaction type", "void posted", "currency", "amount1", "due date")
-  SELECT $today - 400 + i / 1000, (1000 + i) * 100 + 3, $owner, $owner || 'N' || i, 'N' || i, 0, 'P', 'S',
-    'EUR', 1050 * (i % 1000 + 1), $today - 370 + i / 1000 FROM s;
+  SELECT $today - 400 + i / 1000, (1000 + i) * 100 + seq, $owner, $owner || 'N' || i, 'N' || i, 0,
+    CASE seq WHEN 3 THEN 'P' ELSE 'I' END, 'S', 'EUR', CASE seq WHEN 2 THEN 0 ELSE 1050 * (i % 1000 + 1) END,
+    $today - 370 + i / 1000 FROM s, r;
 $(series "$invoices")
 INSERT INTO "${t}st" ("date", "transaction", "invoice", "posted", "void posted", "status", "customer number", "terms")
   SELECT $today - 400 + i / 1000, (1000 + i) * 100 + 1, 'N' || i, 'Y', 'S', 0, $owner, '30 DAYS' FROM s;
-$(series "$invoices")
+$(series "$invoices"), r(seq) AS (VALUES (2), (3))
 INSERT INTO "${t}si" ("transaction", "quantity", "description", "vat code", "unit price", "total income", "invoice")
-  SELECT (1000 + i) * 100 + 2, 1, 'Item', 'A', 1050, 1050, 'N' || i FROM s;
-$(series "$invoices")
-INSERT INTO "${t}si" ("transaction", "quantity", "description", "vat code", "unit price", "total income", "invoice")
-  SELECT (1000 + i) * 100 + 3, 1, 'Item', 'A', 1050, 1050, 'N' || i FROM s;
+  SELECT (1000 + i) * 100 + seq, 1, 'Item', 'A', 1050, 1050, 'N' || i FROM s, r;
 $(series "$activities")
 INSERT INTO "${t}ev" ("eventid", "customerid", "resourceid", "eventtype", "date", "time", "description", "status",
   "probability", "value", "evalue")
